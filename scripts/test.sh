@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. SANITIZE=address,
+# undefined or thread builds and tests with that sanitizer in build-SANITIZE/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+if [ -n "${SANITIZE:-}" ]; then
+    export BUILD_DIR=$top/build-$SANITIZE
+    "$top/scripts/build.sh" -DNORVAK_SANITIZE="$SANITIZE"
+else
+    "$top/scripts/build.sh"
+fi
+cd "${BUILD_DIR:-$top/build}"
+ctest --output-on-failure -j"$(nproc)"

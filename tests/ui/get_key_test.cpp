@@ -1,0 +1,73 @@
+#include "platform/headless.h"
+#include "ui/get_key.h"
+#include "ui/utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KeyCase {
+    std::string bytes;
+    int code;
+};
+
+class GetKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(GetKey, FoldsKeyboardBytesIntoOneCode) {
+    headless_start();
+    headless_keys(GetParam().bytes);
+    EXPECT_EQ(get_key(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTableRow, GetKey,
+    ::testing::Values(KeyCase{"a", 'a'}, KeyCase{"\r", 13}, KeyCase{"\x1b", 27},
+                      KeyCase{"\b", 8}, KeyCase{" ", 32}, KeyCase{"\t", 146},
+                      KeyCase{pc_ext(0x0F), 147}, KeyCase{pc_ext(0x3B), 128},
+                      KeyCase{pc_ext(0x3C), 129}, KeyCase{pc_ext(0x3D), 130},
+                      KeyCase{pc_ext(0x3E), 131}, KeyCase{pc_ext(0x3F), 132},
+                      KeyCase{pc_ext(0x40), 133}, KeyCase{pc_ext(0x41), 134},
+                      KeyCase{pc_ext(0x42), 135}, KeyCase{pc_ext(0x43), 136},
+                      KeyCase{pc_ext(0x44), 137}, KeyCase{pc_ext(0x48), 138},
+                      KeyCase{pc_ext(0x50), 139}, KeyCase{pc_ext(0x4B), 140},
+                      KeyCase{pc_ext(0x4D), 141}, KeyCase{pc_ext(0x51), 142},
+                      KeyCase{pc_ext(0x49), 143}, KeyCase{pc_ext(0x47), 144},
+                      KeyCase{pc_ext(0x52), 145}, KeyCase{pc_ext(0x53), 145},
+                      KeyCase{pc_ext(0x4F), 148},
+                      // Keys no screen uses: Alt-X, Ctrl-Left, F11, and scan code 0.
+                      KeyCase{pc_ext(0x2D), 0}, KeyCase{pc_ext(0x73), 0},
+                      KeyCase{pc_ext(0x85), 0}, KeyCase{pc_ext(0x00), 0},
+                      // Characters typed with Alt and the keypad come back unchanged.
+                      KeyCase{"\x80", 128}, KeyCase{"\x94", 148}, KeyCase{"\x95", 149},
+                      KeyCase{"\xFF", 255}),
+    [](const ::testing::TestParamInfo<KeyCase> &info) {
+        std::string name;
+        for (unsigned char c : info.param.bytes)
+            name += "x" + std::to_string(c);
+        return name + "_gives_" + std::to_string(info.param.code);
+    });
+
+TEST(GetKey, ReadsOneKeyAtATime) {
+    headless_start();
+    headless_keys(pc_ext(0x48) + "x" + pc_ext(0x53));
+    EXPECT_EQ(get_key(), UP);
+    EXPECT_EQ(get_key(), 'x');
+    EXPECT_EQ(get_key(), INSERT);
+}
+
+TEST(Alert, ToneTable) {
+    headless_start();
+    alert(0);
+    alert(1);
+    alert(2);
+    const auto &tones = headless_tones();
+    ASSERT_EQ(tones.size(), 3u);
+    EXPECT_EQ(tones[0].frequency, 1000u);
+    EXPECT_EQ(tones[1].frequency, 1500u);
+    EXPECT_EQ(tones[2].frequency, 500u);
+    for (const TONE &t : tones)
+        EXPECT_EQ(t.milliseconds, 29u);
+    EXPECT_EQ(clock_now(), usec(3 * 29 * 1000));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// Tones, windows drawn from static descriptors, field editors, the file-name
+// prompt and the help viewer.
+#include "shell/types.h"
+
+struct SOUND {
+    int16u frequency; // hertz
+    int16u duration;  // in units of 29 milliseconds
+};
+extern const SOUND SOUNDS[3];
+
+void alert(int8u tone);
+
+// One line of a window. x is a row offset from the window's top frame row,
+// y a column offset from its left frame column.
+struct ELEMENT {
+    int8u x;
+    int8u y;
+    int8u mode;
+    char *text;
+    const char *topic_help;
+};
+
+// One window. x1/x2 are rows, y1/y2 columns, all on the frame.
+struct MENU {
+    int8u x1;
+    int8u y1;
+    int8u x2;
+    int8u y2;
+    int8u mode;
+    int8u frame;
+    const char *title;
+    int8u title_mode;
+    ELEMENT *lines;
+    int16u size;
+    int8u *pop_up_buffer;
+    const char *help_line;
+    const char *menu_help;
+};
+
+void show_menu(MENU *menu);
+void show_line(MENU *menu, ELEMENT *line, int8u status);
+void clear_menu(MENU *menu);
+void pop_menu(MENU *menu);
+void screen_save(int8u state);
+
+// Attribute with foreground and background exchanged, brightness and blink dropped.
+inline int8u highlight_of(int8u attr) { return ((attr >> 4) & 7) | ((attr & 7) << 4); }
+
+// Help viewer.
+void run_help(const char *user_help_file);
+void run_topic_help(MENU *menu, int16 selection);
