@@ -1,0 +1,17 @@
+#pragma once
+// Record files: text files of keyed values with one backup generation, and
+// the line and number readers that every parser in the program uses.
+#include "shell/types.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// Reads one line into line (at most size - 1 characters and a NUL); the rest
+// of a longer line is dropped. Returns 10 when a line feed ended the line,
+// 255 when the end of the file (or a byte 0xFF) did.
+int8u get_line(FILE *handle, char *line, std::size_t size);
+
+// The decimal or hexadecimal number at the start of a text: white space, an
+// optional sign, then digits. None or no digits give 0.
+int32 get_decimal(const char *token_ptr);
+int32 get_hex(const char *token_ptr);
