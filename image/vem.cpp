@@ -84,6 +84,7 @@ constexpr FLAG FLAGS[] = {
     {113, 0x02, "TEST  ", "NORMAL", sizeof(PAGER_INFO::number_of_beep)},
     {112, 0x08, "OFF", "ON ", sizeof(PAGER_INFO::auto_hyphen)},
     {112, 0x04, "20", "10", sizeof(PAGER_INFO::alarm_time)},
+    // The next three have no record field; these are the callers' widths.
     {112, 0x02, "CHINA", "TEV  ", 6},
     {112, 0x01, "AVAILABLE  ", "UNAVAILABLE", 12},
     {115, 0x04, "OFF", "ON ", 4},
