@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h> // tputs, for the bytes that give the terminal back
 #include <termios.h>
 #include <unistd.h>
 
