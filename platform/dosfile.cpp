@@ -290,8 +290,10 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode) 
         return nullptr;
     }
     FILE *stream = open_stream(s, m.text ? "w" : "wb");
-    if (stream) replacing_streams.push_back(s);
-    else unlink(name.data());
+    if (stream)
+        replacing_streams.push_back(s);
+    else
+        unlink(name.data());
     return stream;
 }
 

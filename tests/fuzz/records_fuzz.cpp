@@ -108,12 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
             (std::filesystem::temp_directory_path() / "norvak-fuzz.XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         folder = pattern;
-        std::filesystem::current_path(folder);
-        std::filesystem::create_directory("data");
+        std::filesystem::create_directory(folder / "data");
         std::atexit(leave_folder);
         return true;
     }();
     (void)ready;
+    // The readers work in the current directory; the fuzzer keeps its own.
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
 
     put("data/fuzz.dat", bytes, size);
     std::memset(&pager_info, 0, sizeof pager_info);
@@ -126,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     check(&printer_info, SETUP_TEXTS, sizeof SETUP_TEXTS / sizeof SETUP_TEXTS[0]);
 
     headless_clear_tones();
+    std::filesystem::current_path(previous);
     return 0;
 }
