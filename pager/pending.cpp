@@ -2,6 +2,4 @@
 // visible and goes away when the real one lands.
 #include "pager/edit.h"
 
-void read_pager(const char *) {}
-void write_pager(const char *) {}
 void edit_pager() {}

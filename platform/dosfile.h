@@ -3,8 +3,29 @@
 // whatever its letter case, and text mode drops carriage returns and stops at
 // byte 26 on reading and writes a line feed as carriage return and line feed.
 #include <cstdio>
+#include <string>
 
 // mode as for fopen: "r", "w", "a" open in text mode; with 'b' in binary mode.
 FILE *dos_fopen(const char *path, const char *mode);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
+int dos_mkdir(const char *path);
+
+// The host path of a DOS path ('\' or '/' between names, relative to the
+// current directory): each name that exists is taken with its real letter
+// case; the first one that does not, and all after it, stay as given.
+std::string dos_host_path(const char *path);
+
+// Replacing a file without ever losing it. dos_fopen_replace opens a write
+// stream (mode "w" or "wb") on a new temporary file beside path; path itself
+// is not touched. dos_commit then flushes, syncs and closes the stream and,
+// only when all of that worked, moves the present file at path to backup
+// (replacing the backup) and puts the new file in its place. On any failure
+// the file and the backup stay as they were and the temporary file is removed;
+// so it is when the stream is closed with fclose instead of dos_commit.
+enum { DOS_COMMIT_FAILED = -1, DOS_COMMIT_NEW = 0, DOS_COMMIT_REPLACED = 1 };
+FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
+// DOS_COMMIT_REPLACED: done, the previous file is now the backup.
+// DOS_COMMIT_NEW: done, there was no previous file (the backup is untouched).
+// DOS_COMMIT_FAILED: nothing changed.
+int dos_commit(FILE *stream);

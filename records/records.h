@@ -15,3 +15,81 @@ int8u get_line(FILE *handle, char *line, std::size_t size);
 // optional sign, then digits. None or no digits give 0.
 int32 get_decimal(const char *token_ptr);
 int32 get_hex(const char *token_ptr);
+
+// A record is named by a path without extension (data\default, setup); its
+// data file is NAME.dat, its backup NAME.old.
+
+// A text stream on the data file, or none after tone 0.
+FILE *read_db(const char *file);
+// A text stream on which the new contents of the data file are written; none
+// after tone 0. The data file and the backup change only in close_db.
+FILE *write_db(const char *file);
+// Ends a save begun by write_db: when everything written is safely on disk,
+// the data file becomes the backup and the new contents the data file. A
+// failure sounds tone 0 and leaves both files as they were; so does the first
+// save of a record (there was nothing to keep as the backup), which still
+// writes the data file.
+void close_db(FILE *handle);
+
+// The separator sets of every record line.
+extern const char *KEYWORD_SEPARATORS; // keywords, plain values, indexes
+extern const char *TEXT_SEPARATORS;    // values that may hold spaces
+
+// One keyword of a record reader. action 0 is begin, 1 end, 10 and up a key
+// of the reader; type 0 takes the value with the keyword separators, type 1
+// with the text separators.
+struct TOKEN_ENTRY {
+    const char *token;
+    int8u action;
+    int8u type;
+};
+
+// The reader's state while it reads a file.
+struct READER_STATE {
+    char temp_block[80]; // the current line
+    char *token_ptr;     // the current token
+    char *rest;          // where the next token of the line starts
+    FILE *handle;
+    int8u accept_commands; // inside a block of the reader's own section
+};
+
+// The next token of the current line: separators in front are skipped and
+// the token ends at the next one. None at the end of the line.
+char *next_token(READER_STATE *reader, const char *separators);
+
+// Stores the value of a key (the token in reader->token_ptr; further tokens
+// through next_token) into the record field that action names.
+using STORE_ACTION = void (*)(READER_STATE *reader, int8u action);
+
+// Reads the data file of the record named file: the lines inside a block
+// "begin SECTION" ... "end" whose keywords are in tokens (count entries, the
+// first two begin and end) go to store; unknown keywords, keys outside the
+// block and bad indexes sound tone 0. The caller sets the defaults first.
+void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, const char *section,
+                 STORE_ACTION store);
+
+// A fixed text field of a record: the key's action that fills it (0 for the
+// parts of an indexed entry), where it lies, its width with the terminator,
+// the length to which a stored value is padded with spaces, its default.
+struct FIELD {
+    int8u action;
+    std::size_t offset;
+    int16u width;
+    int16u pad;
+    const char *initial;
+};
+
+// Copies value into the field of record cut to its width less one, pads it
+// with spaces and fills the rest with NUL bytes.
+void store_field(void *record, const FIELD *field, const char *value);
+// Sets each of the count fields of record to its default.
+void set_defaults(void *record, const FIELD *fields, int16u count);
+// The field that action fills, of count; none when no field has it.
+const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
+
+// An indexed key: the value is the index of one of count entries of stride
+// bytes from entries (tone 0 and nothing stored when out of range); the
+// further tokens of the line, cut at separators, fill that entry's fields in
+// order until one is missing.
+void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
+                   const FIELD *fields, int16u field_count, const char *separators);

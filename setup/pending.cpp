@@ -2,6 +2,4 @@
 // visible and goes away when the real one lands.
 #include "setup/setup.h"
 
-void read_printer() {}
-void write_printer() {}
 void edit_printer() {}

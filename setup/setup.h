@@ -5,3 +5,12 @@
 void read_printer();
 void write_printer();
 void edit_printer();
+
+// The choices of the setup's fields; the texts of one list are equally long.
+extern const char *IO_PORT_LIST[2];
+extern const char *PRINT_LIST[2];
+extern const char *MODEL_LIST[2];
+extern const char *PORT_LIST[4];
+extern const char *SPEED_LIST[4];
+extern const char *MONITOR_LIST[4];
+extern const char *VERSION_LIST[2];

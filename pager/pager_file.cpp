@@ -1,0 +1,134 @@
+// The pager record file: loading data\NAME.dat into pager_info and saving
+// pager_info there.
+#include "pager/edit.h"
+#include "platform/dosfile.h"
+#include "records/records.h"
+#include "shell/pager.h"
+
+#include <cstddef>
+#include <cstdio>
+
+namespace {
+
+const TOKEN_ENTRY TOKENS[14] = {
+    {"begin", 0, 0},
+    {"end", 1, 0},
+    {"security_code", 10, 0},
+    {"frequency", 11, 0},
+    {"turn_on_message", 12, 0},
+    {"user_message", 13, 0},
+    {"capcode", 14, 0},
+    {"oor_indicator", 15, 0},
+    {"pocsag_baud", 16, 0},
+    {"pocsag_logic", 17, 0},
+    {"error_indicator", 18, 0},
+    {"number_of_beep", 19, 0},
+    {"alarm_time", 20, 0},
+    {"user_msg_code", 21, 0},
+};
+
+// Messages keep their spaces, commas, '#' and ';'; the six parts of a
+// capcode line keep their spaces, so "ON " and a lone space come back whole.
+const char *MESSAGE_SEPARATORS = "=\t[]";
+const char *CAPCODE_SEPARATORS = "=,\t[];#";
+
+#define PAGER_FIELD(action, member, pad, initial)                                                  \
+    { action, offsetof(PAGER_INFO, member), sizeof(PAGER_INFO::member), pad, initial }
+
+// The list values lose their trailing spaces in the file; the padding gives
+// them back as the form and the image conversions know them.
+const FIELD PAGER_FIELDS[] = {
+    PAGER_FIELD(10, security_code, 0, "58316"),   PAGER_FIELD(11, frequency, 0, ""),
+    PAGER_FIELD(15, out_of_range, 3, "ON "),      PAGER_FIELD(18, error_indicator, 3, "ON "),
+    PAGER_FIELD(16, baud_rate, 0, "1200"),        PAGER_FIELD(19, number_of_beep, 6, "NORMAL"),
+    PAGER_FIELD(17, pocsag_logic, 8, "NORMAL  "), PAGER_FIELD(20, alarm_time, 0, "10"),
+    PAGER_FIELD(21, user_msg_code, 0, " "),
+};
+constexpr int16u PAGER_FIELD_COUNT = sizeof PAGER_FIELDS / sizeof PAGER_FIELDS[0];
+
+const FIELD MESSAGE_FIELD[] = {{0, 0, sizeof pager_info.message[0], 0, "NORVAK"}};
+const FIELD USER_MESSAGE_FIELD[] = {{0, 0, sizeof pager_info.user_message[0], 0, "home"}};
+
+#define CAPCODE_FIELD(member, initial)                                                             \
+    { 0, offsetof(CAPCODE_INFO, member), sizeof(CAPCODE_INFO::member), 0, initial }
+
+const FIELD CAPCODE_FIELDS[6] = {
+    CAPCODE_FIELD(capcode, "0000008"), CAPCODE_FIELD(capcode_on, " "),
+    CAPCODE_FIELD(capcode_a, "OFF"),   CAPCODE_FIELD(capcode_b, "OFF"),
+    CAPCODE_FIELD(capcode_c, "OFF"),   CAPCODE_FIELD(capcode_d, "OFF"),
+};
+
+void store_pager(READER_STATE *reader, int8u action) {
+    switch (action) {
+    case 12:
+        store_indexed(reader, pager_info.message, 3, sizeof pager_info.message[0], MESSAGE_FIELD, 1,
+                      MESSAGE_SEPARATORS);
+        break;
+    case 13:
+        store_indexed(reader, pager_info.user_message, 5, sizeof pager_info.user_message[0],
+                      USER_MESSAGE_FIELD, 1, MESSAGE_SEPARATORS);
+        break;
+    case 14:
+        store_indexed(reader, pager_info.capcode_info, 6, sizeof(CAPCODE_INFO), CAPCODE_FIELDS, 6,
+                      CAPCODE_SEPARATORS);
+        break;
+    default:
+        if (const FIELD *field = find_field(PAGER_FIELDS, PAGER_FIELD_COUNT, action))
+            store_field(&pager_info, field, reader->token_ptr);
+    }
+}
+
+// data\NAME: room for the folder and any name file_name can hold.
+constexpr std::size_t RECORD_NAME_SIZE = sizeof "data\\" + sizeof file_name;
+
+void record_name(char *record, const char *name) {
+    std::snprintf(record, RECORD_NAME_SIZE, "data\\%s", name);
+}
+
+} // namespace
+
+void read_pager(const char *name) {
+    set_defaults(&pager_info, PAGER_FIELDS, PAGER_FIELD_COUNT);
+    for (auto &message : pager_info.message)
+        set_defaults(message, MESSAGE_FIELD, 1);
+    for (auto &message : pager_info.user_message)
+        set_defaults(message, USER_MESSAGE_FIELD, 1);
+    for (auto &capcode : pager_info.capcode_info)
+        set_defaults(&capcode, CAPCODE_FIELDS, 6);
+
+    char record[RECORD_NAME_SIZE];
+    record_name(record, name);
+    read_record(record, TOKENS, 14, "edit", store_pager);
+}
+
+void write_pager(const char *name) {
+    char record[RECORD_NAME_SIZE];
+    record_name(record, name);
+    // A program started in a fresh folder makes its data folder on the
+    // first save; when it is there already this changes nothing.
+    dos_mkdir("data");
+    FILE *handle = write_db(record);
+    if (!handle) return;
+    const PAGER_INFO &p = pager_info;
+    std::fprintf(handle, "begin edit\n");
+    std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
+    std::fprintf(handle, "\tfrequency=%s\n", p.frequency);
+    for (int i = 0; i < 3; ++i)
+        std::fprintf(handle, "\tturn_on_message[%d]=[%s]\n", i, p.message[i]);
+    for (int i = 0; i < 5; ++i)
+        std::fprintf(handle, "\tuser_message[%d]=[%s]\n", i, p.user_message[i]);
+    for (int i = 0; i < 6; ++i) {
+        const CAPCODE_INFO &c = p.capcode_info[i];
+        std::fprintf(handle, "\tcapcode[%d]=[%1s][%1s][%1s][%1s][%1s][%1s]\n", i, c.capcode,
+                     c.capcode_on, c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d);
+    }
+    std::fprintf(handle, "\toor_indicator=%s\n", p.out_of_range);
+    std::fprintf(handle, "\terror_indicator=%s\n", p.error_indicator);
+    std::fprintf(handle, "\tpocsag_baud=%s\n", p.baud_rate);
+    std::fprintf(handle, "\tnumber_of_beep=%s\n", p.number_of_beep);
+    std::fprintf(handle, "\tpocsag_logic=%s\n", p.pocsag_logic);
+    std::fprintf(handle, "\talarm_time=%s\n", p.alarm_time);
+    std::fprintf(handle, "\tuser_msg_code=%s\n", p.user_msg_code);
+    std::fprintf(handle, "end edit;\n");
+    close_db(handle);
+}

@@ -1,0 +1,339 @@
+// DOS files: names found whatever their letter case, and text-mode streams
+// built on stdio cookies over plain file descriptors.
+#include "platform/dosfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool same_name(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
+// The real name in folder of an entry called name in any letter case; the
+// name as given when there is none. Of several, the exact one wins, then
+// the first in byte order, so the choice does not depend on the folder's
+// order.
+bool find_name(const std::string &folder, const std::string &name, std::string *real) {
+    struct stat st;
+    std::string exact = folder.empty() ? name : folder + "/" + name;
+    if (lstat(exact.c_str(), &st) == 0) {
+        *real = name;
+        return true;
+    }
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent *entry = readdir(dir))
+        if (same_name(entry->d_name, name.c_str()) && (!found || *real > entry->d_name)) {
+            *real = entry->d_name;
+            found = true;
+        }
+    closedir(dir);
+    return found;
+}
+
+// One stream of this layer. fd is the open file; text streams translate.
+struct DOS_STREAM {
+    int fd = -1;
+    bool text = false;
+    bool ended = false; // a byte 26 was read
+    FILE *stream = nullptr;
+    // A replacing stream: the temporary file, removed on close unless kept,
+    // the file it is to replace and that file's backup.
+    bool replacing = false;
+    bool keep_temp = false;
+    std::string temp, target, backup;
+};
+
+std::vector<DOS_STREAM *> replacing_streams;
+
+ssize_t stream_read(void *cookie, char *buffer, size_t size) {
+    auto *s = static_cast<DOS_STREAM *>(cookie);
+    while (!s->ended) {
+        ssize_t n = read(s->fd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !s->text) return n;
+        size_t kept = 0;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == 26) {
+                s->ended = true;
+                break;
+            }
+            if (buffer[i] != '\r') buffer[kept++] = buffer[i];
+        }
+        if (kept) return ssize_t(kept);
+    }
+    return 0;
+}
+
+bool write_all(int fd, const char *bytes, size_t size) {
+    while (size) {
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// stdio takes anything short of size as an error and marks the stream.
+ssize_t stream_write(void *cookie, const char *buffer, size_t size) {
+    auto *s = static_cast<DOS_STREAM *>(cookie);
+    if (!s->text) return write_all(s->fd, buffer, size) ? ssize_t(size) : 0;
+    char out[1024];
+    size_t used = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (used + 2 > sizeof out) {
+            if (!write_all(s->fd, out, used)) return 0;
+            used = 0;
+        }
+        if (buffer[i] == '\n') out[used++] = '\r';
+        out[used++] = buffer[i];
+    }
+    return write_all(s->fd, out, used) ? ssize_t(size) : 0;
+}
+
+int stream_close(void *cookie) {
+    auto *s = static_cast<DOS_STREAM *>(cookie);
+    int result = close(s->fd);
+    if (s->replacing) {
+        if (!s->keep_temp) unlink(s->temp.c_str());
+        std::erase(replacing_streams, s);
+    }
+    delete s;
+    return result;
+}
+
+struct OPEN_MODE {
+    int flags;
+    bool text;
+};
+
+bool parse_mode(const char *mode, OPEN_MODE *out) {
+    bool plus = std::strchr(mode, '+') != nullptr;
+    out->text = std::strchr(mode, 'b') == nullptr;
+    switch (mode[0]) {
+    case 'r': out->flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': out->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': out->flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return false;
+    }
+    out->flags |= O_CLOEXEC;
+    return true;
+}
+
+FILE *open_stream(DOS_STREAM *s, const char *mode) {
+    cookie_io_functions_t functions = {stream_read, stream_write, nullptr, stream_close};
+    FILE *stream = fopencookie(s, mode, functions);
+    s->stream = stream;
+    if (!stream) {
+        close(s->fd);
+        delete s;
+    }
+    return stream;
+}
+
+// The folder part of a host path, for syncing it; "." for a bare name.
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the renames in a folder last through a power cut. They have taken
+// effect already, so a failure here changes nothing the caller can mend.
+void sync_folder(const std::string &folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Puts the new file in place of an existing one and the existing one in
+// place of the backup, with a hard link so that the file is never missing:
+// the present file, already linked under a spare name, has the new one
+// renamed over it, then the spare name is renamed over the backup. Each
+// failure undoes the steps done.
+bool rotate_linked(const DOS_STREAM &s, const std::string &spare) {
+    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+        unlink(spare.c_str());
+        return false;
+    }
+    if (rename(spare.c_str(), s.backup.c_str()) != 0) {
+        rename(spare.c_str(), s.target.c_str());
+        unlink(spare.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The same for file systems without hard links (a DOS disk, for one): the
+// file moves to the backup first and comes back if the new one cannot
+// follow; the old backup is lost then.
+bool rotate_renamed(const DOS_STREAM &s) {
+    if (rename(s.target.c_str(), s.backup.c_str()) != 0) return false;
+    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+        rename(s.backup.c_str(), s.target.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string dos_host_path(const char *path) {
+    std::string result;
+    std::string folder;
+    bool lookup = true;
+    const char *p = path;
+    if (*p == '\\' || *p == '/') result = folder = "/";
+    while (*p) {
+        while (*p == '\\' || *p == '/')
+            ++p;
+        const char *end = p;
+        while (*end && *end != '\\' && *end != '/')
+            ++end;
+        if (end == p) break;
+        std::string name(p, end);
+        if (lookup && name != "." && name != "..") lookup = find_name(folder, name, &name);
+        if (!result.empty() && result.back() != '/') result += '/';
+        result += name;
+        folder = result;
+        p = end;
+    }
+    // A trailing separator names a folder; keep it.
+    if (p > path && (p[-1] == '\\' || p[-1] == '/') && !result.empty() && result.back() != '/')
+        result += '/';
+    return result;
+}
+
+FILE *dos_fopen(const char *path, const char *mode) {
+    OPEN_MODE m;
+    if (!parse_mode(mode, &m)) return nullptr;
+    std::string host = dos_host_path(path);
+    auto *s = new DOS_STREAM;
+    s->text = m.text;
+    s->fd = open(host.c_str(), m.flags, 0666);
+    if (s->fd < 0) {
+        delete s;
+        return nullptr;
+    }
+    // A folder opens on Linux but is no file on DOS.
+    struct stat st;
+    if (fstat(s->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(s->fd);
+        delete s;
+        errno = EISDIR;
+        return nullptr;
+    }
+    return open_stream(s, mode);
+}
+
+int dos_remove(const char *path) {
+    return unlink(dos_host_path(path).c_str()) == 0 ? 0 : -1;
+}
+
+int dos_rename(const char *from, const char *to) {
+    return rename(dos_host_path(from).c_str(), dos_host_path(to).c_str()) == 0 ? 0 : -1;
+}
+
+int dos_mkdir(const char *path) {
+    return mkdir(dos_host_path(path).c_str(), 0777) == 0 ? 0 : -1;
+}
+
+FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode) {
+    OPEN_MODE m;
+    if (!parse_mode(mode, &m) || mode[0] != 'w') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    auto *s = new DOS_STREAM;
+    s->text = m.text;
+    s->replacing = true;
+    s->target = dos_host_path(path);
+    s->backup = dos_host_path(backup);
+    std::vector<char> name(s->target.begin(), s->target.end());
+    for (char c : std::string(".XXXXXX"))
+        name.push_back(c);
+    name.push_back(0);
+    s->fd = mkostemp(name.data(), O_CLOEXEC);
+    if (s->fd < 0) {
+        delete s;
+        return nullptr;
+    }
+    s->temp = name.data();
+    // The new file gets the permissions of any newly made file, not the
+    // private ones of a temporary file.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(s->fd, 0666 & ~mask) != 0) {
+        close(s->fd);
+        unlink(s->temp.c_str());
+        delete s;
+        return nullptr;
+    }
+    FILE *stream = open_stream(s, m.text ? "w" : "wb");
+    if (stream)
+        replacing_streams.push_back(s);
+    else
+        unlink(name.data());
+    return stream;
+}
+
+int dos_commit(FILE *stream) {
+    auto found = std::find_if(replacing_streams.begin(), replacing_streams.end(),
+                              [stream](DOS_STREAM *s) { return s->stream == stream; });
+    if (found == replacing_streams.end()) {
+        if (stream) std::fclose(stream);
+        return DOS_COMMIT_FAILED;
+    }
+    DOS_STREAM *s = *found;
+    bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(s->fd) == 0;
+    // The paths outlive the stream, which goes with fclose.
+    DOS_STREAM paths = *s;
+    s->keep_temp = written;
+    if (std::fclose(stream) != 0) written = false;
+    if (!written) {
+        unlink(paths.temp.c_str());
+        return DOS_COMMIT_FAILED;
+    }
+    struct stat st;
+    int result;
+    if (lstat(paths.target.c_str(), &st) != 0) {
+        result = errno == ENOENT && rename(paths.temp.c_str(), paths.target.c_str()) == 0
+                     ? DOS_COMMIT_NEW
+                     : DOS_COMMIT_FAILED;
+    } else {
+        std::string spare = paths.temp + "~";
+        bool done;
+        if (link(paths.target.c_str(), spare.c_str()) == 0)
+            done = rotate_linked(paths, spare);
+        else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
+            done = rotate_renamed(paths);
+        else
+            done = false;
+        result = done ? DOS_COMMIT_REPLACED : DOS_COMMIT_FAILED;
+    }
+    if (result == DOS_COMMIT_FAILED)
+        unlink(paths.temp.c_str());
+    else
+        sync_folder(folder_of(paths.target));
+    return result;
+}

@@ -1,0 +1,76 @@
+// The setup record file: loading setup.dat into printer_info and saving
+// printer_info there.
+#include "records/records.h"
+#include "setup/setup.h"
+#include "shell/pager.h"
+
+#include <cstddef>
+#include <cstdio>
+
+const char *IO_PORT_LIST[2] = {"COM1", "COM2"};
+const char *PRINT_LIST[2] = {"NO ", "YES"};
+const char *MODEL_LIST[2] = {"STANDARD", "INTERMEC"};
+const char *PORT_LIST[4] = {"COM1", "COM2", "LPT1", "LPT2"};
+const char *SPEED_LIST[4] = {" 300", "1200", "2400", "9600"};
+const char *MONITOR_LIST[4] = {"CGA ", "EGA ", "VGA ", "MONO"};
+const char *VERSION_LIST[2] = {"FACTORY ", "CUSTOMER"};
+
+namespace {
+
+const TOKEN_ENTRY TOKENS[7] = {
+    {"begin", 0, 0},    {"end", 1, 0},           {"security_code", 10, 0}, {"monitor_type", 11, 0},
+    {"io_port", 12, 0}, {"print_labels", 13, 0}, {"printer", 14, 0},
+};
+
+#define SETUP_FIELD(action, member, initial)                                                       \
+    { action, offsetof(PRINTER_INFO, member), sizeof(PRINTER_INFO::member), 0, initial }
+
+const FIELD SETUP_FIELDS[4] = {
+    SETUP_FIELD(10, security_code, "58316"),
+    SETUP_FIELD(11, monitor_type, "MONO"),
+    SETUP_FIELD(12, io_port, "COM1"),
+    SETUP_FIELD(13, printer_labels, "NO"),
+};
+
+#define PRINTER_FIELD(member, initial)                                                             \
+    { 0, offsetof(PRINTER_ENTRY, member), sizeof(PRINTER_ENTRY::member), 0, initial }
+
+const FIELD PRINTER_FIELDS[3] = {
+    PRINTER_FIELD(model, "STANDARD"),
+    PRINTER_FIELD(port, "LPT1"),
+    PRINTER_FIELD(speed, "1200"),
+};
+
+void store_setup(READER_STATE *reader, int8u action) {
+    if (action == 14) {
+        store_indexed(reader, printer_info.info, 4, sizeof(PRINTER_ENTRY), PRINTER_FIELDS, 3,
+                      KEYWORD_SEPARATORS);
+    } else if (const FIELD *field = find_field(SETUP_FIELDS, 4, action)) {
+        store_field(&printer_info, field, reader->token_ptr);
+    }
+}
+
+} // namespace
+
+void read_printer() {
+    set_defaults(&printer_info, SETUP_FIELDS, 4);
+    for (auto &printer : printer_info.info)
+        set_defaults(&printer, PRINTER_FIELDS, 3);
+    read_record("setup", TOKENS, 7, "setup", store_setup);
+}
+
+void write_printer() {
+    FILE *handle = write_db("setup");
+    if (!handle) return;
+    const PRINTER_INFO &p = printer_info;
+    std::fprintf(handle, "begin setup\n");
+    std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
+    std::fprintf(handle, "\tio_port=%s\n", p.io_port);
+    std::fprintf(handle, "\tmonitor_type=%s\n", p.monitor_type);
+    std::fprintf(handle, "\tprint_labels=%s\n", p.printer_labels);
+    for (int i = 0; i < 4; ++i)
+        std::fprintf(handle, "\tprinter[%d]=%s %s %s\n", i, p.info[i].model, p.info[i].port,
+                     p.info[i].speed);
+    std::fprintf(handle, "end setup;\n");
+    close_db(handle);
+}

@@ -1,0 +1,75 @@
+#include "records/records.h"
+#include "temp_folder.h"
+
+#include <cstring>
+
+namespace {
+
+TEST(Numbers, Decimal) {
+    struct {
+        const char *text;
+        int32 value;
+    } cases[] = {
+        {"0000008", 8},
+        {"151.1234", 151},
+        {" -12x", -12},
+        {"abc", 0},
+        {"", 0},
+        {"x1", 0},
+        {"+7", 7},
+        {"\t 42", 42},
+        {"-", 0},
+        {"2097151", 2097151},
+        {"2147483647", 2147483647},
+        {"-2147483648", int32(-2147483647 - 1)},
+        {"4294967297", 1}, // beyond 32 bits the value wraps, as it always has
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(get_decimal(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(get_decimal(nullptr), 0);
+}
+
+TEST(Numbers, Hex) {
+    struct {
+        const char *text;
+        int32 value;
+    } cases[] = {
+        {"1F", 31}, {"ff", 255}, {"aBc", 0xABC},           {" -10", -16},    {"0x10", 0},
+        {"g1", 0},  {"", 0},     {"7fffffff", 0x7FFFFFFF}, {"FFFFFFFF", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(get_hex(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(get_hex(nullptr), 0);
+}
+
+class GetLine : public TempFolder {};
+
+TEST_F(GetLine, LinesEndsAndTheBufferBound) {
+    std::string longer(300, 'x');
+    put("l.txt", "short\n" + longer + "\nafter\n\xFFhidden\nlast");
+    FILE *f = std::fopen("l.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char line[80];
+    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_STREQ(line, "short");
+    // A long line is cut to the buffer; its rest is dropped, not taken as
+    // a line of its own.
+    char block[100];
+    std::memset(block, '#', sizeof block);
+    EXPECT_EQ(get_line(f, block, 80), 10);
+    EXPECT_EQ(std::string(block), std::string(79, 'x'));
+    EXPECT_EQ(std::string(block + 80, 20), std::string(20, '#'));
+    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_STREQ(line, "after");
+    // A byte 0xFF reads as the end of the file.
+    EXPECT_EQ(get_line(f, line, sizeof line), 255);
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_STREQ(line, "hidden");
+    // The last line without a line feed is stored, but reported as the end.
+    EXPECT_EQ(get_line(f, line, sizeof line), 255);
+    EXPECT_STREQ(line, "last");
+    std::fclose(f);
+}
+
+} // namespace

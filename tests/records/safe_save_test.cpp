@@ -1,0 +1,161 @@
+#include "pager/edit.h"
+#include "records/records.h"
+#include "shell/pager.h"
+#include "temp_folder.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SafeSave : public TempFolder {
+  protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        read_pager("none");
+        headless_clear_tones();
+    }
+    void TearDown() override {
+        for (const auto &m : mounts)
+            umount2(m.c_str(), MNT_DETACH);
+        for (const auto &p : locked)
+            chmod(p.c_str(), 0755);
+        TempFolder::TearDown();
+    }
+
+    // The folder becomes read-only for this process, root included: a
+    // read-only bind mount for root, who ignores permission bits.
+    bool make_read_only(const std::string &path) {
+        if (geteuid() != 0) {
+            locked.push_back(path);
+            return chmod(path.c_str(), 0555) == 0;
+        }
+        std::string full = std::filesystem::absolute(path).string();
+        if (mount(full.c_str(), full.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        mounts.push_back(full);
+        return mount(nullptr, full.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0;
+    }
+    // A 16 KiB disk at path; false when none can be mounted here.
+    bool small_disk(const std::string &path) {
+        std::filesystem::create_directory(path);
+        std::string full = std::filesystem::absolute(path).string();
+        if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0) return false;
+        mounts.push_back(full);
+        return true;
+    }
+
+    // A saved pager record with its backup, told apart by security code.
+    void two_versions() {
+        std::strcpy(pager_info.security_code, "11111");
+        write_pager("x");
+        std::strcpy(pager_info.security_code, "22222");
+        write_pager("x");
+        before_dat = get("data/x.dat");
+        before_old = get("data/x.old");
+        ASSERT_NE(before_dat.find("=22222\r\n"), std::string::npos);
+        ASSERT_NE(before_old.find("=11111\r\n"), std::string::npos);
+        std::strcpy(pager_info.security_code, "33333");
+        headless_clear_tones();
+    }
+    void expect_unchanged() {
+        EXPECT_EQ(tones(), 1u);
+        EXPECT_EQ(get("data/x.dat"), before_dat);
+        EXPECT_EQ(get("data/x.old"), before_old);
+        EXPECT_EQ(listing("data"), "x.dat x.old");
+    }
+
+    std::vector<std::string> mounts, locked;
+    std::string before_dat, before_old;
+};
+
+TEST_F(SafeSave, EachSaveKeepsThePreviousVersion) {
+    const char *codes[] = {"11111", "22222", "33333"};
+    for (int i = 0; i < 3; ++i) {
+        std::strcpy(pager_info.security_code, codes[i]);
+        headless_clear_tones();
+        write_pager("x");
+        EXPECT_EQ(tones(), i == 0 ? 1u : 0u); // only the first save has no previous version
+        EXPECT_NE(get("data/x.dat").find(std::string("=") + codes[i] + "\r\n"), std::string::npos);
+        if (i > 0) {
+            EXPECT_NE(get("data/x.old").find(std::string("=") + codes[i - 1] + "\r\n"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(listing("data"), "x.dat x.old");
+}
+
+TEST_F(SafeSave, FilesChangeOnlyWhenTheSaveEnds) {
+    two_versions();
+    FILE *handle = write_db("data\\x");
+    ASSERT_NE(handle, nullptr);
+    std::fprintf(handle, "begin edit\n\tsecurity_code=33333\n");
+    std::fflush(handle);
+    // A program that died here would leave both versions as they are.
+    EXPECT_EQ(get("data/x.dat"), before_dat);
+    EXPECT_EQ(get("data/x.old"), before_old);
+    std::fprintf(handle, "end edit;\n");
+    close_db(handle);
+    EXPECT_EQ(tones(), 0u);
+    EXPECT_EQ(get("data/x.dat"), "begin edit\r\n\tsecurity_code=33333\r\nend edit;\r\n");
+    EXPECT_EQ(get("data/x.old"), before_dat);
+}
+
+TEST_F(SafeSave, ReadOnlyFolderLeavesBothFiles) {
+    two_versions();
+    if (!make_read_only("data")) GTEST_SKIP() << "no read-only mount possible here";
+    write_pager("x");
+    expect_unchanged();
+    // A first save there sounds once too, and makes nothing.
+    headless_clear_tones();
+    write_pager("y");
+    EXPECT_EQ(tones(), 1u);
+    EXPECT_EQ(listing("data"), "x.dat x.old");
+}
+
+TEST_F(SafeSave, FullDiskLeavesBothFiles) {
+    bool disk = small_disk("data");
+    two_versions();
+    if (disk) {
+        // Fill what is left of the disk.
+        FILE *filler = std::fopen("data/filler", "wb");
+        ASSERT_NE(filler, nullptr);
+        char block[1024] = {};
+        while (std::fwrite(block, 1, sizeof block, filler) == sizeof block &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        write_pager("x");
+        std::filesystem::remove("data/filler");
+    } else {
+        // No disk of our own: a file size limit fails the writes instead.
+        rlimit previous_limit;
+        getrlimit(RLIMIT_FSIZE, &previous_limit);
+        rlimit small = {64, previous_limit.rlim_max};
+        auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        write_pager("x");
+        setrlimit(RLIMIT_FSIZE, &previous_limit);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+    expect_unchanged();
+}
+
+TEST_F(SafeSave, BackupThatCannotBeReplacedLeavesBothFiles) {
+    two_versions();
+    // A folder where the backup belongs: the last step of the save fails,
+    // and the steps before it are undone.
+    std::filesystem::remove("data/x.old");
+    std::filesystem::create_directories("data/x.old/inside");
+    before_old.clear();
+    write_pager("x");
+    EXPECT_EQ(tones(), 1u);
+    EXPECT_EQ(get("data/x.dat"), before_dat);
+    EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
+    EXPECT_EQ(listing("data"), "x.dat x.old");
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// A fresh temporary folder as the current directory for one test, with the
+// headless platform so that tones are recorded; files are read and written
+// there byte for byte.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class TempFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headless_start();
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "norvak.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    static void put(const std::string &path, const std::string &bytes) {
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static bool exists(const std::string &path) { return std::filesystem::exists(path); }
+    // The names in a folder, sorted.
+    static std::string listing(const std::string &path) {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const auto &n : names)
+            out += (out.empty() ? "" : " ") + n;
+        return out;
+    }
+    static size_t tones() { return headless_tones().size(); }
+
+    std::filesystem::path previous, folder;
+};
