@@ -50,3 +50,5 @@ inline int8u highlight_of(int8u attr) { return ((attr >> 4) & 7) | ((attr & 7) <
 // Help viewer.
 void run_help(const char *user_help_file);
 void run_topic_help(MENU *menu, int16 selection);
+int8u show_page(MENU *menu, const char *name, int16u line);
+extern MENU help;

@@ -1,0 +1,300 @@
+// Single-key field editors and the file-name prompt. The value of a field
+// lives in its text only: every call rebuilds it from the text or from the
+// typed digit, so nothing is carried between calls but the caller's flag.
+#include "ui/edit.h"
+#include "platform/conio.h"
+#include "records/records.h"
+#include "shell/pager.h"
+#include "ui/get_key.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const int FREQUENCY_WIDTH = 8; // "000.0000": a 7-digit count of 100 Hz steps
+const int8u FILE_NAME_MAX = 40;
+const char FILE_NAME_CHARACTERS[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_\\1234567890";
+
+// Value of key as a digit of base, or -1.
+int digit_of(int8u key, int base) {
+    int value = -1;
+    if (key >= '0' && key <= '9')
+        value = key - '0';
+    else if (key >= 'a' && key <= 'f')
+        value = key - 'a' + 10;
+    else if (key >= 'A' && key <= 'F')
+        value = key - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+int printed_width(const char *format, long value) {
+    return std::snprintf(nullptr, 0, format, value);
+}
+
+// A numeric field is as wide as the wider of its bounds when printed.
+int field_width(const char *format, int32 low, int32 high) {
+    return std::max(printed_width(format, low), printed_width(format, high));
+}
+
+// Prints value into the field, never more than width characters.
+void print_field(char *text, int width, const char *format, long value) {
+    char out[64];
+    std::snprintf(out, sizeof out, format, value);
+    std::size_t length = std::min(std::strlen(out), std::size_t(std::max(width, 0)));
+    std::memcpy(text, out, length);
+    text[length] = 0;
+}
+
+// One digit typed into a decimal or hexadecimal field. A value read from a
+// hand-edited file may be negative or overlong; whatever does not fit the
+// field is refused like a value beyond the bounds.
+void enter_digit(int8u *edit, char *text, int d, int base, int32 low, int32 high,
+                 const char *format, bool leeway) {
+    DATA_STATUS = 1;
+    int64_t value;
+    if (*edit) {
+        value = int64_t(base == 10 ? get_decimal(text) : get_hex(text)) * base + d;
+    } else {
+        *edit = 1;
+        value = d;
+    }
+    int width = field_width(format, low, high);
+    bool stands = low <= value && value <= high;
+    // The first digit of a number whose lowest value is above it can be typed.
+    if (!stands && leeway && value <= 10 && value >= INT32_MIN)
+        stands = printed_width(format, long(value)) <= width;
+    if (!stands) {
+        alert(0);
+        value = std::clamp<int64_t>(d, low, high);
+    }
+    print_field(text, width, format, long(value));
+}
+
+void edit_digits(int8u *edit, char *text, int8u key, int base, int32 low, int32 high,
+                 const char *format, bool leeway) {
+    int d = digit_of(key, base);
+    if (d >= 0) {
+        enter_digit(edit, text, d, base, low, high, format, leeway);
+    } else if (key == INSERT) {
+        *edit = 0;
+        DATA_STATUS = 1;
+        print_field(text, field_width(format, low, high), format, low);
+    } else {
+        alert(0);
+    }
+}
+
+// The two texts of a two-way toggle, all of one width.
+struct TOGGLE {
+    const char *first;
+    const char *second;
+};
+const TOGGLE ON_OFF_TOGGLE = {"ON ", "OFF"};
+const TOGGLE IO_PORT_TOGGLE = {"COM1", "COM2"};
+const TOGGLE PRTR_MODEL_TOGGLE = {"STANDARD", "INTERMEC"};
+
+void toggle(char *text, int8u key, const TOGGLE &pair) {
+    if (key != KEY_SPACE_CODE) {
+        alert(0);
+        return;
+    }
+    DATA_STATUS = 1;
+    std::strcpy(text, std::strcmp(text, pair.first) == 0 ? pair.second : pair.first);
+}
+
+char brackets_text[] = "[                                              ]";
+char file_field[46]; // 45 characters and the terminator
+char blank_text[] = "                                             ";
+static_assert(sizeof brackets_text == 49);
+static_assert(sizeof blank_text == sizeof file_field);
+
+} // namespace
+
+ELEMENT get_file_lines[2] = {
+    {1, 2, 0x0C, brackets_text, nullptr},
+    {1, 3, 0x0F, file_field, nullptr},
+};
+
+MENU get_file_menu = {15,
+                      15,
+                      17,
+                      65,
+                      0x0E,
+                      0,
+                      "Enter file name",
+                      0x0F,
+                      get_file_lines,
+                      2,
+                      nullptr,
+                      "Return to accept",
+                      nullptr};
+
+ELEMENT blank_it = {1, 3, 0x0F, blank_text, nullptr};
+
+void edit_number(int8u *edit, char *text, int8u key, int32 low, int32 high, const char *format) {
+    edit_digits(edit, text, key, 10, low, high, format, true);
+}
+
+void edit_hex(int8u *edit, char *text, int8u key, int32 low, int32 high, const char *format) {
+    edit_digits(edit, text, key, 16, low, high, format, false);
+}
+
+void edit_frequency(int8u *edit, char *text, int8u key) {
+    int d = digit_of(key, 10);
+    if (d >= 0) {
+        DATA_STATUS = 1;
+        int32u freq;
+        if (*edit) {
+            const char *point = std::strchr(text, '.');
+            freq = int32u(get_decimal(text)) * 10000u + int32u(point ? get_decimal(point + 1) : 0);
+            freq = freq * 10 + int32u(d);
+            // Digits enter from the right; the leading one falls out.
+            if (freq > 9999999) {
+                freq %= 10000000;
+                alert(0);
+            }
+        } else {
+            *edit = 1;
+            freq = int32u(d);
+        }
+        char out[24];
+        std::snprintf(out, sizeof out, "%03ld.%04ld", long(freq / 10000), long(freq % 10000));
+        std::memcpy(text, out, FREQUENCY_WIDTH);
+        text[FREQUENCY_WIDTH] = 0;
+    } else if (key == INSERT) {
+        *edit = 0;
+        DATA_STATUS = 1;
+        std::strcpy(text, "000.0000");
+    } else {
+        alert(0);
+    }
+}
+
+void edit_yn(char *text, int8u key) {
+    int letter = std::toupper(key);
+    if (letter != 'Y' && letter != 'N') {
+        alert(0);
+        return;
+    }
+    DATA_STATUS = 1;
+    if (text[0] == 0) text[1] = 0;
+    text[0] = char(letter);
+}
+
+void toggle_on_off(char *text, int8u key) {
+    toggle(text, key, ON_OFF_TOGGLE);
+}
+void toggle_io_port(char *text, int8u key) {
+    toggle(text, key, IO_PORT_TOGGLE);
+}
+void toggle_prtr_model(char *text, int8u key) {
+    toggle(text, key, PRTR_MODEL_TOGGLE);
+}
+
+void scroll_list(char *text, int8u key, const char *const *list, int8u list_size) {
+    // A value read from a file has lost its trailing spaces; padded, it
+    // matches its entry again.
+    std::size_t want = std::strlen(list[0]);
+    std::size_t length = std::strlen(text);
+    if (length < want) {
+        std::memset(text + length, ' ', want - length);
+        text[want] = 0;
+    }
+    int step;
+    switch (key) {
+    case KEY_SPACE_CODE:
+    case PGUP: step = 1; break;
+    case PGDN: step = list_size - 1; break;
+    case HOME:
+        std::strcpy(text, list[0]);
+        DATA_STATUS = 1;
+        return;
+    case END:
+        std::strcpy(text, list[list_size - 1]);
+        DATA_STATUS = 1;
+        return;
+    default: alert(0); return;
+    }
+    int found = -1;
+    for (int i = 0; i < list_size && found < 0; ++i)
+        if (std::strcmp(text, list[i]) == 0) found = i;
+    if (found >= 0) {
+        std::strcpy(text, list[(found + step) % list_size]);
+    } else {
+        std::strcpy(text, list[0]);
+        alert(0);
+    }
+    DATA_STATUS = 1;
+}
+
+void edit_text(int8u *edit, char *text, int8u key, int8u max, const char *good_keys, int8u) {
+    bool good = key != 0 && std::strchr(good_keys, key) != nullptr;
+    if (!good && key != KEY_BACKSPACE_CODE) {
+        alert(0);
+        return;
+    }
+    DATA_STATUS = 1;
+    std::size_t length = std::strlen(text);
+    if (key == KEY_BACKSPACE_CODE) {
+        if (length == 0) {
+            alert(0);
+            return;
+        }
+        // Wipes the last character shown; the cursor stands after it.
+        putch('\b');
+        putch(' ');
+        text[length - 1] = 0;
+        *edit = 1;
+        return;
+    }
+    if (*edit == 0) {
+        length = 0; // the first character typed replaces the whole value
+    } else if (length >= max && length > 0) {
+        // The text scrolls to the left; a text handed in longer than max is
+        // brought back to it.
+        std::size_t drop = length - max + 1;
+        std::memmove(text, text + drop, length - drop);
+        length -= drop;
+    }
+    if (length < max) text[length++] = char(key);
+    text[length] = 0;
+    *edit = 1;
+}
+
+int get_file_name(char *file_name) {
+    // The name is not part of the record: typing it changes no change mark.
+    int8u status = DATA_STATUS;
+    int8u edit = 0;
+    std::size_t length = std::min(std::strlen(file_name), std::size_t(FILE_NAME_MAX));
+    std::memcpy(file_field, file_name, length);
+    file_field[length] = 0;
+
+    ELEMENT *field = &get_file_lines[1];
+    show_menu(&get_file_menu);
+    show_line(&get_file_menu, field, 1);
+    for (;;) {
+        show_line(&get_file_menu, field, 1);
+        int8u key = int8u(get_key());
+        show_line(&get_file_menu, field, 0);
+        if (key == KEY_ENTER_CODE) {
+            std::strcpy(file_name, file_field);
+            pop_menu(&get_file_menu);
+            DATA_STATUS = status;
+            return 1;
+        }
+        if (key == KEY_ESC_CODE) {
+            pop_menu(&get_file_menu);
+            DATA_STATUS = status;
+            return 0;
+        }
+        edit_text(&edit, file_field, key, FILE_NAME_MAX, FILE_NAME_CHARACTERS, 0);
+        show_line(&get_file_menu, &blank_it, 0);
+    }
+}
+
+void log_message() {}

@@ -1,0 +1,121 @@
+// The help viewer: a help file of the help folder shown nine lines a page in
+// a window across the middle of the screen. The file is opened again for
+// every page, so nothing of it is held between pages.
+#include "platform/conio.h"
+#include "platform/dosfile.h"
+#include "records/records.h"
+#include "ui/get_key.h"
+#include "ui/utils.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+MENU help = {
+    8,           1,
+    18,          80,
+    0x0C,        0,
+    "TopicLens", 0x0C,
+    nullptr,     0,
+    nullptr,     "[ESC] Exit  [Page Up] Page Back   [Page Down] Page Forward   [HOME] Home",
+    nullptr};
+
+namespace {
+
+const int HELP_LINE_SIZE = 256; // 255 characters and the terminator
+const int HELP_FILE_SIZE = 296;
+
+// Puts the first width characters of text on the screen as they are: no byte
+// of a help file moves the cursor or rings the bell.
+void print_cut(int col, int row, const char *text, int width, int8u attr) {
+    int length = std::min(int(std::strlen(text)), std::min(width, 80 - col + 1));
+    if (length <= 0) return;
+    int8u cells[2 * 80];
+    for (int i = 0; i < length; ++i) {
+        cells[2 * i] = int8u(text[i]);
+        cells[2 * i + 1] = attr;
+    }
+    puttext(col, row, col + length - 1, row, cells);
+}
+
+int window_width(const MENU *menu) {
+    return menu->y2 - menu->y1 - 2;
+}
+
+} // namespace
+
+int8u show_page(MENU *menu, const char *name, int16u line) {
+    if (!name || !*name) return 0;
+    FILE *handle = dos_fopen(name, "r");
+    if (!handle) return 0;
+    char buffer[HELP_LINE_SIZE];
+    // A line that the end of the file cuts off counts as the end.
+    for (int16u skipped = 1; skipped < line; ++skipped)
+        if (get_line(handle, buffer, sizeof buffer) == 255) {
+            std::fclose(handle);
+            return 0;
+        }
+    if (get_line(handle, buffer, sizeof buffer) == 255) {
+        std::fclose(handle);
+        return 0;
+    }
+    clear_menu(menu);
+    textattr(0x0F);
+    int help_window_size = menu->x2 - menu->x1 - 1;
+    int8u shown = 0;
+    do {
+        ++shown;
+        print_cut(menu->y1 + 2, menu->x1 + shown, buffer, window_width(menu), 0x0F);
+    } while (shown < help_window_size && get_line(handle, buffer, sizeof buffer) != 255);
+    std::fclose(handle);
+    return shown;
+}
+
+void run_help(const char *user_help_file) {
+    const int help_window_size = help.x2 - help.x1 - 1;
+    char help_file[HELP_FILE_SIZE] = "";
+    int16 line = 1;
+    if (user_help_file) std::snprintf(help_file, sizeof help_file, ".\\help\\%s", user_help_file);
+
+    show_menu(&help);
+    if (!user_help_file || show_page(&help, help_file, 1) == 0) {
+        char message[HELP_FILE_SIZE + 32];
+        if (user_help_file)
+            std::snprintf(message, sizeof message, "Help File {%s} Not Found.", help_file);
+        else
+            std::snprintf(message, sizeof message, "No help on this topic.");
+        print_cut(help.y1 + 2, help.x1 + 1, message, window_width(&help), 0x8C);
+    }
+    for (;;) {
+        switch (get_key()) {
+        case KEY_ESC_CODE: pop_menu(&help); return;
+        case PGDN: {
+            line = int16(line + help_window_size);
+            int8u real_line = show_page(&help, help_file, int16u(line));
+            if (real_line < help_window_size) alert(2);
+            // Past the last page: the last page stays on the screen and current.
+            if (real_line == 0) line = int16(line - help_window_size);
+            break;
+        }
+        case PGUP:
+            if (line == 1) {
+                alert(2);
+            } else {
+                line = int16(std::max(line - help_window_size, 1));
+                show_page(&help, help_file, int16u(line));
+            }
+            break;
+        case HOME:
+            line = 1;
+            show_page(&help, help_file, 1);
+            alert(2);
+            break;
+        default: alert(0); break;
+        }
+    }
+}
+
+void run_topic_help(MENU *menu, int16 selection) {
+    bool known = menu->lines && selection >= 0 && selection < menu->size;
+    run_help(known ? menu->lines[selection].topic_help : nullptr);
+}
