@@ -2,6 +2,7 @@
 // keys; and the help texts that ship with the program.
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "tests/support/temp_folder.h"
 #include "ui/utils.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A temporary run folder with help/ in it, the working directory meanwhile.
-class Help : public ::testing::Test {
+class Help : public TempFolder {
   protected:
     void SetUp() override {
-        headless_start();
-        home_ = fs::current_path();
-        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("norvak_help_") + test->test_suite_name() + "_" + test->name();
-        for (char &c : name)
-            if (c == '/') c = '_';
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "help");
-        fs::current_path(dir_);
+        TempFolder::SetUp();
+        fs::create_directories(folder / "help");
     }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
-    void write(const std::string &name, const std::string &bytes) {
-        std::ofstream(dir_ / "help" / name, std::ios::binary) << bytes;
-    }
+    void write(const std::string &name, const std::string &bytes) { put("help/" + name, bytes); }
     // Lines "line 1" to "line n", each ended by CR LF.
     void write_lines(const std::string &name, int n) {
         std::string bytes;
@@ -49,8 +35,6 @@ class Help : public ::testing::Test {
             bytes += "line " + std::to_string(i) + "\r\n";
         write(name, bytes);
     }
-
-    fs::path home_, dir_;
 };
 
 struct Shot {
@@ -326,7 +310,7 @@ TEST(ShippedHelp, GeneralHelpNamesTheAltKeys) {
 
 TEST_F(Help, EveryShippedFileShowsAFirstPage) {
     for (const char *name : SHIPPED) {
-        fs::copy_file(fs::path(HELP_SOURCE_DIR) / name, dir_ / "help" / name);
+        fs::copy_file(fs::path(HELP_SOURCE_DIR) / name, folder / "help" / name);
         EXPECT_GT(show_page(&help, (std::string(".\\help\\") + name).c_str(), 1), 0) << name;
     }
 }

@@ -1,5 +1,5 @@
 #include "platform/dosfile.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 #include <sys/stat.h>

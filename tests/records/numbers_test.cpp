@@ -1,5 +1,5 @@
 #include "records/records.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 

@@ -1,18 +1,10 @@
 #include "pager/edit.h"
 #include "shell/pager.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 
 namespace {
-
-// Lines ended as on DOS.
-std::string dos(const std::string &text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
 
 // What a save from the form writes for the defaults, messages padded.
 const std::string DEFAULT_FILE = dos("begin edit\n"

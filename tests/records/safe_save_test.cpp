@@ -1,7 +1,7 @@
 #include "pager/edit.h"
 #include "records/records.h"
 #include "shell/pager.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <csignal>
 #include <cstring>

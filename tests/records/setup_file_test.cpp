@@ -1,17 +1,10 @@
 #include "setup/setup.h"
 #include "shell/pager.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 
 namespace {
-
-std::string dos(const std::string &text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
 
 const std::string DEFAULT_SETUP = dos("begin setup\n"
                                       "\tsecurity_code=58316\n"

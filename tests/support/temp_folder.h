@@ -15,6 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
+// Text with its line feeds ended as on DOS, by carriage return and line feed.
+inline std::string dos(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 class TempFolder : public ::testing::Test {
   protected:
     void SetUp() override {
