@@ -13,15 +13,17 @@ void headless_start();
 
 // Keys as the keyboard delivers them: plain bytes, or 0 and a scan code.
 void headless_keys(const std::string &bytes);
-inline std::string pc_ext(int scan) { return std::string(1, '\0') + char(scan); }
+inline std::string pc_ext(int scan) {
+    return std::string(1, '\0') + char(scan);
+}
 namespace pc {
-inline const std::string F1 = pc_ext(0x3B), F2 = pc_ext(0x3C), F3 = pc_ext(0x3D),
-                         F4 = pc_ext(0x3E), F5 = pc_ext(0x3F), F6 = pc_ext(0x40),
-                         F10 = pc_ext(0x44), UP = pc_ext(0x48), DOWN = pc_ext(0x50),
-                         LEFT = pc_ext(0x4B), RIGHT = pc_ext(0x4D), PGUP = pc_ext(0x49),
-                         PGDN = pc_ext(0x51), HOME = pc_ext(0x47), END = pc_ext(0x4F),
-                         INS = pc_ext(0x52), DEL = pc_ext(0x53), SHIFT_TAB = pc_ext(0x0F),
-                         ESC = "\x1b", ENTER = "\r", TAB = "\t", BKSP = "\b";
+inline const std::string F1 = pc_ext(0x3B), F2 = pc_ext(0x3C), F3 = pc_ext(0x3D), F4 = pc_ext(0x3E),
+                         F5 = pc_ext(0x3F), F6 = pc_ext(0x40), F10 = pc_ext(0x44),
+                         UP = pc_ext(0x48), DOWN = pc_ext(0x50), LEFT = pc_ext(0x4B),
+                         RIGHT = pc_ext(0x4D), PGUP = pc_ext(0x49), PGDN = pc_ext(0x51),
+                         HOME = pc_ext(0x47), END = pc_ext(0x4F), INS = pc_ext(0x52),
+                         DEL = pc_ext(0x53), SHIFT_TAB = pc_ext(0x0F), ESC = "\x1b", ENTER = "\r",
+                         TAB = "\t", BKSP = "\b";
 }
 
 // Called when the program waits for a key and the script is empty: it may

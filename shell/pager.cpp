@@ -15,16 +15,17 @@ namespace {
 char edit_item[] = "Edit";
 char setup_item[] = "Setup";
 char quit_item[] = "Quit";
-char separator[81] = "\xC3"
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                     "\xB4";
+char separator[81] =
+    "\xC3"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xB4";
 
 char splash_name[] = "Norvak Programming Software";
 char splash_notice_1[] = "Copyright (C) 1994 Norvak Paging Co"; // 35 wide
-char splash_notice_2[] = "All rights reserved."; // 20 wide
+char splash_notice_2[] = "All rights reserved.";                // 20 wide
 
 // Leaving the main menu, by Quit or by Esc.
 void leave(int8u *reason_to_exit) {
@@ -42,8 +43,18 @@ ELEMENT menu1_lines[4] = {
     {2, 0, 0x0F, separator, nullptr},
 };
 
-MENU menu1 = {1,     1,    23, 80, 0x0F, 0, "Norvak Programming Software (V1.4) Oct 05 1994",
-              0x0C,  menu1_lines, 4, nullptr, "[F1] Help  [F2] Topic Help  [ESC] Quit",
+MENU menu1 = {1,
+              1,
+              23,
+              80,
+              0x0F,
+              0,
+              "Norvak Programming Software (V1.4) Oct 05 1994",
+              0x0C,
+              menu1_lines,
+              4,
+              nullptr,
+              "[F1] Help  [F2] Topic Help  [ESC] Quit",
               "0.hlp"};
 
 ELEMENT menu2_lines[3] = {
@@ -52,8 +63,8 @@ ELEMENT menu2_lines[3] = {
     {4, 9, 0x0C, splash_notice_2, nullptr},
 };
 
-MENU menu2 = {6, 21, 12, 59, 0x0F, 0, "", 0x0E, menu2_lines, 3, nullptr,
-              "Any Key to continue.", ""};
+MENU menu2 = {6, 21, 12, 59, 0x0F, 0, "", 0x0E, menu2_lines, 3, nullptr, "Any Key to continue.",
+              ""};
 
 int pager_main() {
     int16 selection;

@@ -45,7 +45,9 @@ void pop_menu(MENU *menu);
 void screen_save(int8u state);
 
 // Attribute with foreground and background exchanged, brightness and blink dropped.
-inline int8u highlight_of(int8u attr) { return ((attr >> 4) & 7) | ((attr & 7) << 4); }
+inline int8u highlight_of(int8u attr) {
+    return ((attr >> 4) & 7) | ((attr & 7) << 4);
+}
 
 // Help viewer.
 void run_help(const char *user_help_file);

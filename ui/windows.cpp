@@ -16,7 +16,9 @@ int16u saved_x;
 int16u saved_y;
 int8u *saved_screen;
 
-void full_text_window() { window(1, 1, 80, 24); }
+void full_text_window() {
+    window(1, 1, 80, 24);
+}
 
 void draw_frame(const MENU *menu) {
     int8u tl, tr, bl, br, horizontal, vertical;

@@ -21,25 +21,21 @@ TEST_P(GetKey, FoldsKeyboardBytesIntoOneCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTableRow, GetKey,
-    ::testing::Values(KeyCase{"a", 'a'}, KeyCase{"\r", 13}, KeyCase{"\x1b", 27},
-                      KeyCase{"\b", 8}, KeyCase{" ", 32}, KeyCase{"\t", 146},
-                      KeyCase{pc_ext(0x0F), 147}, KeyCase{pc_ext(0x3B), 128},
-                      KeyCase{pc_ext(0x3C), 129}, KeyCase{pc_ext(0x3D), 130},
-                      KeyCase{pc_ext(0x3E), 131}, KeyCase{pc_ext(0x3F), 132},
-                      KeyCase{pc_ext(0x40), 133}, KeyCase{pc_ext(0x41), 134},
-                      KeyCase{pc_ext(0x42), 135}, KeyCase{pc_ext(0x43), 136},
-                      KeyCase{pc_ext(0x44), 137}, KeyCase{pc_ext(0x48), 138},
-                      KeyCase{pc_ext(0x50), 139}, KeyCase{pc_ext(0x4B), 140},
-                      KeyCase{pc_ext(0x4D), 141}, KeyCase{pc_ext(0x51), 142},
-                      KeyCase{pc_ext(0x49), 143}, KeyCase{pc_ext(0x47), 144},
-                      KeyCase{pc_ext(0x52), 145}, KeyCase{pc_ext(0x53), 145},
-                      KeyCase{pc_ext(0x4F), 148},
-                      // Keys no screen uses: Alt-X, Ctrl-Left, F11, and scan code 0.
-                      KeyCase{pc_ext(0x2D), 0}, KeyCase{pc_ext(0x73), 0},
-                      KeyCase{pc_ext(0x85), 0}, KeyCase{pc_ext(0x00), 0},
-                      // Characters typed with Alt and the keypad come back unchanged.
-                      KeyCase{"\x80", 128}, KeyCase{"\x94", 148}, KeyCase{"\x95", 149},
-                      KeyCase{"\xFF", 255}),
+    ::testing::Values(
+        KeyCase{"a", 'a'}, KeyCase{"\r", 13}, KeyCase{"\x1b", 27}, KeyCase{"\b", 8},
+        KeyCase{" ", 32}, KeyCase{"\t", 146}, KeyCase{pc_ext(0x0F), 147},
+        KeyCase{pc_ext(0x3B), 128}, KeyCase{pc_ext(0x3C), 129}, KeyCase{pc_ext(0x3D), 130},
+        KeyCase{pc_ext(0x3E), 131}, KeyCase{pc_ext(0x3F), 132}, KeyCase{pc_ext(0x40), 133},
+        KeyCase{pc_ext(0x41), 134}, KeyCase{pc_ext(0x42), 135}, KeyCase{pc_ext(0x43), 136},
+        KeyCase{pc_ext(0x44), 137}, KeyCase{pc_ext(0x48), 138}, KeyCase{pc_ext(0x50), 139},
+        KeyCase{pc_ext(0x4B), 140}, KeyCase{pc_ext(0x4D), 141}, KeyCase{pc_ext(0x51), 142},
+        KeyCase{pc_ext(0x49), 143}, KeyCase{pc_ext(0x47), 144}, KeyCase{pc_ext(0x52), 145},
+        KeyCase{pc_ext(0x53), 145}, KeyCase{pc_ext(0x4F), 148},
+        // Keys no screen uses: Alt-X, Ctrl-Left, F11, and scan code 0.
+        KeyCase{pc_ext(0x2D), 0}, KeyCase{pc_ext(0x73), 0}, KeyCase{pc_ext(0x85), 0},
+        KeyCase{pc_ext(0x00), 0},
+        // Characters typed with Alt and the keypad come back unchanged.
+        KeyCase{"\x80", 128}, KeyCase{"\x94", 148}, KeyCase{"\x95", 149}, KeyCase{"\xFF", 255}),
     [](const ::testing::TestParamInfo<KeyCase> &info) {
         std::string name;
         for (unsigned char c : info.param.bytes)

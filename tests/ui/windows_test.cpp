@@ -21,7 +21,9 @@ class Windows : public ::testing::Test {
     }
 };
 
-std::string repeat(unsigned char c, int n) { return std::string(n, char(c)); }
+std::string repeat(unsigned char c, int n) {
+    return std::string(n, char(c));
+}
 
 TEST_F(Windows, MainMenuLayout) {
     show_menu(&menu1);
@@ -109,9 +111,12 @@ TEST_F(Windows, FrameStyleOtherThanZeroOrOneDrawsNoneButClearsInterior) {
 
 TEST_F(Windows, TitleAndHelpLineColumns) {
     static char title[] = "SETUP";
-    static MENU setup = {2, 17, 20, 63, 0x0F, 1, title, 0x0E, nullptr, 0, nullptr,
-                         "[ESC] Exit  [Page Up] Page Back   [Page Down] Page Forward   [HOME] Ho",
-                         nullptr};
+    static MENU setup = {
+        2,      17,      20,
+        63,     0x0F,    1,
+        title,  0x0E,    nullptr,
+        0,      nullptr, "[ESC] Exit  [Page Up] Page Back   [Page Down] Page Forward   [HOME] Ho",
+        nullptr};
     std::string help74(74, 'h');
     setup.help_line = help74.c_str();
     show_menu(&setup);
@@ -121,7 +126,8 @@ TEST_F(Windows, TitleAndHelpLineColumns) {
     EXPECT_EQ(screen_text(24, 2, 1), " ");
     pop_menu(&setup);
     // An empty title draws nothing over the frame.
-    static MENU empty_title = {3, 3, 6, 13, 0x0F, 0, "", 0x0E, nullptr, 0, nullptr, nullptr, nullptr};
+    static MENU empty_title = {3,    3,       6, 13,      0x0F,    0,      "",
+                               0x0E, nullptr, 0, nullptr, nullptr, nullptr};
     show_menu(&empty_title);
     EXPECT_EQ(screen_text(3, 3, 11), "\xDA" + repeat(0xC4, 9) + "\xBF");
     pop_menu(&empty_title);
