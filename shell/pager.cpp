@@ -43,19 +43,19 @@ ELEMENT menu1_lines[4] = {
     {2, 0, 0x0F, separator, nullptr},
 };
 
-MENU menu1 = {1,
-              1,
-              23,
-              80,
-              0x0F,
-              0,
-              "Norvak Programming Software (V1.4) Oct 05 1994",
-              0x0C,
-              menu1_lines,
-              4,
-              nullptr,
-              "[F1] Help  [F2] Topic Help  [ESC] Quit",
-              "0.hlp"};
+MENU menu1 = {.x1 = 1,
+              .y1 = 1,
+              .x2 = 23,
+              .y2 = 80,
+              .mode = 0x0F,
+              .frame = 0,
+              .title = "Norvak Programming Software (V1.4) Oct 05 1994",
+              .title_mode = 0x0C,
+              .lines = menu1_lines,
+              .size = 4,
+              .pop_up_buffer = nullptr,
+              .help_line = "[F1] Help  [F2] Topic Help  [ESC] Quit",
+              .menu_help = "0.hlp"};
 
 ELEMENT menu2_lines[3] = {
     {2, 6, 0x0C, splash_name, nullptr},
@@ -63,8 +63,19 @@ ELEMENT menu2_lines[3] = {
     {4, 9, 0x0C, splash_notice_2, nullptr},
 };
 
-MENU menu2 = {6, 21, 12, 59, 0x0F, 0, "", 0x0E, menu2_lines, 3, nullptr, "Any Key to continue.",
-              ""};
+MENU menu2 = {.x1 = 6,
+              .y1 = 21,
+              .x2 = 12,
+              .y2 = 59,
+              .mode = 0x0F,
+              .frame = 0,
+              .title = "",
+              .title_mode = 0x0E,
+              .lines = menu2_lines,
+              .size = 3,
+              .pop_up_buffer = nullptr,
+              .help_line = "Any Key to continue.",
+              .menu_help = ""};
 
 int pager_main() {
     int16 selection;
