@@ -2,7 +2,7 @@
 // The PC text console, keyboard, speaker and clock as a DOS program sees them.
 // Coordinates are 1-based; x is the column and y the row, as in conio.
 
-enum { NOCURSOR = 0, SOLIDCURSOR = 1, NORMALCURSOR = 2 };
+#include "platform/screen.h" // the cursor shapes NOCURSOR, SOLIDCURSOR, NORMALCURSOR
 
 // Console: an 80x25 screen of cells (a code page 437 character and an attribute).
 void clrscr();                       // clear the text window, cursor to its top left

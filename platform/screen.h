@@ -1,6 +1,7 @@
 #pragma once
 // The console's cells as the renderer and the tests read them.
 enum { SCREEN_COLS = 80, SCREEN_ROWS = 25 };
+enum { NOCURSOR = 0, SOLIDCURSOR = 1, NORMALCURSOR = 2 }; // cursor shapes
 
 struct CELL {
     unsigned char ch;
