@@ -124,8 +124,8 @@ int main(int argc, char **argv) {
     CPU idle_from = cpu_of(t.pid());
     size_t idle_bytes = t.bytes_received();
     auto idle_start = Clock::now();
-    while (seconds_since(idle_start) < idle_seconds)
-        t.pump(int(idle_seconds * 1000));
+    for (double left = idle_seconds; left > 0; left = idle_seconds - seconds_since(idle_start))
+        t.pump(int(left * 1000) + 1);
     double idle_wall = seconds_since(idle_start);
     CPU idle_to = cpu_of(t.pid());
     idle_bytes = t.bytes_received() - idle_bytes;

@@ -413,6 +413,20 @@ std::string Terminal::dump() const {
         std::snprintf(label, sizeof label, "%2d|", r);
         s += label + utf8(r, 1, cols_) + "|\n";
     }
+    // Attributes as runs of columns, row by row.
+    for (int r = 1; r <= rows_; ++r) {
+        char run[32];
+        std::snprintf(run, sizeof run, "%2d|", r);
+        s += run;
+        for (int c = 1, from = 1; c <= cols_; ++c)
+            if (c == cols_ || attr(r, c + 1) != attr(r, c)) {
+                std::snprintf(run, sizeof run, " %d-%d:%02X", from, c,
+                              unsigned(attr(r, c)) & 0xFFu);
+                s += run;
+                from = c + 1;
+            }
+        s += "\n";
+    }
     s += "cursor " + std::to_string(cursor_row()) + "," + std::to_string(cursor_col()) +
          (cursor_visible_ ? " visible" : " hidden") + "\n";
     return s;

@@ -82,7 +82,7 @@ class Terminal {
     bool alt_screen() const { return alt_screen_; }
     // Whether the cursor keys are in application mode (ESC O A for Up).
     bool application_keys();
-    std::string dump() const; // the screen as text, for failure messages
+    std::string dump() const; // the screen and its attributes, for failure messages
 
     // Changes the window size; the program gets SIGWINCH.
     void resize(int cols, int rows);
