@@ -1,6 +1,15 @@
 #pragma once
 // Fixture for scenarios on the real program: a run folder of its own (with
 // help/ and data/) and a real terminal. A failing scenario prints the screen.
+//
+//   TEST_F(NorvakScreen, EditOpens) {
+//       write_file("data/default.dat", "...");
+//       ASSERT_TRUE(start_at_main_menu());
+//       key("Enter");
+//       EXPECT_TRUE(shows({text_at(1, 30, "..."), attr_at(3, 5, 10, 0x70)}));
+//       key("Esc");
+//       EXPECT_TRUE(shows({text_at(24, 21, "[F1] Help  [F2] Topic Help  [ESC] Quit")}));
+//   }
 #include "tests/e2e/terminal.h"
 
 #include <gtest/gtest.h>

@@ -185,8 +185,11 @@ bool Terminal::start(const std::vector<std::string> &argv, const std::string &di
     if (vt_) vterm_free(vt_);
     cols_ = cols;
     rows_ = rows;
+    pid_ = -1;
     exited_ = hung_up_ = false;
     status_ = -1;
+    cpu_seconds_ = 0;
+    max_rss_kb_ = 0;
     cursor_visible_ = true;
     alt_screen_ = false;
     bells_ = 0;
