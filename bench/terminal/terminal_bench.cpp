@@ -1,6 +1,7 @@
 // Runs the program in a real terminal and prints what it costs: CPU while it
 // waits at the main menu, bytes sent for the first draw and for one highlight
-// move, time to the first complete frame, peak memory. Usage:
+// move, time to the first complete frame, how soon a lone Esc ends the
+// program, peak memory. Usage:
 //   terminal_bench [idle seconds, default 10]
 #include "tests/e2e/terminal.h"
 
@@ -104,13 +105,16 @@ int main(int argc, char **argv) {
     const int cols[3] = {4, 11, 71};
     size_t least = SIZE_MAX, most = 0, total = 0;
     int moves = 0, at = 0;
+    double slowest_ms = 0;
     for (const char *k : {"Right", "Right", "Right", "Left", "Left", "Left"}) {
         int next = k[0] == 'R' ? (at + 1) % 3 : (at + 2) % 3;
         size_t before = t.bytes_received();
+        auto pressed = Clock::now();
         t.key(k);
         if (!t.wait_until(
                 [&] { return t.attr(2, cols[next]) == 0x70 && t.attr(2, cols[at]) == 0x0F; }))
             return fail(t, "highlight move");
+        slowest_ms = std::max(slowest_ms, seconds_since(pressed) * 1000);
         settle(t);
         size_t sent = t.bytes_received() - before;
         least = std::min(least, sent);
@@ -132,14 +136,19 @@ int main(int argc, char **argv) {
     long hwm_kb = status_kb(t.pid(), "VmHWM");
     long rss_kb = status_kb(t.pid(), "VmRSS");
 
+    // A lone Esc must not wait long to be told from the start of a key sequence.
+    auto escaped = Clock::now();
     t.key("Esc");
     int status = t.exit_status();
+    double esc_ms = seconds_since(escaped) * 1000;
 
     std::printf("time to first complete frame     %8.1f ms\n", frame_ms);
     std::printf("bytes for the first full draw    %8zu (%zu when the frame was complete)\n",
                 draw_bytes, frame_bytes);
     std::printf("bytes per highlight move         %8.1f (least %zu, most %zu, %d moves)\n",
                 double(total) / moves, least, most, moves);
+    std::printf("  slowest, key to screen         %8.1f ms\n", slowest_ms);
+    std::printf("Esc at the main menu to exit     %8.1f ms\n", esc_ms);
     std::printf("idle at the main menu            %8.1f s\n", idle_wall);
     std::printf("  CPU, user+system (/proc stat)  %8.3f s = %.4f %% of a core\n",
                 idle_to.stat_seconds - idle_from.stat_seconds,
