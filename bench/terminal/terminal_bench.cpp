@@ -1,0 +1,169 @@
+// Runs the program in a real terminal and prints what it costs: CPU while it
+// waits at the main menu, bytes sent for the first draw and for one highlight
+// move, time to the first complete frame, how soon a lone Esc ends the
+// program, peak memory. Usage:
+//   terminal_bench [idle seconds, default 10]
+#include "tests/e2e/terminal.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// CPU time of a running process: user + system from /proc/PID/stat (clock
+// ticks) and the scheduler's nanosecond count from /proc/PID/schedstat.
+struct CPU {
+    double stat_seconds = 0, sched_seconds = 0;
+    long switches = 0; // voluntary context switches: how often it woke
+};
+
+CPU cpu_of(int pid) {
+    CPU c;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name, which ends at the last ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> f;
+    for (std::string w; rest >> w;)
+        f.push_back(w);
+    if (f.size() > 12)
+        c.stat_seconds = double(std::stol(f[11]) + std::stol(f[12])) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = 0;
+    if (sched >> ns) c.sched_seconds = double(ns) / 1e9;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line))
+        if (line.starts_with("voluntary_ctxt_switches:")) c.switches = std::stol(line.substr(24));
+    return c;
+}
+
+long status_kb(int pid, const std::string &key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// The splash over the main menu, drawn to its last cells.
+bool first_frame(const Terminal &t) {
+    return t.text(24, 30, 20) == "Any Key to continue." &&
+           t.text(1, 17, 46) == "Norvak Programming Software (V1.4) Oct 05 1994" &&
+           t.text(8, 27, 27) == "Norvak Programming Software" && t.text(12, 59, 1) == "\xD9" &&
+           t.text(23, 80, 1) == "\xD9" && t.attr(10, 30) == 0x0C;
+}
+
+// Output that trails a condition: whatever still comes within the quiet time.
+void settle(Terminal &t) {
+    while (t.pump(200)) {
+    }
+}
+
+int fail(Terminal &t, const char *what) {
+    std::printf("could not measure: %s\n%s", what, t.dump().c_str());
+    return 0; // a benchmark reports, it does not fail
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "norvak-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 0;
+    std::filesystem::path dir = tmpl;
+    std::filesystem::create_directory(dir / "help");
+    std::filesystem::create_directory(dir / "data");
+
+    Terminal t;
+    auto started = Clock::now();
+    if (!t.start({NORVAK_PROGRAM}, dir.string())) return fail(t, "start");
+    if (!t.wait_until([&] { return first_frame(t); })) return fail(t, "first frame");
+    double frame_ms = seconds_since(started) * 1000;
+    size_t frame_bytes = t.bytes_received();
+    settle(t);
+    size_t draw_bytes = t.bytes_received();
+
+    t.key("Space");
+    if (!t.wait_attr(2, 4, 0x70)) return fail(t, "main menu");
+    settle(t);
+
+    // Highlight moves round the three items, both ways.
+    const int cols[3] = {4, 11, 71};
+    size_t least = SIZE_MAX, most = 0, total = 0;
+    int moves = 0, at = 0;
+    double slowest_ms = 0;
+    for (const char *k : {"Right", "Right", "Right", "Left", "Left", "Left"}) {
+        int next = k[0] == 'R' ? (at + 1) % 3 : (at + 2) % 3;
+        size_t before = t.bytes_received();
+        auto pressed = Clock::now();
+        t.key(k);
+        if (!t.wait_until(
+                [&] { return t.attr(2, cols[next]) == 0x70 && t.attr(2, cols[at]) == 0x0F; }))
+            return fail(t, "highlight move");
+        slowest_ms = std::max(slowest_ms, seconds_since(pressed) * 1000);
+        settle(t);
+        size_t sent = t.bytes_received() - before;
+        least = std::min(least, sent);
+        most = std::max(most, sent);
+        total += sent;
+        ++moves;
+        at = next;
+    }
+
+    // Waiting for a key at the main menu.
+    CPU idle_from = cpu_of(t.pid());
+    size_t idle_bytes = t.bytes_received();
+    auto idle_start = Clock::now();
+    for (double left = idle_seconds; left > 0; left = idle_seconds - seconds_since(idle_start))
+        t.pump(int(left * 1000) + 1);
+    double idle_wall = seconds_since(idle_start);
+    CPU idle_to = cpu_of(t.pid());
+    idle_bytes = t.bytes_received() - idle_bytes;
+    long hwm_kb = status_kb(t.pid(), "VmHWM");
+    long rss_kb = status_kb(t.pid(), "VmRSS");
+
+    // A lone Esc must not wait long to be told from the start of a key sequence.
+    auto escaped = Clock::now();
+    t.key("Esc");
+    int status = t.exit_status();
+    double esc_ms = seconds_since(escaped) * 1000;
+
+    std::printf("time to first complete frame     %8.1f ms\n", frame_ms);
+    std::printf("bytes for the first full draw    %8zu (%zu when the frame was complete)\n",
+                draw_bytes, frame_bytes);
+    std::printf("bytes per highlight move         %8.1f (least %zu, most %zu, %d moves)\n",
+                double(total) / moves, least, most, moves);
+    std::printf("  slowest, key to screen         %8.1f ms\n", slowest_ms);
+    std::printf("Esc at the main menu to exit     %8.1f ms\n", esc_ms);
+    std::printf("idle at the main menu            %8.1f s\n", idle_wall);
+    std::printf("  CPU, user+system (/proc stat)  %8.3f s = %.4f %% of a core\n",
+                idle_to.stat_seconds - idle_from.stat_seconds,
+                100 * (idle_to.stat_seconds - idle_from.stat_seconds) / idle_wall);
+    std::printf("  CPU, scheduler (schedstat)     %8.6f s = %.4f %% of a core\n",
+                idle_to.sched_seconds - idle_from.sched_seconds,
+                100 * (idle_to.sched_seconds - idle_from.sched_seconds) / idle_wall);
+    std::printf("  wake-ups                       %8.1f per second\n",
+                double(idle_to.switches - idle_from.switches) / idle_wall);
+    std::printf("  bytes sent                     %8zu\n", idle_bytes);
+    std::printf("peak memory (VmHWM)              %8ld kB (VmRSS %ld kB)\n", hwm_kb, rss_kb);
+    std::printf("whole run: CPU %.3f s, max RSS %ld kB, exit status %d\n", t.child_cpu_seconds(),
+                t.child_max_rss_kb(), status);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return 0;
+}
