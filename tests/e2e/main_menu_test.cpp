@@ -88,6 +88,18 @@ TEST_F(MainMenu, AnyKeyRemovesTheSplash) {
     }
 }
 
+// Without setup.dat and data/default.dat the program starts all the same,
+// on the defaults, after one refusal tone for each missing record.
+TEST_F(MainMenu, StartsWithoutRecordFiles) {
+    std::filesystem::remove(dir / "setup.dat");
+    std::filesystem::remove(dir / "data" / "default.dat");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(wait_text(24, 30, "Any Key to continue."));
+    EXPECT_TRUE(wait_until([&] { return bells() == 2; }));
+    key("Esc");
+    EXPECT_TRUE(shows(items(0)));
+}
+
 // Up and Right step to the next item, Down and Left to the one before, and
 // both ends wrap round.
 TEST_F(MainMenu, ArrowsMoveTheHighlight) {

@@ -31,6 +31,12 @@ class NorvakScreen : public ::testing::Test, public Terminal {
         dir = tmpl;
         std::filesystem::create_directory(dir / "help");
         std::filesystem::create_directory(dir / "data");
+        // A run folder as the operator has it after a first save, so that
+        // start-up loads both records without a tone.
+        write_file("setup.dat", "begin setup\r\n\tsecurity_code=58316\r\n\tio_port=COM1\r\n"
+                                "\tmonitor_type=MONO\r\n\tprint_labels=NO\r\n"
+                                "\tprinter[0]=STANDARD LPT1 1200\r\nend setup;\r\n");
+        write_file("data/default.dat", "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n");
     }
     void TearDown() override {
         if (HasFailure()) std::cerr << dump();
