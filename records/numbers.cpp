@@ -4,18 +4,6 @@
 
 namespace {
 
-// Value of a digit in the given base, or -1.
-int digit_value(unsigned char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
 int32 read_number(const char *text, int base) {
     if (!text) return 0;
     while (std::isspace((unsigned char)*text))
@@ -31,6 +19,17 @@ int32 read_number(const char *text, int base) {
 }
 
 } // namespace
+
+int digit_value(unsigned char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
 
 int32 get_decimal(const char *token_ptr) {
     return read_number(token_ptr, 10);

@@ -93,3 +93,6 @@ const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
 // order until one is missing.
 void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
                    const FIELD *fields, int16u field_count, const char *separators);
+
+// Value of a character as a digit of base 10 or 16 (either case), or -1.
+int digit_value(unsigned char c, int base);

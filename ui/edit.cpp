@@ -20,18 +20,6 @@ const int8u FILE_NAME_MAX = 40;
 const char FILE_NAME_CHARACTERS[] =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_\\1234567890";
 
-// Value of key as a digit of base, or -1.
-int digit_of(int8u key, int base) {
-    int value = -1;
-    if (key >= '0' && key <= '9')
-        value = key - '0';
-    else if (key >= 'a' && key <= 'f')
-        value = key - 'a' + 10;
-    else if (key >= 'A' && key <= 'F')
-        value = key - 'A' + 10;
-    return value < base ? value : -1;
-}
-
 int printed_width(const char *format, long value) {
     return std::snprintf(nullptr, 0, format, value);
 }
@@ -77,7 +65,7 @@ void enter_digit(int8u *edit, char *text, int d, int base, int32 low, int32 high
 
 void edit_digits(int8u *edit, char *text, int8u key, int base, int32 low, int32 high,
                  const char *format, bool leeway) {
-    int d = digit_of(key, base);
+    int d = digit_value(key, base);
     if (d >= 0) {
         enter_digit(edit, text, d, base, low, high, format, leeway);
     } else if (key == INSERT) {
@@ -145,7 +133,7 @@ void edit_hex(int8u *edit, char *text, int8u key, int32 low, int32 high, const c
 }
 
 void edit_frequency(int8u *edit, char *text, int8u key) {
-    int d = digit_of(key, 10);
+    int d = digit_value(key, 10);
     if (d >= 0) {
         DATA_STATUS = 1;
         int32u freq;
