@@ -21,6 +21,7 @@ const char FILE_NAME_CHARACTERS[] =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_\\1234567890";
 
 int printed_width(const char *format, long value) {
+    if (!format) return 0;
     return std::snprintf(nullptr, 0, format, value);
 }
 
