@@ -164,7 +164,7 @@ void HOST_LINE::vanish(int error) {
     unwatch_fd(fd);
     note_problem(com, path,
                  std::string("the device went away (") +
-                     (error ? std::strerror(error) : "end of file") + ")");
+                     (error ? std::strerror(error) : "hung up") + ")");
 }
 
 void HOST_LINE::send(int8u byte, usec) {
