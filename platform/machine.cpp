@@ -3,6 +3,8 @@
 #include "platform/machine.h"
 #include "platform/serial.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <deque>
 
@@ -125,10 +127,28 @@ usec char_time(const UART &u) {
 
 void start_shifting(int com, usec from);
 
-void shift_done(int com) {
+// The machine's events carry the moment they were due. The host may wake a
+// little late for them; the emulated PC reacts as if it had woken on time, so
+// that a byte written in reply starts from the moment of what it answers.
+usec served_due = 0, served_wall = 0;
+
+void note_served(usec due) {
+    served_due = due;
+    served_wall = clock_now();
+}
+
+usec reaction_time() {
+    usec now = clock_now();
+    usec late = served_wall > served_due ? served_wall - served_due : 0;
+    const usec SAME_WAKE_UP = 2000;
+    if (now - served_wall < SAME_WAKE_UP && late < SAME_WAKE_UP) return now - late;
+    return now;
+}
+
+void shift_done(int com, usec when) {
+    note_served(when);
     UART &u = m.uart[com];
     u.tsr_busy = false;
-    usec when = clock_now();
     if (u.line && !(u.lcr & 0x40)) u.line->send(u.tsr, when); // a break swallows the byte
     if (u.thr_full) start_shifting(com, when);
     dispatch();
@@ -141,12 +161,14 @@ void start_shifting(int com, usec from) {
     u.thr_full = false;
     u.tsr_busy = true;
     u.thre_pending = true;
-    u.tx_event = event_at(from + char_time(u), [com] { shift_done(com); });
+    usec done = from + char_time(u);
+    u.tx_event = event_at(done, [com, done] { shift_done(com, done); });
 }
 
 void byte_arrived(int com) {
     UART &u = m.uart[com];
     if (u.wire_in.empty()) return;
+    note_served(u.wire_in.front().second);
     u.rbr = u.wire_in.front().first;
     u.wire_in.pop_front();
     if (u.data_ready) u.line_errors |= LSR_OE; // the unread byte is overwritten
@@ -177,7 +199,7 @@ void uart_write_register(int com, int offset, int8u value) {
         u.thr = value; // a byte written while THR is full replaces it, as on the chip
         u.thr_full = true;
         u.thre_pending = false;
-        if (!u.tsr_busy) start_shifting(com, clock_now());
+        if (!u.tsr_busy) start_shifting(com, reaction_time());
         break;
     case 1:
         if (dlab) {
@@ -273,12 +295,28 @@ void tick() {
     dispatch();
 }
 
+// While an exchange runs (the tick is hooked), sleeps end on time to the
+// microsecond rather than within the kernel's default slack of 50 us: every
+// echo of a write block waits for one wake-up.
+void precise_wake_ups(bool on) {
+    static long saved = -1;
+    if (on && saved < 0) {
+        saved = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    } else if (!on && saved >= 0) {
+        prctl(PR_SET_TIMERSLACK, (unsigned long)saved, 0, 0, 0);
+        saved = -1;
+    }
+}
+
 void update_tick() {
     if (!tick_wanted()) {
         event_cancel(m.tick_event);
+        precise_wake_ups(false);
         return;
     }
     if (event_pending(m.tick_event)) return;
+    precise_wake_ups(true);
     usec now = clock_now();
     uint64_t k = (now - m.tick_epoch) * 1193182ull / (65536ull * 1000000ull) + 1;
     while (tick_time(k) <= now)

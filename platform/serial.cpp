@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -296,6 +297,13 @@ const std::vector<std::string> &serial_problems() {
 
 // The far end ---------------------------------------------------------------
 
+namespace {
+// The programmer lives by the line's timing: its sleeps end on time.
+void precise_far_end() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+}
+} // namespace
+
 bool far_end_open_pty(FAR_END &end, std::string &error) {
     int master, slave;
     char name[256];
@@ -308,6 +316,7 @@ bool far_end_open_pty(FAR_END &end, std::string &error) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
+    precise_far_end();
     end.fd = master;
     end.settings = slave;
     end.path = name;
@@ -329,6 +338,7 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error) {
     }
     apply_format(t, LINE_FORMAT{2400, 8, 0, 2});
     tcsetattr(fd, TCSANOW, &t);
+    precise_far_end();
     end.fd = fd;
     end.settings = fd;
     end.path = path;
