@@ -13,9 +13,7 @@ SCREEN_STATE scr;
 int attr = 0x07;
 int win_left = 1, win_top = 1, win_right = SCREEN_COLS, win_bottom = SCREEN_ROWS;
 
-void changed() {
-    ++scr.generation;
-}
+void changed() { ++scr.generation; }
 
 void blank_row(int row, int left, int right) {
     for (int c = left; c <= right; ++c)
@@ -43,9 +41,7 @@ bool rect_ok(int left, int top, int right, int bottom) {
 
 } // namespace
 
-const SCREEN_STATE &screen_state() {
-    return scr;
-}
+const SCREEN_STATE &screen_state() { return scr; }
 
 void screen_reset() {
     attr = 0x07;
@@ -58,9 +54,7 @@ void screen_reset() {
     changed();
 }
 
-void textattr(int a) {
-    attr = a & 0xFF;
-}
+void textattr(int a) { attr = a & 0xFF; }
 
 void window(int left, int top, int right, int bottom) {
     if (!rect_ok(left, top, right, bottom)) return;
@@ -99,12 +93,8 @@ void gotoxy(int x, int y) {
     changed();
 }
 
-int wherex() {
-    return scr.cursor_col - win_left + 1;
-}
-int wherey() {
-    return scr.cursor_row - win_top + 1;
-}
+int wherex() { return scr.cursor_col - win_left + 1; }
+int wherey() { return scr.cursor_row - win_top + 1; }
 
 void putch(int c) {
     c &= 0xFF;

@@ -19,10 +19,6 @@ std::string screen_text(int row, int col, int length) {
     return out;
 }
 
-std::string screen_row(int row) {
-    return screen_text(row, 1, SCREEN_COLS);
-}
+std::string screen_row(int row) { return screen_text(row, 1, SCREEN_COLS); }
 
-int screen_attr(int row, int col) {
-    return screen_state().cells[row - 1][col - 1].attr;
-}
+int screen_attr(int row, int col) { return screen_state().cells[row - 1][col - 1].attr; }

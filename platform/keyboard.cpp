@@ -16,15 +16,9 @@ int escapes_given = 0;
 
 void script_ran_out();
 
-void key_queue_push(unsigned char byte) {
-    keys.push_back(byte);
-}
-void key_queue_clear() {
-    keys.clear();
-}
-bool key_queue_empty() {
-    return keys.empty();
-}
+void key_queue_push(unsigned char byte) { keys.push_back(byte); }
+void key_queue_clear() { keys.clear(); }
+bool key_queue_empty() { return keys.empty(); }
 
 int kbhit() {
     serve_events();
@@ -63,9 +57,5 @@ void headless_keys(const std::string &bytes) {
         keys.push_back(b);
 }
 
-void headless_on_idle_key(std::function<void()> hook) {
-    idle_key_hook = std::move(hook);
-}
-int headless_escapes_given() {
-    return escapes_given;
-}
+void headless_on_idle_key(std::function<void()> hook) { idle_key_hook = std::move(hook); }
+int headless_escapes_given() { return escapes_given; }

@@ -18,9 +18,7 @@ void bell_ring() {
     if (bell_output) bell_output();
 }
 
-void set_bell_output(void (*ring)()) {
-    bell_output = ring;
-}
+void set_bell_output(void (*ring)()) { bell_output = ring; }
 
 void sound(unsigned frequency) {
     if (tone_on) nosound();
@@ -43,15 +41,9 @@ void delay(unsigned milliseconds) {
         idle_until(deadline);
 }
 
-const std::vector<TONE> &headless_tones() {
-    return tones;
-}
-void headless_clear_tones() {
-    tones.clear();
-}
-int headless_bells() {
-    return bells;
-}
+const std::vector<TONE> &headless_tones() { return tones; }
+void headless_clear_tones() { tones.clear(); }
+int headless_bells() { return bells; }
 
 void sound_reset() {
     tones.clear();
