@@ -13,17 +13,16 @@ namespace {
 const int16u UART_BASE[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const int UART_IRQ[4] = {4, 3, 4, 3};
 const int8u POWER_ON_MASK = 0xB8; // IRQ 3, 4, 5 and 7 masked, as the BIOS leaves them
-const usec NEVER = UINT64_MAX;
 
 // LSR bits
-const int8u LSR_DR = 0x01, LSR_OE = 0x02, LSR_BI = 0x10, LSR_THRE = 0x20, LSR_TEMT = 0x40;
+const int8u LSR_DR = 0x01, LSR_OE = 0x02, LSR_THRE = 0x20, LSR_TEMT = 0x40;
 
 struct UART {
     int8u rbr = 0, thr = 0, tsr = 0;
     bool data_ready = false, thr_full = false, tsr_busy = false;
     bool thre_pending =
         false;             // the transmitter-empty cause, until IIR reports it or THR is written
-    int8u line_errors = 0; // OE and BI, cleared by reading LSR
+    int8u line_errors = 0; // an overrun, cleared by reading LSR
     int8u ier = 0, lcr = 0, mcr = 0, dll = 0, dlm = 0, scr = 0;
     SERIAL_LINE *line = nullptr; // open while MCR is not 0
     std::deque<std::pair<int8u, usec>> wire_in;

@@ -310,6 +310,22 @@ TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(Exchange, ProgrammerAnswersOnlyA2400_8N2Line) {
+    struct FORMAT {
+        int32u rate;
+        int8u bits, stop;
+        bool answers;
+    };
+    for (FORMAT f : {FORMAT{2400, 8, 2, true}, FORMAT{9600, 8, 2, false}, FORMAT{2400, 7, 2, false},
+                     FORMAT{2400, 8, 1, false}}) {
+        init_uart(0x3F8, 4, f.rate, f.bits, 0, f.stop);
+        uart_write(16, reinterpret_cast<const int8u *>(GREETING));
+        clock_advance(500000);
+        EXPECT_EQ(uart_get() == 13, f.answers) << f.rate << " " << int(f.bits) << int(f.stop);
+        remove_uart();
+    }
+}
+
 TEST_F(Exchange, ResultFourNeverComes) {
     // Every way an exchange can end, gathered from the cases above, stays off 4;
     // here the slowest paths once more: a pager that answers only the greeting.
