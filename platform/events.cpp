@@ -24,6 +24,7 @@ std::vector<Watch> watches;
 std::vector<std::function<void()>> serve_hooks;
 std::vector<std::function<void()>> sleep_hooks;
 std::function<void()> starved_hook;
+unsigned long served = 0; // events run and descriptors served, to see whether anything happened
 
 usec real_now() {
     timespec ts;
@@ -36,23 +37,25 @@ void run_due() {
     while (!queue.empty() && queue.begin()->first.first <= now) {
         auto node = queue.extract(queue.begin());
         when_of.erase(node.key().second);
+        ++served;
         node.mapped()();
     }
 }
 
-// Wait for a watched descriptor for at most timeout_ms (-1: no limit), then
+// Wait for a watched descriptor for at most timeout (null: no limit), then
 // run the callbacks of those that became readable.
-void poll_watches(int timeout_ms) {
+void poll_watches(const timespec *timeout) {
     std::vector<pollfd> fds;
     for (const Watch &w : watches)
         fds.push_back(pollfd{w.fd, POLLIN, 0});
-    int n = poll(fds.data(), fds.size(), timeout_ms);
+    int n = ppoll(fds.data(), fds.size(), timeout, nullptr);
     if (n <= 0) return;
     for (const pollfd &p : fds) {
         if (!(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         for (const Watch &w : watches)
             if (w.fd == p.fd) {
                 auto callback = w.on_readable; // the callback may unwatch itself
+                ++served;
                 callback();
                 break;
             }
@@ -119,21 +122,25 @@ void add_serve_hook(std::function<void()> hook) { serve_hooks.push_back(std::mov
 void set_starved_hook(std::function<void()> hook) { starved_hook = std::move(hook); }
 void add_sleep_hook(std::function<void()> hook) { sleep_hooks.push_back(std::move(hook)); }
 
+const timespec NO_WAIT{0, 0};
+
 void serve_events() {
-    if (!watches.empty()) poll_watches(0);
+    if (!watches.empty()) poll_watches(&NO_WAIT);
     run_due();
     run_serve_hooks();
 }
 
 void idle_until(usec deadline) {
+    unsigned long before = served;
     serve_events();
+    if (served != before) return; // something happened: the caller looks first
     usec now = clock_now();
     usec next = deadline;
     if (!queue.empty() && queue.begin()->first.first < next) next = queue.begin()->first.first;
     if (manual) {
         // Nothing sleeps on the manual clock: time moves to the next moment
         // anything can happen.
-        if (watches.size()) poll_watches(0);
+        if (watches.size()) poll_watches(&NO_WAIT);
         if (next != UINT64_MAX && next > now) manual_now = next;
         if (next == UINT64_MAX && starved_hook) starved_hook();
         run_due();
@@ -142,15 +149,15 @@ void idle_until(usec deadline) {
     }
     for (auto &hook : sleep_hooks)
         hook();
-    int timeout_ms = -1;
-    if (next != UINT64_MAX) timeout_ms = next <= now ? 0 : int((next - now + 999) / 1000);
+    // To the microsecond: a serial line's bytes come every few milliseconds.
+    usec wait = next == UINT64_MAX ? 0 : next <= now ? 0 : next - now;
+    timespec ts{time_t(wait / 1000000), long(wait % 1000000) * 1000L};
     if (watches.empty()) {
-        if (timeout_ms < 0) return; // nothing could ever wake us
-        timespec ts{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+        if (next == UINT64_MAX) return; // nothing could ever wake us
         while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
         }
     } else {
-        poll_watches(timeout_ms);
+        poll_watches(next == UINT64_MAX ? nullptr : &ts);
     }
     run_due();
     run_serve_hooks();

@@ -1,0 +1,18 @@
+#pragma once
+// The exchanges with the programmer that moves the pager's 128-byte data image
+// between the PC and the pager. Each returns a result code 0 to 5, whose text
+// is error_defs[code].
+#include "shell/types.h"
+
+struct PORT_ENTRY {
+    int16u addr;  // I/O base of the UART
+    int8u intrpt; // its interrupt request line
+};
+extern const PORT_ENTRY PORTS[4]; // COM1 to COM4
+
+extern const char GREETING[17];
+const int32u EXCHANGE_TICKS = 285;
+
+int16 read_vem(int8u *data, int16u port);
+int16 write_vem(int8u *data, int16u port);
+int16u get_alpha_numeric_codes();

@@ -1,0 +1,67 @@
+#pragma once
+// The PC hardware that the serial driver programs, in DOS terms: byte I/O at
+// ports, the interrupt flag, the interrupt vector table, the first 8259, an
+// 8250 UART at each of 0x3F8, 0x2F8, 0x3E8 and 0x2E8, and the BIOS timer tick
+// reaching vector 0x1C. Everything is driven by the one event queue
+// (platform/events.h): interrupts are taken only at the program's waiting
+// points and only while the interrupt flag is set.
+#include "platform/events.h"
+#include "shell/types.h"
+
+#include <vector>
+
+// An interrupt handler. The machine calls it with the interrupt flag clear and
+// sets the flag again when it returns, as an interrupt and its return would.
+typedef void (*interrupt_handler)();
+
+int8u inportb(int16u port);
+void outportb(int16u port, int8u value);
+void disable(); // clear the interrupt flag
+void enable();  // set it; pending interrupts are taken at the next waiting point
+bool interrupts_enabled();
+interrupt_handler getvect(int vector);
+void setvect(int vector, interrupt_handler handler);
+// Calls a saved handler as an interrupt would (flag clear inside, restored after).
+void call_handler(interrupt_handler handler);
+
+// Bit time of one character on the line: start bit, data bits, parity, stop bits.
+struct LINE_FORMAT {
+    int32u bit_rate;
+    int8u data_bits; // 5 to 8
+    int8u parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int8u stop_bits; // 1 or 2
+};
+usec character_time(const LINE_FORMAT &format);
+
+// What stands on the wire behind one UART. The UART calls these as the driver
+// programs it; bytes coming back are handed to machine_line_receive.
+struct SERIAL_LINE {
+    virtual ~SERIAL_LINE() = default;
+    virtual void set_format(const LINE_FORMAT &) {}
+    virtual void set_modem(bool /*dtr*/, bool /*rts*/) {}
+    virtual void set_break(bool /*on*/) {}
+    // The byte's last stop bit left the UART at `when` (a moment on the clock).
+    virtual void send(int8u /*byte*/, usec /*when*/) {}
+    virtual int8u modem_status() { return 0; } // MSR bits 7..4 (DCD, RI, DSR, CTS)
+};
+
+// A byte whose last stop bit reached the UART of COM(com + 1) at `when`. Bytes
+// that come faster than the line's format allows are spread at its pace.
+void machine_line_receive(int com, int8u byte, usec when);
+
+// Test side -----------------------------------------------------------------
+// Power-on state: default vectors, mask 0xB8, interrupt flag set, every UART
+// reset and its line closed, no tick running. Call after headless_start().
+void machine_reset();
+struct PORT_ACCESS {
+    usec when;
+    bool write;
+    int16u port;
+    int8u value;
+};
+// Records every port access in *log while log is not null.
+void machine_trace(std::vector<PORT_ACCESS> *log);
+// Another device raises the interrupt request line irq once.
+void machine_raise_irq(int irq);
+// Whether the BIOS tick is running (only while a handler hooks vector 0x08 or 0x1C).
+bool machine_tick_running();

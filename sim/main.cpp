@@ -1,0 +1,126 @@
+// norvak-sim: the programmer with a pager in it, on a pseudo-terminal (its
+// path is printed first) or on a tty given by path, for trying the real serial
+// path without the hardware.
+#include "platform/events.h"
+#include "platform/serial.h"
+#include "sim/programmer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char USAGE[] =
+    "usage: norvak-sim [--tty PATH] [--pager FILE] [--silent] [--lose-echo N]\n"
+    "                  [--bad-checksum] [--noise TEXT] [--stop-after N] [--slow MS]\n"
+    "Serves a VEM programmer with a pager in it at 2400 bit/s 8N2. Without --tty it\n"
+    "opens a pseudo-terminal and prints the path to give the program, e.g.\n"
+    "  NORVAK_COM1=/dev/pts/7 norvak\n"
+    "--pager FILE keeps the pager's 128 bytes in FILE (read at start, written after\n"
+    "every programming). The other options are faults for tests.\n";
+
+FAR_END end;
+PROGRAMMER programmer;
+std::string pager_file;
+LINE_FORMAT seen{0, 0, 0, 0};
+
+const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
+
+bool same(const LINE_FORMAT &a, const LINE_FORMAT &b) {
+    return a.bit_rate == b.bit_rate && a.data_bits == b.data_bits && a.parity == b.parity &&
+           a.stop_bits == b.stop_bits;
+}
+
+// The PC side's settings decide whether the programmer can make sense of the
+// bytes; a change to its own format means the PC side opened the line anew.
+void check_format() {
+    LINE_FORMAT now = far_end_format(end);
+    if (same(now, seen)) return;
+    seen = now;
+    std::printf("line %u %d%c%d\n", unsigned(now.bit_rate), now.data_bits,
+                PARITY_LETTER[now.parity % 5], now.stop_bits);
+    std::fflush(stdout);
+    bool matches =
+        now.bit_rate == 2400 && now.data_bits == 8 && now.parity == 0 && now.stop_bits == 2;
+    if (matches) programmer_session(programmer);
+    programmer.line_matches = matches;
+}
+
+void readable() {
+    int8u buffer[256];
+    for (;;) {
+        int n = far_end_read(end, buffer, sizeof buffer);
+        if (n < 0) {
+            std::fprintf(stderr, "norvak-sim: the line is gone\n");
+            std::exit(1);
+        }
+        if (n == 0) break;
+        check_format();
+        usec now = clock_now();
+        for (int i = 0; i < n; ++i)
+            programmer_hear(programmer, buffer[i], now);
+    }
+    if (programmer.written && !pager_file.empty()) {
+        programmer.written = false;
+        if (programmer_save(programmer, pager_file))
+            std::printf("saved %s\n", pager_file.c_str());
+        else
+            std::fprintf(stderr, "norvak-sim: cannot write %s\n", pager_file.c_str());
+        std::fflush(stdout);
+    }
+}
+
+bool number_argument(int &i, int argc, char **argv, long &value) {
+    if (i + 1 >= argc) return false;
+    char *stop;
+    value = std::strtol(argv[++i], &stop, 10);
+    return *stop == 0 && value >= 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    programmer_power_on(programmer);
+    const char *tty = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        long n = 0;
+        if (a == "--tty" && i + 1 < argc)
+            tty = argv[++i];
+        else if (a == "--pager" && i + 1 < argc)
+            pager_file = argv[++i];
+        else if (a == "--silent")
+            programmer.faults.silent = true;
+        else if (a == "--bad-checksum")
+            programmer.faults.bad_read_checksum = true;
+        else if (a == "--noise" && i + 1 < argc)
+            programmer.faults.noise = argv[++i];
+        else if (a == "--lose-echo" && number_argument(i, argc, argv, n))
+            programmer.faults.lose_echo = int(n);
+        else if (a == "--stop-after" && number_argument(i, argc, argv, n))
+            programmer.faults.stop_after = n;
+        else if (a == "--slow" && number_argument(i, argc, argv, n))
+            programmer.faults.answer_delay = usec(n) * 1000;
+        else {
+            std::fputs(USAGE, a == "--help" ? stdout : stderr);
+            return a == "--help" ? 0 : 2;
+        }
+    }
+    if (!pager_file.empty()) programmer_load(programmer, pager_file);
+
+    std::string error;
+    if (!(tty ? far_end_open_tty(end, tty, error) : far_end_open_pty(end, error))) {
+        std::fprintf(stderr, "norvak-sim: %s: %s\n", tty ? tty : "pseudo-terminal", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", end.path.c_str());
+    std::fflush(stdout);
+    check_format();
+    // Its own bytes leave at the line's pace: a pseudo-terminal does not pace them.
+    programmer.emit = [](int8u byte, usec) { far_end_write(end, byte); };
+    watch_fd(end.fd, readable);
+    for (;;)
+        idle();
+}

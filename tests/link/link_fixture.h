@@ -1,0 +1,53 @@
+#pragma once
+// The PC as it powers on, every COM port on the built-in programmer, and a
+// check after each test that the exchange left vectors and mask as found.
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "platform/serial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+class LinkTest : public ::testing::Test {
+  protected:
+    interrupt_handler vectors_before[3];
+    int8u mask_before = 0;
+    static constexpr int WATCHED_VECTORS[3] = {0x0B, 0x0C, 0x1C};
+
+    void SetUp() override {
+        headless_start();
+        machine_reset();
+        serial_reset();
+        for (int n = 1; n <= 4; ++n)
+            setenv(("NORVAK_COM" + std::to_string(n)).c_str(), "sim", 1);
+        for (int i = 0; i < 3; ++i)
+            vectors_before[i] = getvect(WATCHED_VECTORS[i]);
+        mask_before = inportb(0x21);
+    }
+
+    void TearDown() override {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(getvect(WATCHED_VECTORS[i]), vectors_before[i]) << "vector " << i;
+        EXPECT_EQ(inportb(0x21), mask_before);
+        EXPECT_TRUE(interrupts_enabled());
+        EXPECT_FALSE(machine_tick_running());
+        machine_trace(nullptr);
+        serial_reset();
+    }
+
+    PROGRAMMER &pager(int com = 0) { return serial_programmer(com); }
+};
+
+// A line that only records what the UART puts on it.
+struct RECORDING_LINE : SERIAL_LINE {
+    std::vector<std::pair<int8u, usec>> sent;
+    std::vector<std::pair<bool, usec>> breaks;
+    LINE_FORMAT format{};
+    void set_format(const LINE_FORMAT &f) override { format = f; }
+    void set_break(bool on) override { breaks.emplace_back(on, clock_now()); }
+    void send(int8u byte, usec when) override { sent.emplace_back(byte, when); }
+};

@@ -1,0 +1,208 @@
+// The real serial path: the link on the real clock over a pseudo-terminal to
+// the standalone programmer, and host devices that vanish or are taken.
+#include "link/uart.h"
+#include "link/vem_io.h"
+#include "link_fixture.h"
+#include "platform/conio.h"
+#include "shell/pager.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// norvak-sim running in the background, its output read line by line.
+struct SIMULATOR {
+    pid_t pid = -1;
+    FILE *out = nullptr;
+    std::string path;
+
+    bool start(const std::vector<std::string> &options) {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipe_fds[1], 1);
+            close(pipe_fds[0]);
+            std::vector<char *> argv{const_cast<char *>(NORVAK_SIM_PROGRAM)};
+            for (const std::string &o : options)
+                argv.push_back(const_cast<char *>(o.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        out = fdopen(pipe_fds[0], "r");
+        path = next_line();
+        return !path.empty();
+    }
+    std::string next_line() {
+        char line[256];
+        if (!out || !fgets(line, sizeof line, out)) return "";
+        std::string s = line;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    // Everything it printed after the path, once it has been stopped.
+    std::string stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::string all, line;
+        while (!(line = next_line()).empty())
+            all += line + "\n";
+        if (out) fclose(out);
+        out = nullptr;
+        return all;
+    }
+    ~SIMULATOR() { stop(); }
+};
+
+termios settings_of(const std::string &path) {
+    termios t{};
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        tcgetattr(fd, &t);
+        close(fd);
+    }
+    return t;
+}
+
+bool same_settings(const termios &a, const termios &b) {
+    return a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class RealLine : public LinkTest {
+  protected:
+    SIMULATOR sim;
+    int8u factory[128];
+    void SetUp() override {
+        LinkTest::SetUp();
+        clock_set_manual(false);
+        machine_reset();
+        programmer_factory(factory);
+    }
+    void start(const std::vector<std::string> &options = {}) {
+        ASSERT_TRUE(sim.start(options));
+        setenv("NORVAK_COM1", sim.path.c_str(), 1);
+    }
+};
+
+TEST_F(RealLine, ReadsAndProgramsThroughThePseudoTerminal) {
+    start();
+    termios before = settings_of(sim.path);
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, factory, 128));
+
+    for (int i = 0; i < 128; ++i)
+        data[i] = int8u(i * 3 + 1);
+    EXPECT_EQ(write_vem(data, 1), 0);
+    int8u programmed[128];
+    std::memcpy(programmed, data, 128);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(programmed[116 + 2 * i], factory[116 + 2 * i]); // the pager's own bits
+
+    std::memset(data, 0, 128);
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, programmed, 104));
+    EXPECT_EQ(0, std::memcmp(data + 104, factory + 104, 8));
+    EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
+
+    // The device is as it was found: settings back, lock and exclusive use gone.
+    EXPECT_TRUE(same_settings(settings_of(sim.path), before));
+    int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+
+    std::string seen = sim.stop();
+    EXPECT_NE(seen.find("line 2400 8N2"), std::string::npos) << seen;
+}
+
+TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
+    start();
+    headless_keys("q");
+    EXPECT_EQ(write_vem(data, 1), 5);
+    getch();
+
+    // A key once the PC has sent part of the first block.
+    std::function<void()> watch;
+    int handle = 0;
+    watch = [&] {
+        if (uart_tx_tail >= 60)
+            headless_keys("x");
+        else
+            handle = event_at(clock_now() + 1000, watch);
+    };
+    handle = event_at(clock_now() + 1000, watch);
+    usec start_time = clock_now();
+    EXPECT_EQ(write_vem(data, 1), 3);
+    EXPECT_LT(clock_now() - start_time, usec(5000000));
+    EXPECT_EQ(uart_tx_head, 125);
+    event_cancel(handle);
+}
+
+TEST_F(RealLine, WrongReadChecksumRunsOutTheBudget) {
+    start({"--bad-checksum"});
+    usec start_time = clock_now();
+    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_GE(clock_now() - start_time, usec(15000000));
+}
+
+TEST_F(RealLine, NoisyProgrammerStillServes) {
+    start({"--noise", "zz\x01"});
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, factory, 128));
+    EXPECT_EQ(write_vem(data, 1), 0);
+}
+
+// On the manual clock, with the test itself at the far end of a pseudo-terminal.
+class HostDevice : public LinkTest {
+  protected:
+    FAR_END end;
+    void SetUp() override {
+        LinkTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(far_end_open_pty(end, error)) << error;
+        setenv("NORVAK_COM1", end.path.c_str(), 1);
+    }
+    void TearDown() override {
+        far_end_close(end);
+        LinkTest::TearDown();
+    }
+    bool told(const std::string &text) {
+        std::string start = "COM1 (" + end.path + "): " + text;
+        for (const std::string &p : serial_problems())
+            if (p.rfind(start, 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {
+    event_at(clock_now() + 50000, [this] { far_end_close(end); });
+    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_TRUE(told("the device went away"));
+}
+
+TEST_F(HostDevice, DeviceInUseIsNothingAttached) {
+    int fd = open(end.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_TRUE(told("in use by another program"));
+    int8u ignored[16];
+    EXPECT_EQ(far_end_read(end, ignored, sizeof ignored), 0); // nothing was sent
+    close(fd);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "link/uart.h"
+#include "link_fixture.h"
+#include "shell/pager.h"
+
+namespace {
+
+const usec BYTE_TIME = 4583; // 11 bits at 2400 bit/s
+const usec TICK = 54925;
+const double TICK_EXACT = 65536e6 / 1193182; // the PC timer's tick in microseconds
+
+class Uart : public LinkTest {
+  protected:
+    RECORDING_LINE line;
+    std::vector<PORT_ACCESS> trace;
+    void SetUp() override {
+        LinkTest::SetUp();
+        serial_use_line(0, &line);
+    }
+    void open_com1() { init_uart(0x3F8, 4, 2400, 8, 0, 2); }
+    std::vector<std::pair<int16u, int8u>> writes() const {
+        std::vector<std::pair<int16u, int8u>> out;
+        for (const PORT_ACCESS &a : trace)
+            if (a.write) out.emplace_back(a.port, a.value);
+        return out;
+    }
+    std::string line_text() const {
+        std::string s;
+        for (auto &b : line.sent)
+            s += char(b.first);
+        return s;
+    }
+};
+
+TEST_F(Uart, OpeningAndClosingProgramTheChipAndTheController) {
+    machine_trace(&trace);
+    open_com1();
+    std::vector<std::pair<int16u, int8u>> expected = {
+        {0x3FB, 0x83}, {0x3F8, 0x30}, {0x3F9, 0x00},       {0x3FB, 0x07},
+        {0x3FC, 0x0F}, {0x3F9, 0x03}, {0x21, 0xB8 & ~0x10}};
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(getvect(0x0C), uart_handler);
+    EXPECT_EQ(line.format.bit_rate, 2400u);
+    EXPECT_EQ(line.format.data_bits, 8);
+    EXPECT_EQ(line.format.parity, 0);
+    EXPECT_EQ(line.format.stop_bits, 2);
+
+    trace.clear();
+    remove_uart();
+    expected = {{0x3F9, 0x00}, {0x3FC, 0x00}, {0x21, 0xB8}};
+    EXPECT_EQ(writes(), expected);
+}
+
+TEST_F(Uart, EmptyReceiveBufferGivesMinusOneNot255) {
+    open_com1();
+    EXPECT_EQ(uart_get(), -1);
+    machine_line_receive(0, 0xFF, clock_now());
+    clock_advance(BYTE_TIME);
+    EXPECT_EQ(uart_get(), 0xFF);
+    EXPECT_EQ(uart_get(), -1);
+    remove_uart();
+}
+
+TEST_F(Uart, A_FullReceiveBufferDropsItsOldestByte) {
+    open_com1();
+    for (int i = 0; i < 8192; ++i)
+        machine_line_receive(0, int8u(i % 251), clock_now());
+    clock_advance(8193 * BYTE_TIME);
+    int count = 0;
+    std::vector<int16> first;
+    for (int16 c; (c = uart_get()) >= 0; ++count)
+        if (first.size() < 2) first.push_back(c);
+    EXPECT_EQ(count, 8191);
+    EXPECT_EQ(first, (std::vector<int16>{1, 2})); // the first byte received is gone
+    remove_uart();
+}
+
+TEST_F(Uart, QueuedBytesGoOutBackToBackAtTheLinesPace) {
+    open_com1();
+    machine_trace(&trace);
+    uart_put('a'); // idle transmitter: straight into THR, on into the shift register
+    uart_put('b'); // THR is free again: written at once too
+    uart_put('c'); // both busy: waits for the transmitter-empty interrupt
+    int thr_writes = 0;
+    for (auto &w : writes())
+        thr_writes += w.first == 0x3F8;
+    EXPECT_EQ(thr_writes, 2);
+    EXPECT_EQ((uart_tx_head - uart_tx_tail + UART_BUFFER_SIZE) % UART_BUFFER_SIZE, 1);
+    usec start = clock_now();
+    clock_advance(4 * BYTE_TIME);
+    ASSERT_EQ(line_text(), "abc");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(line.sent[i].second, start + usec(i + 1) * BYTE_TIME);
+    remove_uart();
+}
+
+TEST_F(Uart, WriteSendsZeroBytesAndPutsStopsAtTheFirst) {
+    const int8u command[] = {'w', 0x00, 0x34};
+    open_com1();
+    uart_write(3, command);
+    clock_advance(10 * BYTE_TIME);
+    EXPECT_EQ(line_text(), std::string("w\0\x34", 3));
+    line.sent.clear();
+    uart_puts(command);
+    clock_advance(10 * BYTE_TIME);
+    EXPECT_EQ(line_text(), "w");
+    remove_uart();
+}
+
+int foreign_calls = 0;
+void foreign_handler() {
+    ++foreign_calls;
+}
+
+TEST_F(Uart, A_ForeignInterruptIsPassedOnAndStillEnded) {
+    setvect(0x0C, foreign_handler);
+    foreign_calls = 0;
+    open_com1();
+    serve_events(); // the transmitter-empty interrupt of the opening is the UART's own
+    EXPECT_EQ(foreign_calls, 0);
+    machine_trace(&trace);
+    machine_raise_irq(4);
+    serve_events();
+    EXPECT_EQ(foreign_calls, 1);
+    auto w = writes();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (std::pair<int16u, int8u>{0x20, 0x20}));
+    EXPECT_EQ(inportb(0x20), 0); // nothing left in service
+    remove_uart();
+    EXPECT_EQ(getvect(0x0C), foreign_handler);
+    setvect(0x0C, vectors_before[1]);
+}
+
+TEST_F(Uart, HandlerRunsOnlyOutsideCriticalSections) {
+    open_com1();
+    disable();
+    machine_line_receive(0, 'x', clock_now());
+    clock_advance(2 * BYTE_TIME);
+    EXPECT_EQ(uart_rx_head, uart_rx_tail); // interrupt held while the flag is clear
+    enable();
+    serve_events();
+    EXPECT_EQ(uart_get(), 'x');
+    remove_uart();
+}
+
+TEST_F(Uart, CountdownReachesZeroAfter285TicksAndStays) {
+    inst_timer();
+    EXPECT_TRUE(machine_tick_running());
+    start_timer(285);
+    usec start = clock_now();
+    while (wait_timer > 1)
+        idle();
+    usec at_one = clock_now();
+    idle();
+    EXPECT_EQ(wait_timer, 0u);
+    usec elapsed = clock_now() - start;
+    EXPECT_GT(double(elapsed), 284 * TICK_EXACT);
+    EXPECT_LE(double(elapsed), 285 * TICK_EXACT);
+    EXPECT_GT(clock_now(), at_one);
+    clock_advance(10 * TICK);
+    EXPECT_EQ(wait_timer, 0u);
+    EXPECT_GE(clock_tick, 294u);
+    remove_timer();
+    EXPECT_FALSE(machine_tick_running());
+    int32u frozen = clock_tick;
+    clock_advance(10 * TICK);
+    EXPECT_EQ(clock_tick, frozen);
+}
+
+TEST_F(Uart, BreakHoldsTheLineFourToFiveTicks) {
+    inst_timer();
+    open_com1();
+    clock_advance(TICK / 3); // somewhere inside a tick
+    uart_break();
+    ASSERT_EQ(line.breaks.size(), 2u);
+    EXPECT_TRUE(line.breaks[0].first);
+    EXPECT_FALSE(line.breaks[1].first);
+    usec held = line.breaks[1].second - line.breaks[0].second;
+    EXPECT_GE(held, 4 * TICK);
+    EXPECT_LE(held, 5 * TICK + 1);
+    EXPECT_EQ(inportb(0x3FB) & 0x40, 0);
+    remove_uart();
+    remove_timer();
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "link/uart.h"
+#include "link/vem_io.h"
+#include "link_fixture.h"
+#include "platform/conio.h"
+#include "shell/pager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+const usec TICK = 54925;
+const usec BUDGET = 285 * TICK;
+
+std::vector<int8u> bytes_of(const std::string &s) {
+    return std::vector<int8u>(s.begin(), s.end());
+}
+
+void append(std::vector<int8u> &v, const int8u *bytes, int n) {
+    v.insert(v.end(), bytes, bytes + n);
+}
+
+int8u block_checksum(const int8u *bytes, int n) {
+    int sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += bytes[i];
+    return int8u(256 - sum % 256);
+}
+
+class Exchange : public LinkTest {
+  protected:
+    int8u factory[128];
+    void SetUp() override {
+        LinkTest::SetUp();
+        programmer_factory(factory);
+        std::memset(data, 0, sizeof data);
+    }
+    // Presses a key once the programmer has heard `count` bytes.
+    void key_after_heard(size_t count) {
+        pager().on_heard = [this, count](int8u) {
+            if (pager().heard.size() == count) headless_keys("x");
+        };
+    }
+    // Presses a key once the programmer has sent `count` bytes.
+    void key_after_sent(int count) {
+        auto sent = std::make_shared<int>(0);
+        pager().on_sent = [sent, count](int8u) {
+            if (++*sent == count) headless_keys("x");
+        };
+    }
+    // An image the editor could have made: every byte differs from the pager's.
+    void fill_image() {
+        for (int i = 0; i < 128; ++i)
+            data[i] = int8u(0xA0 ^ (i * 7));
+    }
+};
+
+TEST_F(Exchange, ReadBringsThePagerImage) {
+    usec start = clock_now();
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, factory, 128));
+    std::vector<int8u> expected = bytes_of("     VEM SERIES r");
+    expected.push_back(0x00);
+    expected.push_back(0x40);
+    EXPECT_EQ(pager().heard, expected);
+    EXPECT_EQ(pager().breaks, 1);
+    // 151 bytes on the line, the break of 4 to 5 ticks and the pause of 300 ms.
+    EXPECT_LT(clock_now() - start, 151 * 4584 + 5 * TICK + 300000 + 1000);
+}
+
+TEST_F(Exchange, WriteSendsExactlyTheImageAndMergesThePagersOwnBits) {
+    fill_image();
+    int8u before[128];
+    std::memcpy(before, data, 128);
+    EXPECT_EQ(write_vem(data, 1), 0);
+
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(data[116 + 2 * i], factory[116 + 2 * i]);
+        EXPECT_EQ(data[117 + 2 * i], (before[117 + 2 * i] & 0xF8) | (factory[117 + 2 * i] & 0x07));
+    }
+    std::vector<int8u> expected = bytes_of("     VEM SERIES ew");
+    expected.push_back(0x00);
+    expected.push_back(0x34);
+    append(expected, before, 104);
+    expected.push_back(block_checksum(before, 104));
+    const int8u tail[] = {'r', 0x3A, 0x06, 'w', 0x38, 0x08};
+    append(expected, tail, 6);
+    append(expected, data + 112, 16);
+    expected.push_back(block_checksum(data + 112, 16));
+    expected.push_back('d');
+    EXPECT_EQ(pager().heard.size(), 149u);
+    EXPECT_EQ(pager().heard, expected);
+
+    // Bytes 104 to 111 stayed the pager's; everything else is what was sent.
+    int8u memory[128];
+    std::memcpy(memory, pager().memory, 128);
+    EXPECT_EQ(0, std::memcmp(memory + 104, factory + 104, 8));
+    EXPECT_EQ(0, std::memcmp(memory, data, 104));
+    EXPECT_EQ(0, std::memcmp(memory + 112, data + 112, 16));
+
+    int8u programmed[128];
+    std::memcpy(programmed, data, 128);
+    std::memset(data, 0, 128);
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, programmed, 104));
+    EXPECT_EQ(0, std::memcmp(data + 104, factory + 104, 8));
+    EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
+}
+
+TEST_F(Exchange, KeyWaitingAtTheStartSendsNothingButTheBreak) {
+    for (auto op : {read_vem, write_vem}) {
+        headless_keys("q");
+        EXPECT_EQ(op(data, 1), 5);
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_TRUE(kbhit()); // the key is left for the caller
+        getch();
+    }
+    EXPECT_EQ(pager().breaks, 2);
+}
+
+struct KEY_CASE {
+    const char *where;
+    bool write;
+    bool on_sent; // count the programmer's bytes, else the PC's
+    int count;
+    int16 result;
+    int16u queued; // bytes the PC queued for sending in all
+};
+
+class KeyAtCheckPoint : public Exchange, public ::testing::WithParamInterface<KEY_CASE> {};
+
+// PC bytes of a write: greeting 16, e 1, w 3, block 105, r 3, w 3, block 17, d 1.
+// Programmer bytes of a write: CR, CR, CR, 104 + 1 echoes, CR, CR, 12, CR, CR, 17 echoes, CR, CR.
+TEST_P(KeyAtCheckPoint, EndsTheExchangeWithItsResult) {
+    const KEY_CASE &c = GetParam();
+    fill_image();
+    if (c.on_sent)
+        key_after_sent(c.count);
+    else
+        key_after_heard(size_t(c.count));
+    usec start = clock_now();
+    EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
+    EXPECT_LT(clock_now() - start, usec(3000000)); // ended at once, not by the budget
+    // What was queued after the key goes out without waiting for answers; the
+    // closing break swallows what had not left yet.
+    EXPECT_EQ(uart_tx_head, c.queued);
+    EXPECT_LE(pager().heard.size(), size_t(c.queued));
+    EXPECT_EQ(pager().breaks, 1);
+    EXPECT_TRUE(kbhit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCheckPoint, KeyAtCheckPoint,
+    ::testing::Values(KEY_CASE{"write greeting", true, false, 5, 1, 16},
+                      KEY_CASE{"write e", true, false, 17, 1, 17},
+                      KEY_CASE{"write command", true, false, 18, 3, 20},
+                      // The rest of block 1 and its checksum go out without waiting for echoes.
+                      KEY_CASE{"write block 1", true, false, 40, 3, 125},
+                      KEY_CASE{"read-back command", true, false, 128, 1, 128},
+                      KEY_CASE{"read-back data", true, true, 3 + 105 + 1 + 1 + 5, 2, 128},
+                      KEY_CASE{"read-back end mark", true, true, 3 + 105 + 1 + 1 + 12, 2, 128},
+                      // No check point after the high write command: block 2 is still queued.
+                      KEY_CASE{"high write command", true, false, 131, 3, 148},
+                      KEY_CASE{"write block 2", true, false, 140, 3, 148},
+                      KEY_CASE{"done", true, false, 149, 3, 149},
+                      KEY_CASE{"read greeting", false, false, 8, 1, 16},
+                      KEY_CASE{"read command", false, false, 19, 1, 19},
+                      KEY_CASE{"read data", false, true, 2 + 50, 2, 19},
+                      KEY_CASE{"read end mark", false, true, 2 + 129, 2, 19}),
+    [](const auto &info) {
+        std::string name = info.param.where;
+        for (char &ch : name)
+            if (ch == ' ' || ch == '-') ch = '_';
+        return name;
+    });
+
+struct FAULT_CASE {
+    const char *name;
+    bool write;
+    SIM_FAULTS faults;
+    int16 result;
+    bool by_budget; // ends only when the 285 ticks are spent
+};
+
+class Faulty : public Exchange, public ::testing::WithParamInterface<FAULT_CASE> {};
+
+TEST_P(Faulty, AlwaysEndsWithAResultAndTheClosing) {
+    const FAULT_CASE &c = GetParam();
+    fill_image();
+    pager().faults = c.faults;
+    usec start = clock_now();
+    EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
+    usec took = clock_now() - start;
+    if (c.by_budget) {
+        EXPECT_GE(took, BUDGET - TICK);
+        EXPECT_LE(took, BUDGET + 6 * TICK + 300000);
+    } else {
+        EXPECT_LT(took, BUDGET / 2);
+    }
+    EXPECT_EQ(pager().breaks, 1);
+}
+
+SIM_FAULTS silent() {
+    SIM_FAULTS f;
+    f.silent = true;
+    return f;
+}
+SIM_FAULTS bad_checksum() {
+    SIM_FAULTS f;
+    f.bad_read_checksum = true;
+    return f;
+}
+SIM_FAULTS lost_echo(int n) {
+    SIM_FAULTS f;
+    f.lose_echo = n;
+    return f;
+}
+SIM_FAULTS noisy() {
+    SIM_FAULTS f;
+    f.noise = std::string("\x00\xFF zq\x0a", 6);
+    return f;
+}
+SIM_FAULTS stops_after(long n) {
+    SIM_FAULTS f;
+    f.stop_after = n;
+    return f;
+}
+SIM_FAULTS slow() {
+    SIM_FAULTS f;
+    f.answer_delay = 400000;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programmers, Faulty,
+    ::testing::Values(FAULT_CASE{"no_programmer_read", false, silent(), 1, true},
+                      FAULT_CASE{"no_programmer_write", true, silent(), 1, true},
+                      // A wrong read checksum is not told apart: the budget runs out.
+                      FAULT_CASE{"wrong_read_checksum", false, bad_checksum(), 1, true},
+                      FAULT_CASE{"lost_echo", true, lost_echo(30), 1, true},
+                      FAULT_CASE{"noise_read", false, noisy(), 0, false},
+                      FAULT_CASE{"noise_write", true, noisy(), 0, false},
+                      FAULT_CASE{"stops_mid_block_read", false, stops_after(60), 1, true},
+                      FAULT_CASE{"stops_mid_block_write", true, stops_after(60), 1, true},
+                      FAULT_CASE{"slow_read", false, slow(), 0, false},
+                      FAULT_CASE{"slow_write", true, slow(), 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, FailedReadKeepsTheBytesReceivedSoFar) {
+    pager().faults = stops_after(2 + 60); // both end marks, then 60 image bytes
+    std::memset(data, 0xEE, 128);
+    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(0, std::memcmp(data, factory, 60));
+    for (int i = 60; i < 128; ++i)
+        EXPECT_EQ(data[i], 0xEE) << i;
+}
+
+TEST_F(Exchange, EveryPortUsesItsOwnChipAndLine) {
+    const int16u base[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    const int vector[4] = {0x0C, 0x0B, 0x0C, 0x0B};
+    for (int port = 1; port <= 4; ++port) {
+        std::vector<PORT_ACCESS> trace;
+        machine_trace(&trace);
+        bool handler_on_vector = false;
+        pager(port - 1).on_heard = [&](int8u) {
+            handler_on_vector = getvect(vector[port - 1]) == uart_handler;
+        };
+        EXPECT_EQ(read_vem(data, int16u(port)), 0) << port;
+        machine_trace(nullptr);
+        EXPECT_TRUE(handler_on_vector) << port;
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace[0].port, base[port - 1] + 3) << port;
+        EXPECT_EQ(pager(port - 1).heard.size(), 19u) << port;
+        EXPECT_EQ(0, std::memcmp(data, factory, 128));
+    }
+}
+
+TEST_F(Exchange, NothingAttachedIsAPortThatDoesNotAnswer) {
+    setenv("NORVAK_COM2", "/nonexistent/ttyX", 1);
+    EXPECT_EQ(read_vem(data, 2), 1);
+    bool told = false;
+    for (const std::string &p : serial_problems())
+        told |= p == "COM2 (/nonexistent/ttyX): no such device";
+    EXPECT_TRUE(told);
+}
+
+TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("norvak_link_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string file = (dir / "pager.img").string();
+    setenv("NORVAK_COM1", ("sim:" + file).c_str(), 1);
+
+    EXPECT_EQ(read_vem(data, 1), 0); // no file yet: the factory pager
+    EXPECT_EQ(0, std::memcmp(data, factory, 128));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    fill_image();
+    EXPECT_EQ(write_vem(data, 1), 0);
+    int8u programmed[128];
+    std::memcpy(programmed, data, 128);
+    ASSERT_EQ(std::filesystem::file_size(file), 128u);
+
+    serial_reset(); // a new run: the pager comes back from the file
+    std::memset(data, 0, 128);
+    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(0, std::memcmp(data, programmed, 104));
+    EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Exchange, ProgrammerAnswersOnlyA2400_8N2Line) {
+    struct FORMAT {
+        int32u rate;
+        int8u bits, stop;
+        bool answers;
+    };
+    for (FORMAT f : {FORMAT{2400, 8, 2, true}, FORMAT{9600, 8, 2, false}, FORMAT{2400, 7, 2, false},
+                     FORMAT{2400, 8, 1, false}}) {
+        init_uart(0x3F8, 4, f.rate, f.bits, 0, f.stop);
+        uart_write(16, reinterpret_cast<const int8u *>(GREETING));
+        clock_advance(500000);
+        EXPECT_EQ(uart_get() == 13, f.answers) << f.rate << " " << int(f.bits) << int(f.stop);
+        remove_uart();
+    }
+}
+
+TEST_F(Exchange, ResultFourNeverComes) {
+    // Every way an exchange can end, gathered from the cases above, stays off 4;
+    // here the slowest paths once more: a pager that answers only the greeting.
+    pager().faults = stops_after(1);
+    EXPECT_EQ(write_vem(data, 1), 1);
+    EXPECT_EQ(read_vem(data, 1), 1);
+}
+
+} // namespace
