@@ -144,11 +144,17 @@ usec reaction_time() {
     return now;
 }
 
+// The byte in the shift register goes to the line at `when`, if this is the
+// moment the line takes it; a break swallows it.
+void hand_over(UART &u, SERIAL_LINE::HANDOVER moment, usec when) {
+    if (u.line && u.line->handover() == moment && !(u.lcr & 0x40)) u.line->send(u.tsr, when);
+}
+
 void shift_done(int com, usec when) {
     note_served(when);
     UART &u = m.uart[com];
     u.tsr_busy = false;
-    if (u.line && !(u.lcr & 0x40)) u.line->send(u.tsr, when); // a break swallows the byte
+    hand_over(u, SERIAL_LINE::AT_LAST_STOP_BIT, when);
     if (u.thr_full) start_shifting(com, when);
     dispatch();
 }
@@ -160,6 +166,7 @@ void start_shifting(int com, usec from) {
     u.thr_full = false;
     u.tsr_busy = true;
     u.thre_pending = true;
+    hand_over(u, SERIAL_LINE::AT_START_BIT, from);
     usec done = from + char_time(u);
     u.tx_event = event_at(done, [com, done] { shift_done(com, done); });
 }

@@ -40,7 +40,16 @@ struct SERIAL_LINE {
     virtual void set_format(const LINE_FORMAT &) {}
     virtual void set_modem(bool /*dtr*/, bool /*rts*/) {}
     virtual void set_break(bool /*on*/) {}
-    // The byte's last stop bit left the UART at `when` (a moment on the clock).
+    // When the line takes each byte. A modelled line (the built-in programmer)
+    // hears a byte once its last stop bit has left the UART. A host serial
+    // device has a UART of its own that puts the byte on the wire again, so it
+    // is given the byte as the byte starts, when THR moves into the shift
+    // register; the UART model keeps its own timing of the byte either way.
+    enum HANDOVER : int8u { AT_LAST_STOP_BIT, AT_START_BIT };
+    virtual HANDOVER handover() const { return AT_LAST_STOP_BIT; }
+    // The UART hands the byte over at `when` (a moment on the clock): the
+    // moment its start bit or its last stop bit leaves, as handover() asks.
+    // A break swallows a byte: none is handed over while LCR bit 6 is set.
     virtual void send(int8u /*byte*/, usec /*when*/) {}
     virtual int8u modem_status() { return 0; } // MSR bits 7..4 (DCD, RI, DSR, CTS)
 };

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +51,9 @@ struct HOST_LINE : SERIAL_LINE {
     termios saved{};
     void set_format(const LINE_FORMAT &f) override;
     void set_modem(bool dtr, bool rts) override;
-    void set_break(bool on) override {
-        if (!gone) ioctl(fd, on ? TIOCSBRK : TIOCCBRK); // a pseudo-terminal has no break
-    }
+    void set_break(bool on) override;
+    // The device's own UART paces the byte: it gets it as the byte starts.
+    HANDOVER handover() const override { return AT_START_BIT; }
     void send(int8u byte, usec when) override;
     int8u modem_status() override;
     void vanish(int error);
@@ -166,6 +167,18 @@ void HOST_LINE::vanish(int error) {
     note_problem(com, path,
                  std::string("the device went away (") +
                      (error ? std::strerror(error) : "hung up") + ")");
+}
+
+// The break swallows what is still in flight, but a byte given to the device
+// at its start cannot be taken back, and the kernel starts the break only once
+// its output has drained. So what it has not yet put on the wire is dropped
+// first: otherwise those bytes would go out whole after the break, where the
+// UART model has them lost in it. At most the byte on the wire (with a FIFO,
+// perhaps one more) still goes out before the break starts.
+void HOST_LINE::set_break(bool on) {
+    if (gone) return;
+    if (on) tcflush(fd, TCOFLUSH);
+    ioctl(fd, on ? TIOCSBRK : TIOCCBRK); // a pseudo-terminal has no break
 }
 
 void HOST_LINE::send(int8u byte, usec) {
@@ -320,6 +333,7 @@ bool far_end_open_pty(FAR_END &end, std::string &error) {
     end.fd = master;
     end.settings = slave;
     end.path = name;
+    end.paced = false;
     return true;
 }
 
@@ -342,6 +356,7 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error) {
     end.fd = fd;
     end.settings = fd;
     end.path = path;
+    end.paced = true;
     return true;
 }
 
@@ -372,6 +387,12 @@ int far_end_read(const FAR_END &end, int8u *buffer, int size) {
         // its own slave stays open, so this means the line is really gone.
         return -1;
     }
+}
+
+usec far_end_arrival(FAR_END &end, const LINE_FORMAT &format, usec read_at) {
+    if (end.paced || !format.bit_rate) return read_at;
+    end.last_arrival = std::max(read_at, end.last_arrival) + character_time(format);
+    return end.last_arrival;
 }
 
 bool far_end_write(const FAR_END &end, int8u byte) {

@@ -32,10 +32,19 @@ const std::vector<std::string> &serial_problems();
 // The far end of a line, where the standalone programmer sits: a
 // pseudo-terminal whose slave it keeps open itself (so the PC side can come
 // and go), or a tty on a null-modem cable.
+//
+// The PC side gives its device each byte as the byte starts. A tty's kernel
+// paces the bytes both ways, so there the programmer writes each byte as it
+// starts and hears a byte when it reads it. A pseudo-terminal passes bytes on
+// at once, so there the far end keeps the line's time itself: it writes a byte
+// once its last stop bit would have left, and a byte it reads has fully
+// arrived one character time later (far_end_arrival).
 struct FAR_END {
-    int fd = -1;       // where the programmer reads and writes
-    int settings = -1; // whose termios tell the PC side's line format
-    std::string path;  // what the PC side opens
+    int fd = -1;        // where the programmer reads and writes
+    int settings = -1;  // whose termios tell the PC side's line format
+    std::string path;   // what the PC side opens
+    bool paced = false; // a tty: its kernel puts the bytes on the wire at the line's pace
+    usec last_arrival = 0;
 };
 bool far_end_open_pty(FAR_END &end, std::string &error);
 bool far_end_open_tty(FAR_END &end, const char *path, std::string &error); // set to 2400 8N2
@@ -43,5 +52,9 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error); // se
 LINE_FORMAT far_end_format(const FAR_END &end);
 // Reads what is waiting: the count, 0 when nothing, -1 when the line is gone.
 int far_end_read(const FAR_END &end, int8u *buffer, int size);
+// The moment the next byte read at `read_at` had fully arrived at the line's
+// format: then on a tty, one character time later (and one after the byte
+// before it) on a pseudo-terminal.
+usec far_end_arrival(FAR_END &end, const LINE_FORMAT &format, usec read_at);
 bool far_end_write(const FAR_END &end, int8u byte);
 void far_end_close(FAR_END &end);

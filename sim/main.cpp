@@ -58,9 +58,11 @@ void readable() {
         }
         if (n == 0) break;
         check_format();
+        // Heard at once, but timed from the moment each byte had arrived, so
+        // that an echo takes one wake-up: its own moment on the line.
         usec now = clock_now();
         for (int i = 0; i < n; ++i)
-            programmer_hear(programmer, buffer[i], now);
+            programmer_hear(programmer, buffer[i], far_end_arrival(end, seen, now));
     }
     if (programmer.written && !pager_file.empty()) {
         programmer.written = false;
@@ -118,7 +120,10 @@ int main(int argc, char **argv) {
     std::printf("%s\n", end.path.c_str());
     std::fflush(stdout);
     check_format();
-    // Its own bytes leave at the line's pace: a pseudo-terminal does not pace them.
+    // Its own bytes leave at the line's pace: on a tty the kernel keeps it, so
+    // each byte is written as it starts; a pseudo-terminal does not, so each
+    // is written once its last stop bit would have left.
+    programmer.emit_at_start = end.paced;
     programmer.emit = [](int8u byte, usec) { far_end_write(end, byte); };
     watch_fd(end.fd, readable);
     for (;;)

@@ -37,7 +37,7 @@ void send(PROGRAMMER &p, const int8u *bytes, int count, usec from) {
         ++p.sent;
         usec done = start + SIM_CHARACTER_TIME;
         int8u byte = bytes[i];
-        p.events.push_back(event_at(done, [&p, byte, done] {
+        p.events.push_back(event_at(p.emit_at_start ? start : done, [&p, byte, done] {
             if (p.emit) p.emit(byte, done);
             if (p.on_sent) p.on_sent(byte);
         }));

@@ -25,11 +25,14 @@ enum SIM_STATE : int8u { SIM_WAIT_GREETING, SIM_READY, SIM_COMMAND, SIM_WRITING 
 struct PROGRAMMER {
     int8u memory[128];
     SIM_FAULTS faults;
-    // Emits a byte whose last stop bit has just left the programmer.
+    // Emits a byte whose last stop bit leaves the programmer at `when`. The
+    // call comes at that moment, or as the byte starts where the line paces
+    // bytes itself (a tty, whose kernel puts each byte on the wire).
     std::function<void(int8u byte, usec when)> emit;
+    bool emit_at_start = false;
     // Tests: called with every byte the programmer hears.
     std::function<void(int8u byte)> on_heard;
-    // Tests: called with every byte the programmer sends, once it has left.
+    // Tests: called with every byte the programmer sends, as it is emitted.
     std::function<void(int8u byte)> on_sent;
     std::vector<int8u> heard; // every byte heard since power on
     int breaks = 0;           // breaks seen since power on
