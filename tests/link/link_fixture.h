@@ -42,12 +42,19 @@ class LinkTest : public ::testing::Test {
     PROGRAMMER &pager(int com = 0) { return serial_programmer(com); }
 };
 
-// A line that only records what the UART puts on it.
+// A line that only records what the UART puts on it, and when: with
+// AT_START_BIT it takes bytes as a host device does.
 struct RECORDING_LINE : SERIAL_LINE {
     std::vector<std::pair<int8u, usec>> sent;
+    std::vector<usec> sent_at; // the clock when each byte was handed over
     std::vector<std::pair<bool, usec>> breaks;
     LINE_FORMAT format{};
+    HANDOVER takes = AT_LAST_STOP_BIT;
     void set_format(const LINE_FORMAT &f) override { format = f; }
     void set_break(bool on) override { breaks.emplace_back(on, clock_now()); }
-    void send(int8u byte, usec when) override { sent.emplace_back(byte, when); }
+    HANDOVER handover() const override { return takes; }
+    void send(int8u byte, usec when) override {
+        sent.emplace_back(byte, when);
+        sent_at.push_back(clock_now());
+    }
 };

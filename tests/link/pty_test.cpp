@@ -7,6 +7,7 @@
 #include "shell/pager.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -152,6 +153,32 @@ TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
     event_cancel(handle);
 }
 
+// A pseudo-terminal passes bytes on at once: the programmer behind it hears a
+// byte one character time after it came, and answers at the line's pace, so a
+// greeting written all at once is answered no sooner than its 16 bytes and
+// the end mark take on a 2400 bit/s line.
+TEST_F(RealLine, ProgrammerOnAPseudoTerminalKeepsTheLinesTime) {
+    start();
+    int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    cfmakeraw(&t);
+    t.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    cfsetispeed(&t, B2400);
+    cfsetospeed(&t, B2400);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    const char greeting[] = "     VEM SERIES ";
+    usec written = clock_now();
+    ASSERT_EQ(write(fd, greeting, 16), 16);
+    char answer = 0;
+    ASSERT_EQ(read(fd, &answer, 1), 1);
+    usec answered = clock_now();
+    close(fd);
+    EXPECT_EQ(answer, '\r');
+    EXPECT_GE(answered - written + 2, 17 * usec(4583)); // to the microsecond the clocks show
+}
+
 TEST_F(RealLine, WrongReadChecksumRunsOutTheBudget) {
     start({"--bad-checksum"});
     usec start_time = clock_now();
@@ -187,6 +214,37 @@ class HostDevice : public LinkTest {
         return false;
     }
 };
+
+// Waits on the real clock (the manual one stands still) for what the PC side
+// wrote: `count` bytes, or at most `patience` milliseconds.
+std::string far_end_take(const FAR_END &end, size_t count, int patience = 5000) {
+    std::string got;
+    for (int waited = 0; got.size() < count && waited < patience; waited += 25) {
+        pollfd p{end.fd, POLLIN, 0};
+        poll(&p, 1, 25);
+        int8u buffer[64];
+        int n = far_end_read(end, buffer, sizeof buffer);
+        if (n > 0) got.append(reinterpret_cast<char *>(buffer), n);
+    }
+    return got;
+}
+
+// The device's own UART puts each byte on the wire, so it is given the byte
+// when THR moves into the shift register, not one character time later: the
+// far end has it while the manual clock still stands at the write.
+TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
+    init_uart(0x3F8, 4, 2400, 8, 0, 2);
+    usec start = clock_now();
+    uart_put('a');
+    EXPECT_EQ(far_end_take(end, 1), "a");
+    clock_advance(4583 / 2);
+    uart_put('b'); // waits in THR for the shift register
+    EXPECT_EQ(far_end_take(end, 1, 100), "");
+    clock_advance(4583 - 4583 / 2);
+    EXPECT_EQ(far_end_take(end, 1), "b");
+    EXPECT_EQ(clock_now(), start + 4583);
+    remove_uart();
+}
 
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {
     event_at(clock_now() + 50000, [this] { far_end_close(end); });

@@ -93,6 +93,63 @@ TEST_F(Uart, QueuedBytesGoOutBackToBackAtTheLinesPace) {
     remove_uart();
 }
 
+// The built-in programmer hears a byte when its last stop bit has left; a host
+// device, whose own UART puts the byte on the wire again, is given it as the
+// byte starts. The chip's own timing (THRE, TEMT) is the same for both.
+TEST_F(Uart, LineTakesEachByteAtItsStartOrAtItsEnd) {
+    for (auto takes : {SERIAL_LINE::AT_LAST_STOP_BIT, SERIAL_LINE::AT_START_BIT}) {
+        SCOPED_TRACE(takes == SERIAL_LINE::AT_START_BIT ? "at the start bit" : "at the stop bit");
+        line = RECORDING_LINE();
+        line.takes = takes;
+        open_com1();
+        usec start = clock_now();
+        uart_write(3, reinterpret_cast<const int8u *>("abc"));
+        usec offset = takes == SERIAL_LINE::AT_START_BIT ? 0 : BYTE_TIME;
+        if (offset == 0) {
+            ASSERT_EQ(line_text(), "a"); // given to the device with the THR write
+            EXPECT_EQ(line.sent_at[0], start);
+        } else {
+            EXPECT_EQ(line_text(), "");
+        }
+        clock_advance(3 * BYTE_TIME - 1);
+        EXPECT_EQ(inportb(0x3FD) & 0x40, 0); // the last byte is still shifting
+        clock_advance(1);
+        EXPECT_EQ(inportb(0x3FD) & 0x60, 0x60);
+        ASSERT_EQ(line_text(), "abc");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(line.sent[i].second, start + usec(i) * BYTE_TIME + offset);
+            EXPECT_EQ(line.sent_at[i], line.sent[i].second);
+        }
+        remove_uart();
+    }
+}
+
+// A break swallows the bytes on the line: nothing starts or ends while it holds.
+// A device given a byte at its start has it already (the host line drops what
+// its kernel still holds when the break starts).
+TEST_F(Uart, BreakSwallowsBytesInFlight) {
+    const struct {
+        SERIAL_LINE::HANDOVER takes;
+        const char *reaches_the_line;
+    } cases[] = {{SERIAL_LINE::AT_LAST_STOP_BIT, "c"}, {SERIAL_LINE::AT_START_BIT, "ac"}};
+    for (const auto &c : cases) {
+        line = RECORDING_LINE();
+        line.takes = c.takes;
+        open_com1();
+        uart_put('a');
+        clock_advance(BYTE_TIME / 2);
+        outportb(0x3FB, inportb(0x3FB) | 0x40); // break while 'a' is shifting
+        clock_advance(BYTE_TIME);
+        uart_put('b'); // starts and ends inside the break
+        clock_advance(2 * BYTE_TIME);
+        outportb(0x3FB, inportb(0x3FB) & 0xBF);
+        uart_put('c');
+        clock_advance(2 * BYTE_TIME);
+        EXPECT_EQ(line_text(), c.reaches_the_line);
+        remove_uart();
+    }
+}
+
 TEST_F(Uart, WriteSendsZeroBytesAndPutsStopsAtTheFirst) {
     const int8u command[] = {'w', 0x00, 0x34};
     open_com1();
