@@ -52,9 +52,9 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error); // se
 LINE_FORMAT far_end_format(const FAR_END &end);
 // Reads what is waiting: the count, 0 when nothing, -1 when the line is gone.
 int far_end_read(const FAR_END &end, int8u *buffer, int size);
-// The moment the next byte read at `read_at` had fully arrived at the line's
-// format: then on a tty, one character time later (and one after the byte
-// before it) on a pseudo-terminal.
+// When the next byte read at `read_at` had fully arrived: then on a tty; on a
+// pseudo-terminal one character time later at `format`, and no sooner than
+// one character time after the byte before it.
 usec far_end_arrival(FAR_END &end, const LINE_FORMAT &format, usec read_at);
 bool far_end_write(const FAR_END &end, int8u byte);
 void far_end_close(FAR_END &end);

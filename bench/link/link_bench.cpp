@@ -26,6 +26,11 @@ const double CHARACTER = 11.0 / 2400.0; // seconds on the line for one byte at 8
 //        w 3 + CR, 17 x 2 + CR, d + CR.
 const int READ_CHARACTERS = 17 + 4 + 130;
 const int WRITE_CHARACTERS = 17 + 2 + 4 + 211 + 17 + 4 + 35 + 2;
+// Turns of the line, where one side waits for the other's answer before it
+// sends on: each costs the two ends' reaction on top of the floor.
+// read: greeting, r. write: greeting, e, w, 105 echoes, r, w, 17 echoes, d.
+const int READ_TURNS = 2;
+const int WRITE_TURNS = 3 + 105 + 2 + 17 + 1;
 
 double cpu_seconds() {
     timespec ts;
@@ -73,10 +78,12 @@ void report(const char *path, bool write, int rounds) {
         total += f.total;
     }
     double mean = sum / rounds;
+    int turns = write ? WRITE_TURNS : READ_TURNS;
     std::printf("%-22s %-5s exchange %.4f s (worst %.4f)  floor %.4f s  ratio %.4f  "
+                "over the floor %.0f us a turn  "
                 "cpu %.2f ms = %.2f%% of the exchange (whole call %.3f s)%s\n",
                 path, write ? "write" : "read", mean, worst, floor, mean / floor,
-                cpu / rounds * 1000, 100 * cpu / sum, total / rounds,
+                (mean - floor) / turns * 1e6, cpu / rounds * 1000, 100 * cpu / sum, total / rounds,
                 failures ? "  SOME EXCHANGES FAILED" : "");
 }
 

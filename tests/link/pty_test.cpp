@@ -19,6 +19,8 @@
 
 namespace {
 
+const usec BYTE_TIME = 4583; // 11 bits at 2400 bit/s
+
 // norvak-sim running in the background, its output read line by line.
 struct SIMULATOR {
     pid_t pid = -1;
@@ -176,7 +178,7 @@ TEST_F(RealLine, ProgrammerOnAPseudoTerminalKeepsTheLinesTime) {
     usec answered = clock_now();
     close(fd);
     EXPECT_EQ(answer, '\r');
-    EXPECT_GE(answered - written + 2, 17 * usec(4583)); // to the microsecond the clocks show
+    EXPECT_GE(answered - written + 2, 17 * BYTE_TIME); // to the microsecond the clocks show
 }
 
 TEST_F(RealLine, WrongReadChecksumRunsOutTheBudget) {
@@ -237,12 +239,12 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
     usec start = clock_now();
     uart_put('a');
     EXPECT_EQ(far_end_take(end, 1), "a");
-    clock_advance(4583 / 2);
+    clock_advance(BYTE_TIME / 2);
     uart_put('b'); // waits in THR for the shift register
     EXPECT_EQ(far_end_take(end, 1, 100), "");
-    clock_advance(4583 - 4583 / 2);
+    clock_advance(BYTE_TIME - BYTE_TIME / 2);
     EXPECT_EQ(far_end_take(end, 1), "b");
-    EXPECT_EQ(clock_now(), start + 4583);
+    EXPECT_EQ(clock_now(), start + BYTE_TIME);
     remove_uart();
 }
 
