@@ -69,14 +69,18 @@ void run_serve_hooks() {
 
 } // namespace
 
-usec clock_now() { return manual ? manual_now : real_now(); }
+usec clock_now() {
+    return manual ? manual_now : real_now();
+}
 
 void clock_set_manual(bool on) {
     manual = on;
     manual_now = 0;
 }
 
-bool clock_is_manual() { return manual; }
+bool clock_is_manual() {
+    return manual;
+}
 
 void clock_advance(usec amount) {
     usec target = manual_now + amount;
@@ -103,7 +107,9 @@ void event_cancel(int handle) {
     when_of.erase(it);
 }
 
-bool event_pending(int handle) { return when_of.count(handle) != 0; }
+bool event_pending(int handle) {
+    return when_of.count(handle) != 0;
+}
 
 void watch_fd(int fd, std::function<void()> on_readable) {
     unwatch_fd(fd);
@@ -118,9 +124,15 @@ void unwatch_fd(int fd) {
         }
 }
 
-void add_serve_hook(std::function<void()> hook) { serve_hooks.push_back(std::move(hook)); }
-void set_starved_hook(std::function<void()> hook) { starved_hook = std::move(hook); }
-void add_sleep_hook(std::function<void()> hook) { sleep_hooks.push_back(std::move(hook)); }
+void add_serve_hook(std::function<void()> hook) {
+    serve_hooks.push_back(std::move(hook));
+}
+void set_starved_hook(std::function<void()> hook) {
+    starved_hook = std::move(hook);
+}
+void add_sleep_hook(std::function<void()> hook) {
+    sleep_hooks.push_back(std::move(hook));
+}
 
 const timespec NO_WAIT{0, 0};
 
@@ -163,7 +175,9 @@ void idle_until(usec deadline) {
     run_serve_hooks();
 }
 
-void idle() { idle_until(UINT64_MAX); }
+void idle() {
+    idle_until(UINT64_MAX);
+}
 
 void events_reset() {
     queue.clear();

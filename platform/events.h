@@ -31,7 +31,7 @@ void add_sleep_hook(std::function<void()> hook);
 // pending, so a test can give it input (the scripted keyboard lives here).
 void set_starved_hook(std::function<void()> hook);
 
-void serve_events();          // serve what is due now, without waiting
-void idle();                  // wait for the next event or input, then serve
+void serve_events();            // serve what is due now, without waiting
+void idle();                    // wait for the next event or input, then serve
 void idle_until(usec deadline); // wait at most until deadline, then serve
-void events_reset();          // drop every event, watch and hook (tests)
+void events_reset();            // drop every event, watch and hook (tests)
