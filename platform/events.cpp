@@ -78,10 +78,6 @@ void clock_set_manual(bool on) {
     manual_now = 0;
 }
 
-bool clock_is_manual() {
-    return manual;
-}
-
 void clock_advance(usec amount) {
     usec target = manual_now + amount;
     while (!queue.empty() && queue.begin()->first.first <= target) {

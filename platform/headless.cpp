@@ -1,14 +1,14 @@
 #include "platform/headless.h"
 #include "platform/conio.h"
 
-void headless_keys_mode(bool on);
+void headless_keys_reset();
 void sound_reset();
 
 void headless_start() {
     events_reset();
     clock_set_manual(true);
     screen_reset();
-    headless_keys_mode(true);
+    headless_keys_reset();
     sound_reset();
 }
 

@@ -31,7 +31,6 @@ inline const std::string F1 = pc_ext(0x3B), F2 = pc_ext(0x3C), F3 = pc_ext(0x3D)
 // none), the program gets Esc, so every screen unwinds; a program that
 // keeps waiting after many of them is stopped as hung.
 void headless_on_idle_key(std::function<void()> hook);
-int headless_escapes_given(); // Esc keys given after the script ran out
 
 struct TONE {
     unsigned frequency;

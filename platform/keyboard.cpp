@@ -19,12 +19,6 @@ void script_ran_out();
 void key_queue_push(unsigned char byte) {
     keys.push_back(byte);
 }
-void key_queue_clear() {
-    keys.clear();
-}
-bool key_queue_empty() {
-    return keys.empty();
-}
 
 int kbhit() {
     serve_events();
@@ -51,8 +45,8 @@ int getch() {
     return byte;
 }
 
-void headless_keys_mode(bool on) {
-    if (on) set_starved_hook(script_ran_out);
+void headless_keys_reset() {
+    set_starved_hook(script_ran_out);
     keys.clear();
     idle_key_hook = nullptr;
     escapes_given = 0;
@@ -65,7 +59,4 @@ void headless_keys(const std::string &bytes) {
 
 void headless_on_idle_key(std::function<void()> hook) {
     idle_key_hook = std::move(hook);
-}
-int headless_escapes_given() {
-    return escapes_given;
 }
