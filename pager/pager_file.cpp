@@ -81,6 +81,16 @@ void store_pager(READER_STATE *reader, int8u action) {
 // data\NAME: room for the folder and any name file_name can hold.
 constexpr std::size_t RECORD_NAME_SIZE = sizeof "data\\" + sizeof file_name;
 
+// A message read from a pager may hold any byte. Byte 26 and byte 0xFF would
+// end the whole file when it is read back, and every line after the message
+// would fall back to its default, so the file gets a space in their place.
+void file_safe_message(char *out, const char *message, std::size_t size) {
+    std::size_t i = 0;
+    for (; message[i] && i + 1 < size; ++i)
+        out[i] = message[i] == 26 || (unsigned char)message[i] == 0xFF ? ' ' : message[i];
+    out[i] = 0;
+}
+
 void record_name(char *record, const char *name) {
     std::snprintf(record, RECORD_NAME_SIZE, "data\\%s", name);
 }
@@ -110,13 +120,18 @@ void write_pager(const char *name) {
     FILE *handle = write_db(record);
     if (!handle) return;
     const PAGER_INFO &p = pager_info;
+    char message[sizeof p.message[0]];
     std::fprintf(handle, "begin edit\n");
     std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
     std::fprintf(handle, "\tfrequency=%s\n", p.frequency);
-    for (int i = 0; i < 3; ++i)
-        std::fprintf(handle, "\tturn_on_message[%d]=[%s]\n", i, p.message[i]);
-    for (int i = 0; i < 5; ++i)
-        std::fprintf(handle, "\tuser_message[%d]=[%s]\n", i, p.user_message[i]);
+    for (int i = 0; i < 3; ++i) {
+        file_safe_message(message, p.message[i], sizeof message);
+        std::fprintf(handle, "\tturn_on_message[%d]=[%s]\n", i, message);
+    }
+    for (int i = 0; i < 5; ++i) {
+        file_safe_message(message, p.user_message[i], sizeof message);
+        std::fprintf(handle, "\tuser_message[%d]=[%s]\n", i, message);
+    }
     for (int i = 0; i < 6; ++i) {
         const CAPCODE_INFO &c = p.capcode_info[i];
         std::fprintf(handle, "\tcapcode[%d]=[%1s][%1s][%1s][%1s][%1s][%1s]\n", i, c.capcode,

@@ -320,6 +320,9 @@ int dos_commit(FILE *stream) {
         result = errno == ENOENT && rename(paths.temp.c_str(), paths.target.c_str()) == 0
                      ? DOS_COMMIT_NEW
                      : DOS_COMMIT_FAILED;
+        // A backup left from a file of that name that is gone is no earlier
+        // version of this one.
+        if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
     } else {
         std::string spare = paths.temp + "~";
         bool done;

@@ -26,6 +26,6 @@ std::string dos_host_path(const char *path);
 enum { DOS_COMMIT_FAILED = -1, DOS_COMMIT_NEW = 0, DOS_COMMIT_REPLACED = 1 };
 FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
 // DOS_COMMIT_REPLACED: done, the previous file is now the backup.
-// DOS_COMMIT_NEW: done, there was no previous file (the backup is untouched).
+// DOS_COMMIT_NEW: done, there was no previous file (a stale backup is removed).
 // DOS_COMMIT_FAILED: nothing changed.
 int dos_commit(FILE *stream);

@@ -148,6 +148,25 @@ TEST_F(PagerFile, FullRecordSurvivesSaveAndLoad) {
     EXPECT_NE(get("data/full.dat").find("\tnumber_of_beep=TEST  \r\n"), std::string::npos);
 }
 
+// An erased pager reads as bytes 0xFF, and a message may hold byte 26: either
+// would end the file on loading, and every line after it would be lost.
+TEST_F(PagerFile, MessageBytesThatEndAFileDoNotCostTheRestOfTheRecord) {
+    read_pager("none");
+    std::memset(pager_info.message[0], 0xFF, 12);
+    std::strcpy(pager_info.user_message[4], "a\x1A"
+                                            "b");
+    std::strcpy(pager_info.alarm_time, "20");
+    std::strcpy(pager_info.capcode_info[5].capcode, "0001234");
+    write_pager("erased");
+    headless_clear_tones();
+    read_pager("erased");
+    EXPECT_EQ(tones(), 0u);
+    expect_field(pager_info.message[0], std::string(12, ' ').c_str());
+    expect_field(pager_info.user_message[4], "a b");
+    expect_field(pager_info.alarm_time, "20");
+    expect_field(pager_info.capcode_info[5].capcode, "0001234");
+}
+
 TEST_F(PagerFile, ListValuesRegainTheirTrailingSpaces) {
     EXPECT_EQ(load_lines("\toor_indicator=ON\n\terror_indicator=X\n"
                          "\tnumber_of_beep=TEST\n\tpocsag_logic=NORMAL\n"),
