@@ -112,12 +112,12 @@ TEST_F(DosFile, ReplacingTouchesNothingUntilCommitted) {
     EXPECT_EQ(get("n.old"), "old");
     EXPECT_EQ(listing("."), "n.dat n.old");
 
-    // Without a present file the backup is left alone.
+    // Without a present file there is no earlier version: a stale backup goes.
     f = dos_fopen_replace("m.dat", "n.old", "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(dos_commit(f), DOS_COMMIT_NEW);
     EXPECT_EQ(get("m.dat"), "");
-    EXPECT_EQ(get("n.old"), "old");
+    EXPECT_EQ(listing("."), "m.dat n.dat");
 }
 
 TEST_F(DosFile, NewFilesGetTheUsualPermissions) {

@@ -88,14 +88,6 @@ TEST_F(SafeSave, EachSaveKeepsThePreviousVersion) {
     EXPECT_EQ(listing("data"), "x.dat x.old");
 }
 
-// A backup whose data file is gone belongs to no version of the new record.
-TEST_F(SafeSave, FirstSaveLeavesNoStaleBackup) {
-    put("data/x.old", "stale");
-    write_pager("x");
-    EXPECT_EQ(tones(), 1u);
-    EXPECT_EQ(listing("data"), "x.dat");
-}
-
 TEST_F(SafeSave, FilesChangeOnlyWhenTheSaveEnds) {
     two_versions();
     FILE *handle = write_db("data\\x");
