@@ -256,8 +256,6 @@ void edit_text(int8u *edit, char *text, int8u key, int8u max, const char *good_k
 }
 
 int get_file_name(char *file_name) {
-    // The name is not part of the record: typing it changes no change mark.
-    int8u status = DATA_STATUS;
     int8u edit = 0;
     std::size_t length = std::min(std::strlen(file_name), std::size_t(FILE_NAME_MAX));
     std::memcpy(file_field, file_name, length);
@@ -273,12 +271,10 @@ int get_file_name(char *file_name) {
         if (key == KEY_ENTER_CODE) {
             std::strcpy(file_name, file_field);
             pop_menu(&get_file_menu);
-            DATA_STATUS = status;
             return 1;
         }
         if (key == KEY_ESC_CODE) {
             pop_menu(&get_file_menu);
-            DATA_STATUS = status;
             return 0;
         }
         edit_text(&edit, file_field, key, FILE_NAME_MAX, FILE_NAME_CHARACTERS, 0);

@@ -91,7 +91,11 @@ void clear_menu(MENU *menu) {
 }
 
 void pop_menu(MENU *menu) {
+    // Setting the text window homes the cursor; closing a window leaves it
+    // where it stood.
+    int x = wherex(), y = wherey();
     full_text_window();
+    gotoxy(x, y);
     if (!menu->pop_up_buffer) return;
     puttext(1, menu->x1, 80, HELP_ROW, menu->pop_up_buffer);
     std::free(menu->pop_up_buffer);

@@ -77,6 +77,7 @@ struct PromptCase {
     int result;
     std::string file_name;
     std::size_t tones;
+    bool typed; // a key went into the name: the change mark is set, as by any editor
 };
 
 void PrintTo(const PromptCase &c, std::ostream *os) {
@@ -102,22 +103,22 @@ TEST_P(PromptKeys, Result) {
         for (std::size_t i = 41; i < sizeof name; ++i)
             ASSERT_EQ(name[i], 0x5A);
         EXPECT_EQ(headless_tones().size(), c.tones);
-        // A file name is no part of the record.
-        EXPECT_EQ(DATA_STATUS, status);
+        EXPECT_EQ(DATA_STATUS, c.typed ? 1 : status);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptKeys,
     ::testing::Values(
-        PromptCase{"TypedNameAccepted", "new_1\r", 1, "new_1", 0},
-        PromptCase{"FullStopColonSpaceRefused", "ab.c: d\r", 1, "abcd", 3},
-        PromptCase{"BackslashAndDigitsAccepted", "Site\\pg_07\r", 1, "Site\\pg_07", 0},
-        PromptCase{"EscCancelsAfterTyping", "xyz" + pc::ESC, 0, "default", 0},
-        PromptCase{"OfferedNameExtendedAfterBackspace", "\bX\r", 1, "defaulX", 0},
+        PromptCase{"TypedNameAccepted", "new_1\r", 1, "new_1", 0, true},
+        PromptCase{"FullStopColonSpaceRefused", "ab.c: d\r", 1, "abcd", 3, true},
+        PromptCase{"BackslashAndDigitsAccepted", "Site\\pg_07\r", 1, "Site\\pg_07", 0, true},
+        PromptCase{"EscCancelsAfterTyping", "xyz" + pc::ESC, 0, "default", 0, true},
+        PromptCase{"OfferedNameExtendedAfterBackspace", "\bX\r", 1, "defaulX", 0, true},
         PromptCase{"FortyFirstDropsTheFirst", "a" + std::string(40, 'b') + "\r", 1,
-                   std::string(40, 'b'), 0},
-        PromptCase{"OtherKeysRefused", pc::F1 + pc::DEL + pc::UP + "\r", 1, "default", 3}),
+                   std::string(40, 'b'), 0, true},
+        PromptCase{"OtherKeysRefused", pc::F1 + pc::DEL + pc::UP + "\r", 1, "default", 3, false},
+        PromptCase{"OfferedNameTakenAsItIs", "\r", 1, "default", 0, false}),
     prompt_name);
 
 // A longer name than the prompt takes is offered cut to 40 characters.

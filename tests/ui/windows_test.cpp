@@ -155,6 +155,20 @@ TEST_F(Windows, HighlightAndCursorRule) {
     pop_menu(&form);
 }
 
+TEST_F(Windows, CloseKeepsCursorShapeAndAttribute) {
+    show_menu(&menu1);
+    show_menu(&menu2);
+    gotoxy(30, 10);
+    setcursortype(SOLIDCURSOR);
+    textattr(0x1E);
+    pop_menu(&menu2);
+    EXPECT_EQ(screen_state().cursor_col, 30);
+    EXPECT_EQ(screen_state().cursor_row, 10);
+    EXPECT_EQ(screen_state().cursor_shape, SOLIDCURSOR);
+    putch('*');
+    EXPECT_EQ(screen_attr(10, 30), 0x1E);
+}
+
 TEST_F(Windows, AfterCloseClearScreenStopsAtRow24) {
     show_menu(&menu1);
     pop_menu(&menu1);
