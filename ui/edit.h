@@ -7,7 +7,7 @@
 //   edit_number, edit_hex   the wider of low and high printed with format
 //   edit_frequency          8 characters, "000.0000"
 //   edit_yn                 1 character
-//   the toggles             their own texts ("ON "/"OFF", 4 or 8 characters)
+//   the toggles             their own texts: 3, 4 or 8 characters
 //   scroll_list             the longest entry of the list
 //   edit_text               max characters
 // The caller's buffer holds that many characters and the terminator.
