@@ -58,6 +58,21 @@ TEST_F(HelpWindow, MissingTopicFileBlinksInLightRed) {
     EXPECT_TRUE(shows({attr_at(2, 71, 4, 0x70)}));
 }
 
+// F2 shows the highlighted item's help; F1 the main menu's, whatever the item.
+TEST_F(HelpWindow, F2FollowsTheHighlightF1DoesNot) {
+    write_file("help/0.hlp", "main menu help\r\n");
+    write_file("help/3.hlp", "setup item help\r\n");
+    ASSERT_TRUE(start_at_main_menu());
+    key("Right");
+    ASSERT_TRUE(shows({attr_at(2, 11, 5, 0x70)}));
+    key("F2");
+    ASSERT_TRUE(shows({text_at(9, 3, padded("setup item help"))}));
+    key("Esc");
+    ASSERT_TRUE(shows({attr_at(2, 11, 5, 0x70)}));
+    key("F1");
+    EXPECT_TRUE(shows({text_at(9, 3, padded("main menu help"))}));
+}
+
 // Terminals that keep F1 for themselves: Alt-1 gives F1 too.
 TEST_F(HelpWindow, AltOneOpensHelpLikeF1) {
     write_help("0.hlp", 3);
