@@ -169,6 +169,20 @@ TEST_F(Windows, CloseKeepsCursorShapeAndAttribute) {
     EXPECT_EQ(screen_attr(10, 30), 0x1E);
 }
 
+TEST_F(Windows, ScreenSaveRoundTrip) {
+    show_menu(&menu1);
+    gotoxy(12, 7);
+    SCREEN_STATE before = screen_state();
+    screen_save(1);
+    EXPECT_EQ(screen_row(2), std::string(80, ' '));
+    cputs("scribbled over");
+    screen_save(0);
+    EXPECT_EQ(std::memcmp(screen_state().cells, before.cells, 24 * sizeof before.cells[0]), 0);
+    EXPECT_EQ(screen_state().cursor_col, 12);
+    EXPECT_EQ(screen_state().cursor_row, 7);
+    pop_menu(&menu1);
+}
+
 TEST_F(Windows, AfterCloseClearScreenStopsAtRow24) {
     show_menu(&menu1);
     pop_menu(&menu1);
