@@ -153,6 +153,11 @@ TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
     EXPECT_LT(clock_now() - start_time, usec(5000000));
     EXPECT_EQ(uart_tx_head, 125);
     event_cancel(handle);
+    getch();
+
+    // The programmer was left inside the block; closing the line ends its
+    // session, so a read straight after is served from its greeting on.
+    EXPECT_EQ(read_vem(data, 1), 0);
 }
 
 // A pseudo-terminal passes bytes on at once: the programmer behind it hears a
@@ -219,7 +224,7 @@ class HostDevice : public LinkTest {
 
 // Waits on the real clock (the manual one stands still) for what the PC side
 // wrote: `count` bytes, or at most `patience` milliseconds.
-std::string far_end_take(const FAR_END &end, size_t count, int patience = 5000) {
+std::string far_end_take(FAR_END &end, size_t count, int patience = 5000) {
     std::string got;
     for (int waited = 0; got.size() < count && waited < patience; waited += 25) {
         pollfd p{end.fd, POLLIN, 0};
