@@ -37,7 +37,8 @@ struct MACHINE {
     interrupt_handler vectors[256];
     int8u mask = POWER_ON_MASK;
     int8u in_service = 0;
-    int8u raised = 0; // requests latched from the tick and from foreign devices
+    int8u raised = 0;             // requests latched from the tick and from foreign devices
+    bool read_in_service = false; // OCW3 chose ISR for reads of 0x20, else IRR
     UART uart[4];
     usec tick_epoch = 0;
     int tick_event = 0;
@@ -91,6 +92,15 @@ bool irq_line(int irq) {
 
 bool requesting(int irq) {
     return (m.raised & (1 << irq)) || irq_line(irq);
+}
+
+// The interrupt request register: requests not yet taken. A UART's line that
+// stays raised while its interrupt is served is the request already taken.
+int8u request_register() {
+    int8u irr = m.raised;
+    for (int irq = 0; irq < 8; ++irq)
+        if (!(m.in_service & (1 << irq)) && irq_line(irq)) irr |= int8u(1 << irq);
+    return irr;
 }
 
 // The highest-priority request the 8259 would pass to the processor, or -1.
@@ -340,6 +350,7 @@ void power_on() {
     m.interrupt_flag = true;
     m.mask = POWER_ON_MASK;
     m.in_service = m.raised = 0;
+    m.read_in_service = false;
     m.tick_epoch = clock_now();
     m.dispatching = false;
 }
@@ -362,7 +373,7 @@ int8u inportb(int16u port) {
     if (port == 0x21)
         value = m.mask;
     else if (port == 0x20)
-        value = m.in_service;
+        value = m.read_in_service ? m.in_service : request_register();
     else if (int com = uart_at(port); com >= 0)
         value = uart_read_register(com, port & 7);
     record(false, port, value);
@@ -375,7 +386,9 @@ void outportb(int16u port, int8u value) {
     record(true, port, value);
     if (port == 0x21)
         m.mask = value;
-    else if (port == 0x20 && value == 0x20) {
+    else if (port == 0x20 && (value & 0x18) == 0x08) { // OCW3
+        if (value & 0x02) m.read_in_service = value & 0x01;
+    } else if (port == 0x20 && value == 0x20) {
         for (int irq = 0; irq < 8; ++irq) // non-specific: the highest in service
             if (m.in_service & (1 << irq)) {
                 m.in_service &= int8u(~(1 << irq));

@@ -322,8 +322,18 @@ bool far_end_open_pty(FAR_END &end, std::string &error) {
     char name[256];
     termios t{};
     apply_format(t, LINE_FORMAT{38400, 8, 0, 1});
+    // With EXTPROC in the slave's settings (the PC side keeps what it finds
+    // there) a master in packet mode is told of every tcsetattr on the slave.
+    t.c_lflag |= EXTPROC;
     if (openpty(&master, &slave, name, &t, nullptr) != 0) {
         error = std::strerror(errno);
+        return false;
+    }
+    int on = 1;
+    if (ioctl(master, TIOCPKT, &on) != 0) {
+        error = std::strerror(errno);
+        close(master);
+        close(slave);
         return false;
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -334,6 +344,8 @@ bool far_end_open_pty(FAR_END &end, std::string &error) {
     end.settings = slave;
     end.path = name;
     end.paced = false;
+    end.packets = true;
+    end.settings_set = false;
     return true;
 }
 
@@ -357,6 +369,8 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error) {
     end.settings = fd;
     end.path = path;
     end.paced = true;
+    end.packets = false;
+    end.settings_set = false;
     return true;
 }
 
@@ -377,10 +391,26 @@ LINE_FORMAT far_end_format(const FAR_END &end) {
                        int8u((t.c_cflag & CSTOPB) ? 2 : 1)};
 }
 
-int far_end_read(const FAR_END &end, int8u *buffer, int size) {
+int far_end_read(FAR_END &end, int8u *buffer, int size) {
     for (;;) {
-        ssize_t n = read(end.fd, buffer, size);
-        if (n >= 0) return n ? int(n) : -1;
+        if (!end.packets) {
+            ssize_t n = read(end.fd, buffer, size);
+            if (n >= 0) return n ? int(n) : -1;
+        } else {
+            // Each packet is a status byte: 0 before data, or news alone.
+            int8u packet[257];
+            ssize_t n = read(end.fd, packet, size_t(std::min(size, 256)) + 1);
+            if (n == 0) return -1;
+            if (n > 0 && packet[0] != TIOCPKT_DATA) {
+                if (packet[0] & TIOCPKT_IOCTL) end.settings_set = true;
+                continue;
+            }
+            if (n > 0) {
+                std::memcpy(buffer, packet + 1, size_t(n - 1));
+                if (n > 1) return int(n - 1);
+                continue;
+            }
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return 0;
         // The master of a pseudo-terminal reads EIO while no slave is open;

@@ -39,11 +39,17 @@ const std::vector<std::string> &serial_problems();
 // at once, so there the far end keeps the line's time itself: it writes a byte
 // once its last stop bit would have left, and a byte it reads has fully
 // arrived one character time later (far_end_arrival).
+//
+// A pseudo-terminal carries no break, so the PC side's opening and closing
+// show only as its settings being set: the master runs in packet mode and
+// hears of every setting of the slave's termios, bytes or none.
 struct FAR_END {
     int fd = -1;        // where the programmer reads and writes
     int settings = -1;  // whose termios tell the PC side's line format
     std::string path;   // what the PC side opens
     bool paced = false; // a tty: its kernel puts the bytes on the wire at the line's pace
+    bool packets = false;
+    bool settings_set = false; // the PC side set its line settings since this was cleared
     usec last_arrival = 0;
 };
 bool far_end_open_pty(FAR_END &end, std::string &error);
@@ -51,7 +57,8 @@ bool far_end_open_tty(FAR_END &end, const char *path, std::string &error); // se
 // The line format as the PC side set it.
 LINE_FORMAT far_end_format(const FAR_END &end);
 // Reads what is waiting: the count, 0 when nothing, -1 when the line is gone.
-int far_end_read(const FAR_END &end, int8u *buffer, int size);
+// News that the PC side set its settings raises settings_set on the way.
+int far_end_read(FAR_END &end, int8u *buffer, int size);
 // When the next byte read at `read_at` had fully arrived: then on a tty; on a
 // pseudo-terminal one character time later at `format`, and no sooner than
 // one character time after the byte before it.

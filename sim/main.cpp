@@ -34,17 +34,23 @@ bool same(const LINE_FORMAT &a, const LINE_FORMAT &b) {
 }
 
 // The PC side's settings decide whether the programmer can make sense of the
-// bytes; a change to its own format means the PC side opened the line anew.
+// bytes. The PC side sets them as it opens the line and puts its old ones
+// back as it closes it: either way what the programmer was in the middle of
+// is over, and settings of its own format start a new session. A close and
+// the next open may come as one piece of news, with the format unchanged.
 void check_format() {
     LINE_FORMAT now = far_end_format(end);
-    if (same(now, seen)) return;
+    bool set = end.settings_set;
+    end.settings_set = false;
+    if (same(now, seen) && !set) return;
+    if (!same(now, seen))
+        std::printf("line %u %d%c%d\n", unsigned(now.bit_rate), now.data_bits,
+                    PARITY_LETTER[now.parity % 5], now.stop_bits);
     seen = now;
-    std::printf("line %u %d%c%d\n", unsigned(now.bit_rate), now.data_bits,
-                PARITY_LETTER[now.parity % 5], now.stop_bits);
     std::fflush(stdout);
     bool matches =
         now.bit_rate == 2400 && now.data_bits == 8 && now.parity == 0 && now.stop_bits == 2;
-    if (matches) programmer_session(programmer);
+    if (matches || set) programmer_session(programmer);
     programmer.line_matches = matches;
 }
 
@@ -56,8 +62,8 @@ void readable() {
             std::fprintf(stderr, "norvak-sim: the line is gone\n");
             std::exit(1);
         }
-        if (n == 0) break;
         check_format();
+        if (n == 0) break;
         // Heard at once, but timed from the moment each byte had arrived, so
         // that an echo takes one wake-up: its own moment on the line.
         usec now = clock_now();

@@ -19,8 +19,15 @@ namespace {
 struct SCRIPTED_LINE : SERIAL_LINE {
     const uint8_t *input = nullptr;
     size_t size = 0, at = 0;
+    int com = 0;
     usec free_at = 0;
     int heard = 0;
+    int breaks_on = 0, breaks_off = 0;
+    bool in_break = false;
+    void set_break(bool on) override {
+        ++(on ? breaks_on : breaks_off);
+        in_break = on;
+    }
     void send(int8u, usec when) override {
         ++heard;
         if (at >= size) return;
@@ -31,7 +38,7 @@ struct SCRIPTED_LINE : SERIAL_LINE {
         usec t = std::max(when, free_at);
         for (size_t i = 0; i < count; ++i) {
             t += 4583;
-            machine_line_receive(0, input[at++], t);
+            machine_line_receive(com, input[at++], t);
         }
         free_at = t;
     }
@@ -46,24 +53,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     headless_start();
     machine_reset();
     serial_reset();
+    // The first byte: bit 0 a write, bit 1 a key already waiting, bits 2 and 3
+    // the port less one.
+    int16u port = int16u(1 + ((bytes[0] >> 2) & 3));
     SCRIPTED_LINE line;
     line.input = bytes + 1;
     line.size = size - 1;
-    serial_use_line(0, &line);
+    line.com = port - 1;
+    serial_use_line(line.com, &line);
     interrupt_handler before[3] = {getvect(0x0B), getvect(0x0C), getvect(0x1C)};
     int8u mask = inportb(0x21);
     std::memset(data, 0, sizeof data);
 
     bool write = bytes[0] & 1;
     if (bytes[0] & 2) headless_keys("k"); // a key already waiting
-    int16 result = write ? write_vem(data, 1) : read_vem(data, 1);
+    int16 result = write ? write_vem(data, port) : read_vem(data, port);
 
     bool sound = result >= 0 && result <= 5 && result != 4;
     sound = sound && clock_now() <= LONGEST && uart_tx_head <= 149;
     sound = sound && getvect(0x0B) == before[0] && getvect(0x0C) == before[1] &&
             getvect(0x1C) == before[2] && inportb(0x21) == mask && interrupts_enabled() &&
             !machine_tick_running();
-    serial_use_line(0, nullptr);
+    // Every exchange ends with one break, over by the time the port closes;
+    // one stopped by a key at the start has sent nothing before it.
+    sound = sound && line.breaks_on == 1 && line.breaks_off == 1 && !line.in_break;
+    sound = sound && (result != 5 || line.heard == 0);
+    serial_use_line(line.com, nullptr);
     if (!sound) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,6 +81,11 @@ termios settings_of(const std::string &path) {
     return t;
 }
 
+bool exclusive(int fd) {
+    int on = -1;
+    return ioctl(fd, TIOCGEXCL, &on) == 0 && on != 0;
+}
+
 bool same_settings(const termios &a, const termios &b) {
     return a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
            a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
@@ -121,11 +127,13 @@ TEST_F(RealLine, ReadsAndProgramsThroughThePseudoTerminal) {
     EXPECT_EQ(0, std::memcmp(data + 104, factory + 104, 8));
     EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
 
-    // The device is as it was found: settings back, lock and exclusive use gone.
+    // The device is as it was found: settings back, lock and exclusive use
+    // gone (asked of the device itself, since root may open it either way).
     EXPECT_TRUE(same_settings(settings_of(sim.path), before));
     int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(exclusive(fd));
     close(fd);
 
     std::string seen = sim.stop();
@@ -153,6 +161,11 @@ TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
     EXPECT_LT(clock_now() - start_time, usec(5000000));
     EXPECT_EQ(uart_tx_head, 125);
     event_cancel(handle);
+    getch();
+
+    // The programmer was left inside the block; closing the line ends its
+    // session, so a read straight after is served from its greeting on.
+    EXPECT_EQ(read_vem(data, 1), 0);
 }
 
 // A pseudo-terminal passes bytes on at once: the programmer behind it hears a
@@ -219,7 +232,7 @@ class HostDevice : public LinkTest {
 
 // Waits on the real clock (the manual one stands still) for what the PC side
 // wrote: `count` bytes, or at most `patience` milliseconds.
-std::string far_end_take(const FAR_END &end, size_t count, int patience = 5000) {
+std::string far_end_take(FAR_END &end, size_t count, int patience = 5000) {
     std::string got;
     for (int waited = 0; got.size() < count && waited < patience; waited += 25) {
         pollfd p{end.fd, POLLIN, 0};
@@ -235,7 +248,9 @@ std::string far_end_take(const FAR_END &end, size_t count, int patience = 5000) 
 // when THR moves into the shift register, not one character time later: the
 // far end has it while the manual clock still stands at the write.
 TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
+    EXPECT_FALSE(exclusive(end.settings));
     init_uart(0x3F8, 4, 2400, 8, 0, 2);
+    EXPECT_TRUE(exclusive(end.settings)); // the device is the exchange's alone
     usec start = clock_now();
     uart_put('a');
     EXPECT_EQ(far_end_take(end, 1), "a");
@@ -246,6 +261,7 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
     EXPECT_EQ(far_end_take(end, 1), "b");
     EXPECT_EQ(clock_now(), start + BYTE_TIME);
     remove_uart();
+    EXPECT_FALSE(exclusive(end.settings));
 }
 
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {

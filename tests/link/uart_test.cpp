@@ -164,8 +164,12 @@ TEST_F(Uart, WriteSendsZeroBytesAndPutsStopsAtTheFirst) {
 }
 
 int foreign_calls = 0;
+int8u foreign_in_service = 0;
 void foreign_handler() {
     ++foreign_calls;
+    outportb(0x20, 0x0B); // OCW3: reads of 0x20 give the in-service register
+    foreign_in_service = inportb(0x20);
+    outportb(0x20, 0x0A); // and the request register again
 }
 
 TEST_F(Uart, A_ForeignInterruptIsPassedOnAndStillEnded) {
@@ -176,11 +180,15 @@ TEST_F(Uart, A_ForeignInterruptIsPassedOnAndStillEnded) {
     EXPECT_EQ(foreign_calls, 0);
     machine_trace(&trace);
     machine_raise_irq(4);
+    EXPECT_EQ(inportb(0x20), 0x10); // the controller's request register: IRQ 4 waits
     serve_events();
     EXPECT_EQ(foreign_calls, 1);
+    EXPECT_EQ(foreign_in_service, 0x10);
     auto w = writes();
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.back(), (std::pair<int16u, int8u>{0x20, 0x20}));
+    EXPECT_EQ(inportb(0x20), 0); // no request left
+    outportb(0x20, 0x0B);        // OCW3: read the in-service register
     EXPECT_EQ(inportb(0x20), 0); // nothing left in service
     remove_uart();
     EXPECT_EQ(getvect(0x0C), foreign_handler);

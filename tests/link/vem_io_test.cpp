@@ -28,6 +28,27 @@ int8u block_checksum(const int8u *bytes, int n) {
     return int8u(256 - sum % 256);
 }
 
+// Everything the PC sends in a write of `image` (as merged by the read-back)
+// or in a read, in order.
+std::vector<int8u> exchange_bytes(bool write, const int8u *image) {
+    std::vector<int8u> out = bytes_of(GREETING);
+    if (!write) {
+        const int8u command[] = {'r', 0x00, 0x40};
+        append(out, command, 3);
+        return out;
+    }
+    const int8u low[] = {'e', 'w', 0x00, 0x34};
+    append(out, low, 4);
+    append(out, image, 104);
+    out.push_back(block_checksum(image, 104));
+    const int8u middle[] = {'r', 0x3A, 0x06, 'w', 0x38, 0x08};
+    append(out, middle, 6);
+    append(out, image + 112, 16);
+    out.push_back(block_checksum(image + 112, 16));
+    out.push_back('d');
+    return out;
+}
+
 class Exchange : public LinkTest {
   protected:
     int8u factory[128];
@@ -36,17 +57,25 @@ class Exchange : public LinkTest {
         programmer_factory(factory);
         std::memset(data, 0, sizeof data);
     }
+    int32u key_tick = 0; // clock_tick when the key went down
+    // A key goes down and the programmer falls silent: nothing it has not yet
+    // begun to send comes, so the PC can only go on without waiting.
+    void press_key() {
+        headless_keys("x");
+        key_tick = clock_tick;
+        pager().faults.silent = true;
+    }
     // Presses a key once the programmer has heard `count` bytes.
     void key_after_heard(size_t count) {
         pager().on_heard = [this, count](int8u) {
-            if (pager().heard.size() == count) headless_keys("x");
+            if (pager().heard.size() == count) press_key();
         };
     }
     // Presses a key once the programmer has sent `count` bytes.
     void key_after_sent(int count) {
         auto sent = std::make_shared<int>(0);
-        pager().on_sent = [sent, count](int8u) {
-            if (++*sent == count) headless_keys("x");
+        pager().on_sent = [this, sent, count](int8u) {
+            if (++*sent == count) press_key();
         };
     }
     // An image the editor could have made: every byte differs from the pager's.
@@ -79,18 +108,9 @@ TEST_F(Exchange, WriteSendsExactlyTheImageAndMergesThePagersOwnBits) {
         EXPECT_EQ(data[116 + 2 * i], factory[116 + 2 * i]);
         EXPECT_EQ(data[117 + 2 * i], (before[117 + 2 * i] & 0xF8) | (factory[117 + 2 * i] & 0x07));
     }
-    std::vector<int8u> expected = bytes_of("     VEM SERIES ew");
-    expected.push_back(0x00);
-    expected.push_back(0x34);
-    append(expected, before, 104);
-    expected.push_back(block_checksum(before, 104));
-    const int8u tail[] = {'r', 0x3A, 0x06, 'w', 0x38, 0x08};
-    append(expected, tail, 6);
-    append(expected, data + 112, 16);
-    expected.push_back(block_checksum(data + 112, 16));
-    expected.push_back('d');
+    EXPECT_EQ(0, std::memcmp(data, before, 116));
     EXPECT_EQ(pager().heard.size(), 149u);
-    EXPECT_EQ(pager().heard, expected);
+    EXPECT_EQ(pager().heard, exchange_bytes(true, data));
 
     // Bytes 104 to 111 stayed the pager's; everything else is what was sent.
     int8u memory[128];
@@ -139,12 +159,16 @@ TEST_P(KeyAtCheckPoint, EndsTheExchangeWithItsResult) {
         key_after_sent(c.count);
     else
         key_after_heard(size_t(c.count));
-    usec start = clock_now();
     EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
-    EXPECT_LT(clock_now() - start, usec(3000000)); // ended at once, not by the budget
-    // What was queued after the key goes out without waiting for answers; the
-    // closing break swallows what had not left yet.
-    EXPECT_EQ(uart_tx_head, c.queued);
+    // Ended at once, not by the budget: after the key only the closing break
+    // (at most 5 ticks) and the pause of 300 ms (at most 6 ticks) went by.
+    EXPECT_LE(clock_tick - key_tick, 11u);
+    // What was queued after the key, without waiting for answers, is all
+    // there; the closing break swallows what had not left yet.
+    ASSERT_EQ(uart_tx_head, c.queued);
+    std::vector<int8u> expected = exchange_bytes(c.write, data);
+    expected.resize(c.queued);
+    EXPECT_EQ(std::vector<int8u>(uart_tx_buffer, uart_tx_buffer + c.queued), expected);
     EXPECT_LE(pager().heard.size(), size_t(c.queued));
     EXPECT_EQ(pager().breaks, 1);
     EXPECT_TRUE(kbhit());
@@ -185,16 +209,51 @@ struct FAULT_CASE {
 
 class Faulty : public Exchange, public ::testing::WithParamInterface<FAULT_CASE> {};
 
+// Another program's handler on the user tick, there before the exchange: it
+// counts the ticks it is called on and notes when the budget ran out and how
+// many bytes the PC had queued by then.
+struct TICK_WATCH {
+    int32u calls = 0;
+    bool counting_down = false, ran_out = false;
+    usec ran_out_at = 0;
+    int16u queued = 0;
+};
+TICK_WATCH watch;
+void watch_tick() {
+    ++watch.calls;
+    if (wait_timer != 0) watch.counting_down = true;
+    if (watch.counting_down && !watch.ran_out && wait_timer == 0) {
+        watch.ran_out = true;
+        watch.ran_out_at = clock_now();
+        watch.queued = uart_tx_head;
+    }
+}
+
 TEST_P(Faulty, AlwaysEndsWithAResultAndTheClosing) {
     const FAULT_CASE &c = GetParam();
     fill_image();
     pager().faults = c.faults;
+    std::vector<usec> heard_at;
+    pager().on_heard = [&](int8u) { heard_at.push_back(clock_now()); };
+    watch = TICK_WATCH();
+    setvect(0x1C, watch_tick);
     usec start = clock_now();
     EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
     usec took = clock_now() - start;
+    // The exchange's tick chained to the handler before it on every tick,
+    // and gave the vector back.
+    EXPECT_EQ(getvect(0x1C), watch_tick);
+    EXPECT_EQ(watch.calls, clock_tick);
+    setvect(0x1C, vectors_before[2]);
     if (c.by_budget) {
         EXPECT_GE(took, BUDGET - TICK);
         EXPECT_LE(took, BUDGET + 6 * TICK + 300000);
+        // Once the budget ran out nothing more was queued, and nothing
+        // reached the programmer but the byte then on the line.
+        ASSERT_TRUE(watch.ran_out);
+        EXPECT_EQ(uart_tx_head, watch.queued);
+        for (usec t : heard_at)
+            EXPECT_LE(t, watch.ran_out_at + 4584);
     } else {
         EXPECT_LT(took, BUDGET / 2);
     }
@@ -246,6 +305,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FAULT_CASE{"slow_read", false, slow(), 0, false},
                       FAULT_CASE{"slow_write", true, slow(), 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// However an exchange ends, the line is held in break for 4 to 5 ticks, then
+// left quiet for at least 300 ms before the port is closed.
+TEST_F(Exchange, ClosingBreakThenPauseBeforeThePortCloses) {
+    const double TICK_EXACT = 65536e6 / 1193182;
+    const int16 result[3] = {0, 5, 1}; // served, a key at the start, no answer
+    const usec NONE = ~usec(0);
+    for (int ending = 0; ending < 3; ++ending) {
+        SCOPED_TRACE(ending);
+        pager().faults = ending == 2 ? silent() : SIM_FAULTS();
+        if (ending == 1) headless_keys("q");
+        std::vector<PORT_ACCESS> trace;
+        machine_trace(&trace);
+        EXPECT_EQ(read_vem(data, 1), result[ending]);
+        machine_trace(nullptr);
+        if (ending == 1) getch();
+        usec break_on = NONE, break_off = NONE, closed = NONE;
+        for (const PORT_ACCESS &a : trace) {
+            if (!a.write) continue;
+            if (a.port == 0x3FB && (a.value & 0x40) && break_on == NONE) break_on = a.when;
+            if (a.port == 0x3FB && !(a.value & 0x40) && break_on != NONE && break_off == NONE)
+                break_off = a.when;
+            if (a.port == 0x3FC && a.value == 0) closed = a.when;
+        }
+        ASSERT_NE(break_on, NONE);
+        ASSERT_NE(break_off, NONE);
+        ASSERT_NE(closed, NONE);
+        EXPECT_GE(double(break_off - break_on), 4 * TICK_EXACT - 1);
+        EXPECT_LE(double(break_off - break_on), 5 * TICK_EXACT + 1);
+        EXPECT_GE(closed - break_off, 300000u);
+    }
+}
 
 TEST_F(Exchange, FailedReadKeepsTheBytesReceivedSoFar) {
     pager().faults = stops_after(2 + 60); // both end marks, then 60 image bytes
