@@ -11,7 +11,7 @@ typedef uint64_t usec; // microseconds on the program clock
 
 usec clock_now();
 void clock_set_manual(bool manual); // also resets the manual clock to 0
-void clock_advance(usec amount); // manual clock only; serves what falls due
+void clock_advance(usec amount);    // manual clock only; serves what falls due
 
 int event_at(usec when, std::function<void()> action); // returns a handle for event_cancel
 void event_cancel(int handle);
