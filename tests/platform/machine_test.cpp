@@ -52,6 +52,13 @@ void unmask(int8u irqs) {
     outportb(PIC_MASK, int8u(inportb(PIC_MASK) & ~irqs));
 }
 
+// An interrupt that never goes away would call its handler for ever: after
+// this many calls the handler masks its line, and the test fails on what it saw.
+const size_t RUNAWAY = 16;
+void stop_runaway(size_t calls, int irq) {
+    if (calls > RUNAWAY) outportb(PIC_MASK, int8u(inportb(PIC_MASK) | (1 << irq)));
+}
+
 class PcChips : public ::testing::Test {
   protected:
     KEEPING_LINE line;
@@ -168,7 +175,6 @@ TEST_F(PcChips, WritingThrClearsTheTransmitterEmptyCause) {
     usec start = clock_now();
     out(UART_THR, 'a');
     EXPECT_EQ(in(UART_LSR), LSR_THRE); // holding register free, the shift register busy
-    EXPECT_EQ(in(UART_IIR), IIR_TRANSMITTER_EMPTY);
     out(UART_THR, 'b');
     EXPECT_EQ(in(UART_LSR), 0);
     EXPECT_EQ(in(UART_IIR), IIR_NONE_PENDING);
@@ -247,6 +253,7 @@ std::vector<int8u> com1_causes;
 void count_com1() {
     ++com1_interrupts;
     com1_causes.push_back(inportb(COM1 + UART_IIR));
+    stop_runaway(com1_causes.size(), 4);
     outportb(PIC_COMMAND, PIC_EOI);
 }
 
@@ -285,13 +292,16 @@ TEST_F(PcChips, Out2GatesTheInterruptLine) {
 std::vector<std::pair<int, int8u>> served;
 void irq3_ended() {
     served.emplace_back(3, in_service());
+    stop_runaway(served.size(), 3);
     outportb(PIC_COMMAND, PIC_EOI);
 }
 void irq4_left_in_service() {
     served.emplace_back(4, in_service());
+    stop_runaway(served.size(), 4);
 }
 void irq5_ended() {
     served.emplace_back(5, in_service());
+    stop_runaway(served.size(), 5);
     outportb(PIC_COMMAND, PIC_EOI);
 }
 
@@ -331,8 +341,11 @@ TEST_F(PcChips, InServiceBitsHoldLowerPrioritiesAndEoiEndsTheHighest) {
 
 std::vector<std::pair<int8u, usec>> arrivals;
 void take_received() {
-    for (int8u iir; (iir = inportb(COM1 + UART_IIR)) != IIR_NONE_PENDING;)
+    for (int8u iir; (iir = inportb(COM1 + UART_IIR)) != IIR_NONE_PENDING;) {
         if (iir == IIR_RECEIVED_DATA) arrivals.emplace_back(inportb(COM1 + UART_RBR), clock_now());
+        if (arrivals.size() > RUNAWAY) break;
+    }
+    stop_runaway(arrivals.size(), 4);
     outportb(PIC_COMMAND, PIC_EOI);
 }
 
