@@ -1,7 +1,6 @@
 #include "link/uart.h"
 #include "platform/events.h"
 #include "platform/machine.h"
-#include "shell/pager.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #pragma once
 // The pager record and its file, and the editor form.
-#include "pager/pager_info.h"
+#include "records/pager_info.h"
+
+// The name of the current pager record, without folder and extension.
+extern char file_name[120];
 
 void read_pager(const char *name);
 void write_pager(const char *name);

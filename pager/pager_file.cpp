@@ -3,7 +3,6 @@
 #include "pager/edit.h"
 #include "platform/dosfile.h"
 #include "records/records.h"
-#include "shell/pager.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // backup generation, and the reading procedure that every record reader
 // runs with its own keyword table.
 #include "platform/dosfile.h"
+#include "records/alert.h"
 #include "records/records.h"
-#include "ui/utils.h"
 
 #include <cctype>
 #include <cstring>

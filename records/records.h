@@ -1,20 +1,10 @@
 #pragma once
-// Record files: text files of keyed values with one backup generation, and
-// the line and number readers that every parser in the program uses.
-#include "shell/types.h"
+// Record files: text files of keyed values with one backup generation.
+#include "platform/types.h"
+#include "records/readers.h"
 
 #include <cstddef>
 #include <cstdio>
-
-// Reads one line into line (at most size - 1 characters and a NUL); the rest
-// of a longer line is dropped. Returns 10 when a line feed ended the line,
-// 255 when the end of the file (or a byte 0xFF) did.
-int8u get_line(FILE *handle, char *line, std::size_t size);
-
-// The decimal or hexadecimal number at the start of a text: white space, an
-// optional sign, then digits. None or no digits give 0.
-int32 get_decimal(const char *token_ptr);
-int32 get_hex(const char *token_ptr);
 
 // A record is named by a path without extension (data\default, setup); its
 // data file is NAME.dat, its backup NAME.old.
@@ -93,6 +83,3 @@ const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
 // order until one is missing.
 void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
                    const FIELD *fields, int16u field_count, const char *separators);
-
-// Value of a character as a digit of base 10 or 16 (either case), or -1.
-int digit_value(unsigned char c, int base);

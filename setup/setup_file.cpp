@@ -1,8 +1,8 @@
 // The setup record file: loading setup.dat into printer_info and saving
 // printer_info there.
+#include "records/printer_info.h"
 #include "records/records.h"
 #include "setup/setup.h"
-#include "shell/pager.h"
 
 #include <cstddef>
 #include <cstdio>

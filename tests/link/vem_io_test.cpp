@@ -1,8 +1,8 @@
+#include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "link_fixture.h"
 #include "platform/conio.h"
-#include "shell/pager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -393,7 +393,7 @@ TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {
     std::memcpy(programmed, data, 128);
     ASSERT_EQ(std::filesystem::file_size(file), 128u);
 
-    serial_reset(); // a new run: the pager comes back from the file
+    sim_reset(); // a new run: the pager comes back from the file
     std::memset(data, 0, 128);
     EXPECT_EQ(read_vem(data, 1), 0);
     EXPECT_EQ(0, std::memcmp(data, programmed, 104));

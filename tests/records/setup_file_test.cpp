@@ -1,5 +1,5 @@
+#include "records/printer_info.h"
 #include "setup/setup.h"
-#include "shell/pager.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstring>
