@@ -6,5 +6,6 @@
 extern char file_name[120];
 
 void read_pager(const char *name);
-void write_pager(const char *name);
+// True when the record is safely on disk under its name.
+bool write_pager(const char *name);
 void edit_pager();

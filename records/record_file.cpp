@@ -44,10 +44,12 @@ FILE *write_db(const char *file) {
     return handle;
 }
 
-void close_db(FILE *handle) {
+bool close_db(FILE *handle) {
     // A first save has no previous version to keep: the tone says so, as it
     // always has, and the save itself stands.
-    if (dos_commit(handle) != DOS_COMMIT_REPLACED) alert(0);
+    int result = dos_commit(handle);
+    if (result != DOS_COMMIT_REPLACED) alert(0);
+    return result != DOS_COMMIT_FAILED;
 }
 
 char *next_token(READER_STATE *reader, const char *separators) {

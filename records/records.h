@@ -18,8 +18,8 @@ FILE *write_db(const char *file);
 // the data file becomes the backup and the new contents the data file. A
 // failure sounds tone 0 and leaves both files as they were; so does the first
 // save of a record (there was nothing to keep as the backup), which still
-// writes the data file.
-void close_db(FILE *handle);
+// writes the data file. True when the data file holds the new contents.
+bool close_db(FILE *handle);
 
 // The separator sets of every record line.
 extern const char *KEYWORD_SEPARATORS; // keywords, plain values, indexes

@@ -3,7 +3,8 @@
 #include "records/printer_info.h"
 
 void read_printer();
-void write_printer();
+// True when setup.dat holds printer_info.
+bool write_printer();
 void edit_printer();
 
 // The choices of the setup's fields; the texts of one list are equally long.
