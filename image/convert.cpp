@@ -1,7 +1,7 @@
 // The whole-record conversion between pager_info and the data image.
 #include "image/convert.h"
 #include "image/vem.h"
-#include "shell/pager.h"
+#include "records/pager_info.h"
 
 void pager_info_to_data() {
     PAGER_INFO &info = pager_info;

@@ -1,8 +1,7 @@
 // The field codecs of the pager data image.
 #include "image/vem.h"
-#include "pager/pager_info.h"
-#include "records/records.h"
-#include "shell/pager.h"
+#include "records/pager_info.h"
+#include "records/readers.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -5,7 +5,10 @@
 // data_to_ codec writes the text and its terminator and never more than the
 // field's width, whatever the image holds. Indexes are not range-checked: the
 // callers pass capcodes 0..5, turn-on messages 0..2 and user messages 0..4.
-#include "shell/types.h"
+#include "platform/types.h"
+
+// The pager's 128-byte data image: filled by a read, sent by a programming.
+extern int8u data[128];
 
 // The user message code alphabet; a symbol's position is its 4-bit code.
 extern const char *INVERTED_USER_MESSAGE;

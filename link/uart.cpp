@@ -2,7 +2,6 @@
 #include "platform/events.h"
 #include "platform/machine.h"
 #include "platform/pc_chips.h"
-#include "shell/pager.h"
 
 namespace {
 

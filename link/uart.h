@@ -2,9 +2,14 @@
 // The interrupt-driven driver of one 8250 UART with a ring buffer of 8192
 // bytes each way, and the tick counter on the BIOS user tick. Both exist only
 // for the length of one exchange with the programmer.
-#include "shell/types.h"
+#include "platform/types.h"
 
 const int16u UART_BUFFER_SIZE = 8192;
+
+// Tick countdown for time-outs and tick counter, moved by my_timer on every
+// BIOS tick while the tick handler is installed.
+extern volatile int32u wait_timer;
+extern volatile int32u clock_tick;
 
 void inst_timer();
 void remove_timer();

@@ -2,7 +2,6 @@
 #include "link/uart.h"
 #include "platform/conio.h"
 #include "platform/events.h"
-#include "shell/pager.h"
 
 const PORT_ENTRY PORTS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 const char GREETING[17] = "     VEM SERIES ";
@@ -128,6 +127,10 @@ const WRITE_STEP WRITE_STEPS[] = {
     {COMMAND, DONE, 1, 0, WRITE_ERROR},
 };
 
+// The image of the exchange in progress: the one the read-back merges into.
+// The form passes the global image, so it is the one it sends.
+int8u *exchange_image = nullptr;
+
 int16 write_body(int8u *image) {
     int16 result = SUCCESS;
     for (const WRITE_STEP &step : WRITE_STEPS) {
@@ -147,6 +150,7 @@ int16 write_body(int8u *image) {
 // closing that always runs.
 int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image) {
     if (port < 1 || port > 4) return PORT_NOT_RESPONDING; // no such port in the table
+    exchange_image = image;
     const PORT_ENTRY &entry = PORTS[port - 1];
     inst_timer();
     init_uart(entry.addr, entry.intrpt, 2400, 8, 0, 2);
@@ -180,9 +184,10 @@ int16u get_alpha_numeric_codes() {
     await_byte(END_MARK);
     if (kbhit()) return READ_ERROR;
     if (spent()) return PORT_NOT_RESPONDING;
+    int8u *image = exchange_image;
     for (int i = 0; i < 6; ++i) {
-        data[116 + 2 * i] = codes[2 * i];
-        data[117 + 2 * i] = int8u((data[117 + 2 * i] & 0xF8) | (codes[2 * i + 1] & 0x07));
+        image[116 + 2 * i] = codes[2 * i];
+        image[117 + 2 * i] = int8u((image[117 + 2 * i] & 0xF8) | (codes[2 * i + 1] & 0x07));
     }
     return SUCCESS;
 }

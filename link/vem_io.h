@@ -2,13 +2,16 @@
 // The exchanges with the programmer that moves the pager's 128-byte data image
 // between the PC and the pager. Each returns a result code 0 to 5, whose text
 // is error_defs[code].
-#include "shell/types.h"
+#include "platform/types.h"
 
 struct PORT_ENTRY {
     int16u addr;  // I/O base of the UART
     int8u intrpt; // its interrupt request line
 };
 extern const PORT_ENTRY PORTS[4]; // COM1 to COM4
+
+// The texts of the result codes 0 to 5.
+extern const char *error_defs[6];
 
 extern const char GREETING[17];
 const int32u EXCHANGE_TICKS = 285;

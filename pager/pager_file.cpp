@@ -3,7 +3,6 @@
 #include "pager/edit.h"
 #include "platform/dosfile.h"
 #include "records/records.h"
-#include "shell/pager.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -111,14 +110,14 @@ void read_pager(const char *name) {
     read_record(record, TOKENS, 14, "edit", store_pager);
 }
 
-void write_pager(const char *name) {
+bool write_pager(const char *name) {
     char record[RECORD_NAME_SIZE];
     record_name(record, name);
     // A program started in a fresh folder makes its data folder on the
     // first save; when it is there already this changes nothing.
     dos_mkdir("data");
     FILE *handle = write_db(record);
-    if (!handle) return;
+    if (!handle) return false;
     const PAGER_INFO &p = pager_info;
     char message[sizeof p.message[0]];
     std::fprintf(handle, "begin edit\n");
@@ -145,5 +144,5 @@ void write_pager(const char *name) {
     std::fprintf(handle, "\talarm_time=%s\n", p.alarm_time);
     std::fprintf(handle, "\tuser_msg_code=%s\n", p.user_msg_code);
     std::fprintf(handle, "end edit;\n");
-    close_db(handle);
+    return close_db(handle);
 }

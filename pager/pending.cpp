@@ -2,4 +2,6 @@
 // visible and goes away when the real one lands.
 #include "pager/edit.h"
 
+int8u MY_PAGER;
+
 void edit_pager() {}

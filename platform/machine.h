@@ -6,7 +6,7 @@
 // (platform/events.h): interrupts are taken only at the program's waiting
 // points and only while the interrupt flag is set.
 #include "platform/events.h"
-#include "shell/types.h"
+#include "platform/types.h"
 
 #include <vector>
 
@@ -32,6 +32,10 @@ struct LINE_FORMAT {
     int8u stop_bits; // 1 or 2
 };
 usec character_time(const LINE_FORMAT &format);
+inline bool same_format(const LINE_FORMAT &a, const LINE_FORMAT &b) {
+    return a.bit_rate == b.bit_rate && a.data_bits == b.data_bits && a.parity == b.parity &&
+           a.stop_bits == b.stop_bits;
+}
 
 // What stands on the wire behind one UART. The UART calls these as the driver
 // programs it; bytes coming back are handed to machine_line_receive.
@@ -52,6 +56,8 @@ struct SERIAL_LINE {
     // A break swallows a byte: none is handed over while LCR bit 6 is set.
     virtual void send(int8u /*byte*/, usec /*when*/) {}
     virtual int8u modem_status() { return 0; } // MSR bits 7..4 (DCD, RI, DSR, CTS)
+    // The port was closed behind the line.
+    virtual void hang_up() {}
 };
 
 // A byte whose last stop bit reached the UART of COM(com + 1) at `when`. Bytes

@@ -6,6 +6,7 @@
 #include "platform/events.h"
 #include "platform/keyboard_queue.h"
 #include "platform/screen.h"
+#include "platform/serial.h"
 #include "platform/sound_bell.h"
 #include "platform/terminal_codes.h"
 
@@ -224,6 +225,7 @@ void restore_in_handler() {
 
 void on_fatal_signal(int sig) {
     restore_in_handler();
+    serial_restore_in_handler();
     // The handler was reset to the default on entry: raised again, the
     // signal ends the program as it would have without us.
     raise(sig);

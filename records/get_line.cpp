@@ -1,4 +1,4 @@
-#include "records/records.h"
+#include "records/readers.h"
 
 int8u get_line(FILE *handle, char *line, std::size_t size) {
     std::size_t length = 0;

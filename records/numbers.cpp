@@ -1,4 +1,4 @@
-#include "records/records.h"
+#include "records/readers.h"
 
 #include <cctype>
 

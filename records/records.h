@@ -1,20 +1,10 @@
 #pragma once
-// Record files: text files of keyed values with one backup generation, and
-// the line and number readers that every parser in the program uses.
-#include "shell/types.h"
+// Record files: text files of keyed values with one backup generation.
+#include "platform/types.h"
+#include "records/readers.h"
 
 #include <cstddef>
 #include <cstdio>
-
-// Reads one line into line (at most size - 1 characters and a NUL); the rest
-// of a longer line is dropped. Returns 10 when a line feed ended the line,
-// 255 when the end of the file (or a byte 0xFF) did.
-int8u get_line(FILE *handle, char *line, std::size_t size);
-
-// The decimal or hexadecimal number at the start of a text: white space, an
-// optional sign, then digits. None or no digits give 0.
-int32 get_decimal(const char *token_ptr);
-int32 get_hex(const char *token_ptr);
 
 // A record is named by a path without extension (data\default, setup); its
 // data file is NAME.dat, its backup NAME.old.
@@ -28,8 +18,8 @@ FILE *write_db(const char *file);
 // the data file becomes the backup and the new contents the data file. A
 // failure sounds tone 0 and leaves both files as they were; so does the first
 // save of a record (there was nothing to keep as the backup), which still
-// writes the data file.
-void close_db(FILE *handle);
+// writes the data file. True when the data file holds the new contents.
+bool close_db(FILE *handle);
 
 // The separator sets of every record line.
 extern const char *KEYWORD_SEPARATORS; // keywords, plain values, indexes
@@ -51,7 +41,14 @@ struct READER_STATE {
     char *rest;          // where the next token of the line starts
     FILE *handle;
     int8u accept_commands; // inside a block of the reader's own section
+    int16u refusals;       // bad lines met so far in this reading
 };
+
+// Tone 0 for a bad line of the file being read. Only the first few of one
+// reading sound: a damaged or foreign file of thousands of bad lines would
+// otherwise hold the program for as many tones.
+const int16u SOUNDED_REFUSALS = 5;
+void refuse_line(READER_STATE *reader);
 
 // The next token of the current line: separators in front are skipped and
 // the token ends at the next one. None at the end of the line.
@@ -93,6 +90,3 @@ const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
 // order until one is missing.
 void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
                    const FIELD *fields, int16u field_count, const char *separators);
-
-// Value of a character as a digit of base 10 or 16 (either case), or -1.
-int digit_value(unsigned char c, int base);

@@ -1,9 +1,10 @@
 #pragma once
 // The setup record, its file and its screen.
-#include "setup/printer_info.h"
+#include "records/printer_info.h"
 
 void read_printer();
-void write_printer();
+// True when setup.dat holds printer_info.
+bool write_printer();
 void edit_printer();
 
 // The choices of the setup's fields; the texts of one list are equally long.

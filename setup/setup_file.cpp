@@ -1,8 +1,8 @@
 // The setup record file: loading setup.dat into printer_info and saving
 // printer_info there.
+#include "records/printer_info.h"
 #include "records/records.h"
 #include "setup/setup.h"
-#include "shell/pager.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -59,9 +59,9 @@ void read_printer() {
     read_record("setup", TOKENS, 7, "setup", store_setup);
 }
 
-void write_printer() {
+bool write_printer() {
     FILE *handle = write_db("setup");
-    if (!handle) return;
+    if (!handle) return false;
     const PRINTER_INFO &p = printer_info;
     std::fprintf(handle, "begin setup\n");
     std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
@@ -72,5 +72,5 @@ void write_printer() {
         std::fprintf(handle, "\tprinter[%d]=%s %s %s\n", i, p.info[i].model, p.info[i].port,
                      p.info[i].speed);
     std::fprintf(handle, "end setup;\n");
-    close_db(handle);
+    return close_db(handle);
 }

@@ -1,4 +1,12 @@
+// Storage and initial values of the program-wide globals.
+#include "image/vem.h"
+#include "link/uart.h"
+#include "link/vem_io.h"
+#include "pager/edit.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
 #include "shell/pager.h"
+#include "ui/edit.h"
 
 const char *error_defs[6] = {"Success",     "Port Not Responding", "Read Error",
                              "Write Error", "Verify Error",        "User Aborted"};

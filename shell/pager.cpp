@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-extern MENU menu1;
-
 namespace {
+
+void leave(int8u *reason_to_exit);
 
 char edit_item[] = "Edit";
 char setup_item[] = "Setup";
@@ -26,15 +26,6 @@ char separator[81] =
 char splash_name[] = "Norvak Programming Software";
 char splash_notice_1[] = "Copyright (C) 1994 Norvak Paging Co"; // 35 wide
 char splash_notice_2[] = "All rights reserved.";                // 20 wide
-
-// Leaving the main menu, by Quit or by Esc.
-void leave(int8u *reason_to_exit) {
-    pop_menu(&menu1);
-    setcursortype(NORMALCURSOR);
-    *reason_to_exit = 1;
-}
-
-} // namespace
 
 ELEMENT menu1_lines[4] = {
     {1, 3, 0x0F, edit_item, "2.hlp"},
@@ -76,6 +67,19 @@ MENU menu2 = {.x1 = 6,
               .pop_up_buffer = nullptr,
               .help_line = "Any Key to continue.",
               .menu_help = ""};
+
+// Leaving the main menu, by Quit or by Esc.
+void leave(int8u *reason_to_exit) {
+    pop_menu(&menu1);
+    setcursortype(NORMALCURSOR);
+    *reason_to_exit = 1;
+}
+
+} // namespace
+
+MENU *const MAIN_MENU = &menu1;
+MENU *const SPLASH_WINDOW = &menu2;
+ELEMENT *const MAIN_MENU_LINES = menu1_lines;
 
 int pager_main() {
     int16 selection;

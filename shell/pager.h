@@ -1,22 +1,19 @@
 #pragma once
-// The program-wide globals that every part of the system shares.
-#include "pager/pager_info.h"
-#include "setup/printer_info.h"
-#include "shell/types.h"
+// The program itself and the model choice. The storage of every program-wide
+// global, with its initial value, is in shell/globals.cpp; each is declared
+// by the module that owns it.
+#include "platform/types.h"
 
 enum pagers : int16u { ZAN_VEM = 0, ZAN_QK = 1 };
-
-extern const char *error_defs[6];
-extern const char *PAGER_MESSAGE_CHARACTERS;
-extern const char *USER_MSG_CODE_CHARACTERS;
-extern char file_name[120];
-extern int8u data[128];
-extern volatile int32u wait_timer;
-extern volatile int32u clock_tick;
 extern pagers PAGER;
-extern PAGER_INFO pager_info;
-extern PRINTER_INFO printer_info;
-extern int8u DATA_STATUS;
+
+// The main menu (menu1, with its lines) and the splash window (menu2), kept
+// inside the shell; tests draw them through these.
+struct MENU;
+struct ELEMENT;
+extern MENU *const MAIN_MENU;
+extern MENU *const SPLASH_WINDOW;
+extern ELEMENT *const MAIN_MENU_LINES;
 
 // The program itself: start-up, main menu loop and shutdown.
 int pager_main();

@@ -2,7 +2,7 @@
 // path is printed first) or on a tty given by path, for trying the real serial
 // path without the hardware.
 #include "platform/events.h"
-#include "platform/serial.h"
+#include "sim/far_end.h"
 #include "sim/programmer.h"
 
 #include <cstdio>
@@ -28,28 +28,22 @@ LINE_FORMAT seen{0, 0, 0, 0};
 
 const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
 
-bool same(const LINE_FORMAT &a, const LINE_FORMAT &b) {
-    return a.bit_rate == b.bit_rate && a.data_bits == b.data_bits && a.parity == b.parity &&
-           a.stop_bits == b.stop_bits;
-}
-
 // The PC side's settings decide whether the programmer can make sense of the
 // bytes. The PC side sets them as it opens the line and puts its old ones
 // back as it closes it: either way what the programmer was in the middle of
 // is over, and settings of its own format start a new session. A close and
 // the next open may come as one piece of news, with the format unchanged.
 void check_format() {
-    LINE_FORMAT now = far_end_format(end);
+    LINE_FORMAT now = line_end_format(end);
     bool set = end.settings_set;
     end.settings_set = false;
-    if (same(now, seen) && !set) return;
-    if (!same(now, seen))
+    if (same_format(now, seen) && !set) return;
+    if (!same_format(now, seen))
         std::printf("line %u %d%c%d\n", unsigned(now.bit_rate), now.data_bits,
                     PARITY_LETTER[now.parity % 5], now.stop_bits);
     seen = now;
     std::fflush(stdout);
-    bool matches =
-        now.bit_rate == 2400 && now.data_bits == 8 && now.parity == 0 && now.stop_bits == 2;
+    bool matches = programmer_answers(now);
     if (matches || set) programmer_session(programmer);
     programmer.line_matches = matches;
 }
@@ -57,7 +51,7 @@ void check_format() {
 void readable() {
     int8u buffer[256];
     for (;;) {
-        int n = far_end_read(end, buffer, sizeof buffer);
+        int n = line_end_read(end, buffer, sizeof buffer);
         if (n < 0) {
             std::fprintf(stderr, "norvak-sim: the line is gone\n");
             std::exit(1);
@@ -130,7 +124,7 @@ int main(int argc, char **argv) {
     // each byte is written as it starts; a pseudo-terminal does not, so each
     // is written once its last stop bit would have left.
     programmer.emit_at_start = end.paced;
-    programmer.emit = [](int8u byte, usec) { far_end_write(end, byte); };
+    programmer.emit = [](int8u byte, usec) { line_end_write(end, byte); };
     watch_fd(end.fd, readable);
     for (;;)
         idle();

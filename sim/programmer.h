@@ -5,7 +5,8 @@
 // the pager's 128-byte memory. Its own bytes go out at 2400 bit/s 8N2 on the
 // event queue; faults can be switched on to test the PC side.
 #include "platform/events.h"
-#include "shell/types.h"
+#include "platform/machine.h"
+#include "platform/types.h"
 
 #include <functional>
 #include <string>
@@ -56,6 +57,10 @@ struct PROGRAMMER {
 };
 
 extern const usec SIM_CHARACTER_TIME; // 11 bits at 2400 bit/s
+
+// The only line settings the programmer makes sense of: 2400 bit/s 8N2.
+extern const LINE_FORMAT PROGRAMMER_FORMAT;
+bool programmer_answers(const LINE_FORMAT &format);
 
 // The pager as it leaves the factory.
 void programmer_factory(int8u memory[128]);

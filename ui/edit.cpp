@@ -3,8 +3,7 @@
 // typed digit, so nothing is carried between calls but the caller's flag.
 #include "ui/edit.h"
 #include "platform/conio.h"
-#include "records/records.h"
-#include "shell/pager.h"
+#include "records/readers.h"
 #include "ui/get_key.h"
 
 #include <algorithm>

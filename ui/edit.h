@@ -11,8 +11,15 @@
 //   scroll_list             the longest entry of the list
 //   edit_text               max characters
 // The caller's buffer holds that many characters and the terminator.
-#include "shell/types.h"
+#include "platform/types.h"
 #include "ui/utils.h"
+
+// The change mark of the record on screen: every editor sets it when it
+// accepts a key; the screens clear it when they open, load or save.
+extern int8u DATA_STATUS;
+// The characters the turn-on and user messages and the user message code take.
+extern const char *PAGER_MESSAGE_CHARACTERS;
+extern const char *USER_MSG_CODE_CHARACTERS;
 
 void edit_number(int8u *edit, char *text, int8u key, int32 low, int32 high, const char *format);
 void edit_frequency(int8u *edit, char *text, int8u key);

@@ -3,7 +3,7 @@
 // every page, so nothing of it is held between pages.
 #include "platform/conio.h"
 #include "platform/dosfile.h"
-#include "records/records.h"
+#include "records/readers.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 

@@ -1,15 +1,8 @@
 #pragma once
 // Tones, windows drawn from static descriptors, field editors, the file-name
 // prompt and the help viewer.
-#include "shell/types.h"
-
-struct SOUND {
-    int16u frequency; // hertz
-    int16u duration;  // in units of 29 milliseconds
-};
-extern const SOUND SOUNDS[3];
-
-void alert(int8u tone);
+#include "platform/types.h"
+#include "records/alert.h"
 
 // One line of a window. x is a row offset from the window's top frame row,
 // y a column offset from its left frame column.

@@ -1,11 +1,11 @@
 // Exchange time against the line's floor, and the CPU the exchange costs, for
 // a read and a write at 2400 bit/s: against the built-in programmer, and over
 // a pseudo-terminal to norvak-sim. Prints figures; never fails.
+#include "image/vem.h"
 #include "link/vem_io.h"
 #include "platform/events.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
-#include "shell/pager.h"
 
 #include <signal.h>
 #include <sys/wait.h>

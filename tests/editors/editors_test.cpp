@@ -3,7 +3,6 @@
 // the field.
 #include "platform/conio.h"
 #include "platform/headless.h"
-#include "shell/pager.h"
 #include "ui/edit.h"
 #include "ui/get_key.h"
 

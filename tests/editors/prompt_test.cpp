@@ -1,7 +1,6 @@
 // The file-name prompt on the headless screen, driven by scripted keys.
 #include "platform/conio.h"
 #include "platform/headless.h"
-#include "shell/pager.h"
 #include "ui/edit.h"
 
 #include <gtest/gtest.h>

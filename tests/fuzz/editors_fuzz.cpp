@@ -6,7 +6,6 @@
 // the starting text, then that text, then the keys (one code a byte; raw
 // keyboard bytes for the prompt).
 #include "platform/headless.h"
-#include "shell/pager.h"
 #include "ui/edit.h"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
 // Arbitrary programmer answers against the read and the write exchange, on
 // the manual clock. Whatever comes back, the exchange ends within the budget
 // and its closing with a result code, and leaves the PC as it found it.
+#include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
-#include "shell/pager.h"
+#include "sim/line.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     if (size == 0) return 0;
     headless_start();
     machine_reset();
-    serial_reset();
+    sim_reset();
     // The first byte: bit 0 a write, bit 1 a key already waiting, bits 2 and 3
     // the port less one.
     int16u port = int16u(1 + ((bytes[0] >> 2) & 3));

@@ -1,9 +1,11 @@
 // Any bytes as a pager file and as a setup file: the readers must not
 // crash, and every text field must end in NUL bytes within its width.
+#include "image/vem.h"
 #include "pager/edit.h"
 #include "platform/headless.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
 #include "setup/setup.h"
-#include "shell/pager.h"
 
 #include <cstddef>
 #include <cstdint>

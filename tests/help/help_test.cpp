@@ -2,6 +2,7 @@
 // keys; and the help texts that ship with the program.
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "shell/pager.h"
 #include "tests/support/temp_folder.h"
 #include "ui/utils.h"
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-extern MENU menu1;
+MENU &menu1 = *MAIN_MENU; // the shell's main menu
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The field codecs on known images and texts, and at their limits.
 #include "image/vem.h"
-#include "shell/pager.h"
+#include "records/pager_info.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and random records, checked against the byte map of the image.
 #include "image/convert.h"
 #include "image/vem.h"
+#include "records/pager_info.h"
 #include "records/records.h"
-#include "shell/pager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
+#include "sim/line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class LinkTest : public ::testing::Test {
     void SetUp() override {
         headless_start();
         machine_reset();
-        serial_reset();
+        sim_reset();
         for (int n = 1; n <= 4; ++n)
             setenv(("NORVAK_COM" + std::to_string(n)).c_str(), "sim", 1);
         for (int i = 0; i < 3; ++i)
@@ -36,10 +37,10 @@ class LinkTest : public ::testing::Test {
         EXPECT_TRUE(interrupts_enabled());
         EXPECT_FALSE(machine_tick_running());
         machine_trace(nullptr);
-        serial_reset();
+        sim_reset();
     }
 
-    PROGRAMMER &pager(int com = 0) { return serial_programmer(com); }
+    PROGRAMMER &pager(int com = 0) { return sim_programmer(com); }
 };
 
 // A line that only records what the UART puts on it, and when: with

@@ -1,10 +1,11 @@
 // The real serial path: the link on the real clock over a pseudo-terminal to
 // the standalone programmer, and host devices that vanish or are taken.
+#include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "link_fixture.h"
 #include "platform/conio.h"
-#include "shell/pager.h"
+#include "sim/far_end.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -219,7 +220,7 @@ class HostDevice : public LinkTest {
         setenv("NORVAK_COM1", end.path.c_str(), 1);
     }
     void TearDown() override {
-        far_end_close(end);
+        line_end_close(end);
         LinkTest::TearDown();
     }
     bool told(const std::string &text) {
@@ -238,7 +239,7 @@ std::string far_end_take(FAR_END &end, size_t count, int patience = 5000) {
         pollfd p{end.fd, POLLIN, 0};
         poll(&p, 1, 25);
         int8u buffer[64];
-        int n = far_end_read(end, buffer, sizeof buffer);
+        int n = line_end_read(end, buffer, sizeof buffer);
         if (n > 0) got.append(reinterpret_cast<char *>(buffer), n);
     }
     return got;
@@ -264,8 +265,30 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
     EXPECT_FALSE(exclusive(end.settings));
 }
 
+// The device runs at the programmer's format only while the exchange has it,
+// and gets its own settings back after it, and when the program ends in the
+// middle of one.
+TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
+    const LINE_FORMAT before = line_end_format(end);
+    const LINE_FORMAT programmer{2400, 8, 0, 2};
+    ASSERT_FALSE(same_format(before, programmer));
+    init_uart(0x3F8, 4, 2400, 8, 0, 2);
+    EXPECT_TRUE(same_format(line_end_format(end), programmer));
+    remove_uart();
+    EXPECT_TRUE(same_format(line_end_format(end), before));
+    EXPECT_TRUE(serial_problems().empty());
+
+    EXPECT_EXIT(
+        {
+            init_uart(0x3F8, 4, 2400, 8, 0, 2);
+            std::exit(same_format(line_end_format(end), programmer) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(same_format(line_end_format(end), before));
+}
+
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {
-    event_at(clock_now() + 50000, [this] { far_end_close(end); });
+    event_at(clock_now() + 50000, [this] { line_end_close(end); });
     EXPECT_EQ(read_vem(data, 1), 1);
     EXPECT_TRUE(told("the device went away"));
 }
@@ -277,7 +300,7 @@ TEST_F(HostDevice, DeviceInUseIsNothingAttached) {
     EXPECT_EQ(read_vem(data, 1), 1);
     EXPECT_TRUE(told("in use by another program"));
     int8u ignored[16];
-    EXPECT_EQ(far_end_read(end, ignored, sizeof ignored), 0); // nothing was sent
+    EXPECT_EQ(line_end_read(end, ignored, sizeof ignored), 0); // nothing was sent
     close(fd);
 }
 

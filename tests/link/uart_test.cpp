@@ -1,6 +1,5 @@
 #include "link/uart.h"
 #include "link_fixture.h"
-#include "shell/pager.h"
 
 namespace {
 

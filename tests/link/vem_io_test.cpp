@@ -1,12 +1,13 @@
+#include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "link_fixture.h"
 #include "platform/conio.h"
-#include "shell/pager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -148,6 +149,10 @@ struct KEY_CASE {
     int16u queued; // bytes the PC queued for sending in all
 };
 
+void PrintTo(const KEY_CASE &c, std::ostream *os) {
+    *os << c.where << ", key after " << c.count << (c.on_sent ? " programmer" : " PC") << " bytes";
+}
+
 class KeyAtCheckPoint : public Exchange, public ::testing::WithParamInterface<KEY_CASE> {};
 
 // PC bytes of a write: greeting 16, e 1, w 3, block 105, r 3, w 3, block 17, d 1.
@@ -206,6 +211,10 @@ struct FAULT_CASE {
     int16 result;
     bool by_budget; // ends only when the 285 ticks are spent
 };
+
+void PrintTo(const FAULT_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Faulty : public Exchange, public ::testing::WithParamInterface<FAULT_CASE> {};
 
@@ -393,7 +402,7 @@ TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {
     std::memcpy(programmed, data, 128);
     ASSERT_EQ(std::filesystem::file_size(file), 128u);
 
-    serial_reset(); // a new run: the pager comes back from the file
+    sim_reset(); // a new run: the pager comes back from the file
     std::memset(data, 0, 128);
     EXPECT_EQ(read_vem(data, 1), 0);
     EXPECT_EQ(0, std::memcmp(data, programmed, 104));

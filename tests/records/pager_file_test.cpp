@@ -1,5 +1,6 @@
+#include "image/vem.h"
 #include "pager/edit.h"
-#include "shell/pager.h"
+#include "records/pager_info.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstring>

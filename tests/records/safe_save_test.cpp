@@ -1,6 +1,7 @@
+#include "image/vem.h"
 #include "pager/edit.h"
+#include "records/pager_info.h"
 #include "records/records.h"
-#include "shell/pager.h"
 #include "tests/support/temp_folder.h"
 
 #include <csignal>

@@ -3,6 +3,7 @@
 // The allocator is wrapped at link time so it can be made to fail.
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "shell/pager.h"
 #include "ui/utils.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ extern "C" void *__wrap_malloc(std::size_t size) {
     return refuse_memory ? nullptr : __real_malloc(size);
 }
 
-extern MENU menu1, menu2;
+MENU &menu1 = *MAIN_MENU, &menu2 = *SPLASH_WINDOW;
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "shell/pager.h"
 #include "ui/utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-extern MENU menu1, menu2;
-extern ELEMENT menu1_lines[4];
+// The shell's main menu and splash window.
+MENU &menu1 = *MAIN_MENU, &menu2 = *SPLASH_WINDOW;
+ELEMENT *const menu1_lines = MAIN_MENU_LINES;
 
 namespace {
 

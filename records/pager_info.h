@@ -1,7 +1,7 @@
 #pragma once
 // The text form of one pager configuration: every setting held as a short,
 // NUL-terminated text in a field of fixed width (the width counts the NUL).
-#include "shell/types.h"
+#include "platform/types.h"
 
 #include <cstddef>
 
@@ -44,6 +44,10 @@ struct PAGER_INFO {
     char prod_code[4];
     char serial_number[7];
 };
+
+// The pager configuration on the editor form, loaded from and saved to its
+// record file, converted to and from the data image.
+extern PAGER_INFO pager_info;
 
 static_assert(sizeof(CAPCODE_INFO) == 26);
 static_assert(offsetof(PAGER_INFO, security_code) == 4);

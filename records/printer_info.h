@@ -1,6 +1,6 @@
 #pragma once
 // The operator's own setup: security code, programmer port and printers.
-#include "shell/types.h"
+#include "platform/types.h"
 
 struct PRINTER_ENTRY {
     char model[9];
@@ -16,6 +16,10 @@ struct PRINTER_INFO {
     char version[9];
     PRINTER_ENTRY info[4];
 };
+
+// The setup as loaded from setup.dat: the editor form takes the operator's
+// security code and the programmer's I/O port from it.
+extern PRINTER_INFO printer_info;
 
 static_assert(sizeof(PRINTER_ENTRY) == 19);
 static_assert(sizeof(PRINTER_INFO) == 106);

@@ -1,0 +1,26 @@
+#pragma once
+// A line format in a device's termios settings and back, and the reason a
+// device could not be opened, shared by the host serial ports and the device
+// ends that serve a line.
+#include "platform/machine.h"
+
+#include <termios.h>
+
+#include <cerrno>
+
+#include <string>
+
+// Raw mode at the format: no echo, no flow control, one byte a read.
+void apply_format(termios &t, const LINE_FORMAT &format);
+// The format that settings hold (bit rate 0 for a speed with no number).
+LINE_FORMAT format_of(const termios &t);
+// "no such device", "permission denied (the device belongs to group dialout)", ...
+std::string open_failure(const std::string &path, int error);
+// A system call again while a signal interrupted it.
+template <class CALL> int retry_eintr(CALL call) {
+    int result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}

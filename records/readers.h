@@ -1,0 +1,20 @@
+#pragma once
+// The line and number readers that every parser in the program uses: record
+// files, help pages and the numeric field editors.
+#include "platform/types.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// Reads one line into line (at most size - 1 characters and a NUL); the rest
+// of a longer line is dropped. Returns 10 when a line feed ended the line,
+// 255 when the end of the file (or a byte 0xFF) did.
+int8u get_line(FILE *handle, char *line, std::size_t size);
+
+// The decimal or hexadecimal number at the start of a text: white space, an
+// optional sign, then digits. None or no digits give 0.
+int32 get_decimal(const char *token_ptr);
+int32 get_hex(const char *token_ptr);
+
+// Value of a character as a digit of base 10 or 16 (either case), or -1.
+int digit_value(unsigned char c, int base);
