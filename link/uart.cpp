@@ -141,8 +141,12 @@ void reset_uart() {
     flush_tx_uart();
 }
 
+// The break ends the exchange on the line: what is still queued is dropped
+// first, or it would go out after the break, where a programmer that reset on
+// it takes it for commands.
 void uart_break() {
     disable();
+    uart_tx_tail = uart_tx_head;
     outportb(uart_address + UART_LCR, inportb(uart_address + UART_LCR) | LCR_BREAK);
     enable();
     int32u break_time = clock_tick + 5;

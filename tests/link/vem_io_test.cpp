@@ -4,6 +4,7 @@
 #include "link_fixture.h"
 #include "platform/conio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -164,7 +165,19 @@ TEST_P(KeyAtCheckPoint, EndsTheExchangeWithItsResult) {
         key_after_sent(c.count);
     else
         key_after_heard(size_t(c.count));
+    std::vector<PORT_ACCESS> trace;
+    machine_trace(&trace);
     EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
+    machine_trace(nullptr);
+    // The line ends with the break: a programmer that resets on it must not
+    // take bytes still queued behind it for commands.
+    auto break_on = std::find_if(trace.begin(), trace.end(), [](const PORT_ACCESS &a) {
+        return a.write && a.port == 0x3FB && (a.value & 0x40);
+    });
+    ASSERT_NE(break_on, trace.end());
+    EXPECT_EQ(std::count_if(break_on, trace.end(),
+                            [](const PORT_ACCESS &a) { return a.write && a.port == 0x3F8; }),
+              0);
     // Ended at once, not by the budget: after the key only the closing break
     // (at most 5 ticks) and the pause of 300 ms (at most 6 ticks) went by.
     EXPECT_LE(clock_tick - key_tick, 11u);
