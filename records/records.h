@@ -47,7 +47,7 @@ struct READER_STATE {
 // Tone 0 for a bad line of the file being read. Only the first few of one
 // reading sound: a damaged or foreign file of thousands of bad lines would
 // otherwise hold the program for as many tones.
-const int16u SOUNDED_REFUSALS = 5;
+const int16u SOUNDED_REFUSALS = 3;
 void refuse_line(READER_STATE *reader);
 
 // The next token of the current line: separators in front are skipped and
