@@ -103,14 +103,15 @@ const int8u SETUP_DOWN_MAP[FIELDS] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0
 // the save again.
 bool setup_unsaved = false;
 
-// A whole string of at most width - 1 characters; a field or member that
-// somehow lost its terminator still stays within its width.
+// A whole string of at most width - 1 characters, the rest of the buffer
+// NUL bytes as in every stored record field; a field or member that somehow
+// lost its terminator still stays within its width.
 void copy_text(char *to, const char *from, std::size_t width) {
     std::size_t length = 0;
     while (length + 1 < width && from[length])
         ++length;
-    std::memcpy(to, from, length);
-    to[length] = 0;
+    std::memmove(to, from, length);
+    std::memset(to + length, 0, width - length);
 }
 
 // The record member that a field shows, with its width.
