@@ -135,7 +135,9 @@ MEMBER member_of(int field) {
     }
 }
 
-// The editor of a field, by its place in a printer's row or above them.
+// Each field's editor: the security code takes digits, the others step
+// through their lists (I/O port, print labels, then model, port and speed
+// of each printer in turn).
 void edit_field(int field, int8u *edit, char *text, int8u k) {
     if (field == 0) {
         edit_number(edit, text, k, 0, 99999, "%05ld");
