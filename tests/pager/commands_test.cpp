@@ -118,7 +118,7 @@ class Commands : public LinkTest {
     }
 };
 
-// The window with one message as the Part's layout has it: the frame and
+// The window with one message as the user sees it: the frame and
 // interior in light red, the message in yellow from column 18 and nothing
 // after it, the key help centred below.
 void expect_window(const SCREEN_STATE &s, const std::string &message) {
