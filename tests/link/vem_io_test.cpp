@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -148,6 +149,10 @@ struct KEY_CASE {
     int16u queued; // bytes the PC queued for sending in all
 };
 
+void PrintTo(const KEY_CASE &c, std::ostream *os) {
+    *os << c.where << ", key after " << c.count << (c.on_sent ? " programmer" : " PC") << " bytes";
+}
+
 class KeyAtCheckPoint : public Exchange, public ::testing::WithParamInterface<KEY_CASE> {};
 
 // PC bytes of a write: greeting 16, e 1, w 3, block 105, r 3, w 3, block 17, d 1.
@@ -206,6 +211,10 @@ struct FAULT_CASE {
     int16 result;
     bool by_budget; // ends only when the 285 ticks are spent
 };
+
+void PrintTo(const FAULT_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Faulty : public Exchange, public ::testing::WithParamInterface<FAULT_CASE> {};
 
