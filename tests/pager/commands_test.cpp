@@ -186,6 +186,10 @@ struct FAILURE_CASE {
     bool waits;   // the message waits for a key; else the key pressed closes it at once
 };
 
+void PrintTo(const FAILURE_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Failure : public Commands, public ::testing::WithParamInterface<FAILURE_CASE> {};
 
 TEST_P(Failure, ShowsItsTextWithTheToneUntilAKey) {
@@ -294,6 +298,10 @@ SIM_FAULTS bad_checksum() {
     SIM_FAULTS f;
     f.bad_read_checksum = true;
     return f;
+}
+
+void PrintTo(const FAULT_CASE &c, std::ostream *os) {
+    *os << c.name;
 }
 
 class FaultyProgrammer : public Commands, public ::testing::WithParamInterface<FAULT_CASE> {};

@@ -164,6 +164,10 @@ struct BACKUP_CASE {
     bool backup_folder; // a folder stands where the backup belongs
 };
 
+void PrintTo(const BACKUP_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class BackupCase : public SafeSave, public ::testing::WithParamInterface<BACKUP_CASE> {
   protected:
     void TearDown() override {
