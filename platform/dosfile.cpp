@@ -167,33 +167,31 @@ void sync_folder(const std::string &folder) {
 }
 
 // Puts the new file in place of an existing one and the existing one in
-// place of the backup, with a hard link so that the file is never missing:
-// the present file, already linked under a spare name, has the new one
-// renamed over it, then the spare name is renamed over the backup. Each
-// failure undoes the steps done.
-bool rotate_linked(const DOS_STREAM &s, const std::string &spare) {
-    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+// place of the backup. With a hard link the file is never missing: the
+// present file, already linked under a spare name, has the new one renamed
+// over it, then the spare name is renamed over the backup. Without one (a DOS
+// disk, for one, or any error from making the link) the present file moves
+// to the backup first and comes back if the new one cannot follow; the old
+// backup is lost then. When no backup can be made at all (a folder of that
+// name, for one) the new file still takes the place of the present one, whose
+// contents are then gone: the save stands, and the caller is told.
+int rotate(const DOS_STREAM &s) {
+    std::string spare = s.temp + "~";
+    if (link(s.target.c_str(), spare.c_str()) == 0) {
+        if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            unlink(spare.c_str());
+            return DOS_COMMIT_FAILED;
+        }
+        if (rename(spare.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
         unlink(spare.c_str());
-        return false;
+        return DOS_COMMIT_NO_BACKUP;
     }
-    if (rename(spare.c_str(), s.backup.c_str()) != 0) {
-        rename(spare.c_str(), s.target.c_str());
-        unlink(spare.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The same for file systems without hard links (a DOS disk, for one): the
-// file moves to the backup first and comes back if the new one cannot
-// follow; the old backup is lost then.
-bool rotate_renamed(const DOS_STREAM &s) {
-    if (rename(s.target.c_str(), s.backup.c_str()) != 0) return false;
-    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+    if (rename(s.target.c_str(), s.backup.c_str()) == 0) {
+        if (rename(s.temp.c_str(), s.target.c_str()) == 0) return DOS_COMMIT_REPLACED;
         rename(s.backup.c_str(), s.target.c_str());
-        return false;
+        return DOS_COMMIT_FAILED;
     }
-    return true;
+    return rename(s.temp.c_str(), s.target.c_str()) == 0 ? DOS_COMMIT_NO_BACKUP : DOS_COMMIT_FAILED;
 }
 
 } // namespace
@@ -324,15 +322,7 @@ int dos_commit(FILE *stream) {
         // version of this one.
         if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
     } else {
-        std::string spare = paths.temp + "~";
-        bool done;
-        if (link(paths.target.c_str(), spare.c_str()) == 0)
-            done = rotate_linked(paths, spare);
-        else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
-            done = rotate_renamed(paths);
-        else
-            done = false;
-        result = done ? DOS_COMMIT_REPLACED : DOS_COMMIT_FAILED;
+        result = rotate(paths);
     }
     if (result == DOS_COMMIT_FAILED)
         unlink(paths.temp.c_str());

@@ -4,11 +4,24 @@
 #include "records/records.h"
 #include "tests/support/temp_folder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+// Hard links as the file system makes them, or every one refused with an
+// error number, as on a disk that has none.
+int link_fails_with = 0;
+extern "C" int link(const char *from, const char *to) noexcept {
+    if (link_fails_with) {
+        errno = link_fails_with;
+        return -1;
+    }
+    return linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
 
 namespace {
 
@@ -145,18 +158,55 @@ TEST_F(SafeSave, FullDiskLeavesBothFiles) {
     expect_unchanged();
 }
 
-TEST_F(SafeSave, BackupThatCannotBeReplacedLeavesBothFiles) {
-    two_versions();
-    // A folder where the backup belongs: the last step of the save fails,
-    // and the steps before it are undone.
-    std::filesystem::remove("data/x.old");
-    std::filesystem::create_directories("data/x.old/inside");
-    before_old.clear();
-    write_pager("x");
-    EXPECT_EQ(tones(), 1u);
-    EXPECT_EQ(get("data/x.dat"), before_dat);
-    EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
-    EXPECT_EQ(listing("data"), "x.dat x.old");
+struct BACKUP_CASE {
+    const char *name;
+    int link_error;     // every hard link fails with it; 0: links work
+    bool backup_folder; // a folder stands where the backup belongs
+};
+
+void PrintTo(const BACKUP_CASE &c, std::ostream *os) {
+    *os << c.name;
 }
+
+class BackupCase : public SafeSave, public ::testing::WithParamInterface<BACKUP_CASE> {
+  protected:
+    void TearDown() override {
+        link_fails_with = 0;
+        SafeSave::TearDown();
+    }
+};
+
+// Where the previous version cannot be kept the new one is saved all the
+// same, with the tone; where it can, by a link or else by a rename, it is
+// the backup.
+TEST_P(BackupCase, NewVersionIsSavedWhetherOrNotTheBackupCanBeMade) {
+    const BACKUP_CASE &c = GetParam();
+    two_versions();
+    if (c.backup_folder) {
+        std::filesystem::remove("data/x.old");
+        std::filesystem::create_directories("data/x.old/inside");
+    }
+    link_fails_with = c.link_error;
+    EXPECT_TRUE(write_pager("x"));
+    link_fails_with = 0;
+    EXPECT_EQ(tones(), c.backup_folder ? 1u : 0u);
+    EXPECT_NE(get("data/x.dat").find("=33333\r\n"), std::string::npos);
+    if (c.backup_folder)
+        EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
+    else
+        EXPECT_EQ(get("data/x.old"), before_dat);
+    EXPECT_EQ(listing("data"), "x.dat x.old"); // nothing left over beside them
+    std::memset(&pager_info, 0, sizeof pager_info);
+    read_pager("x");
+    EXPECT_STREQ(pager_info.security_code, "33333");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, BackupCase,
+                         ::testing::Values(BACKUP_CASE{"backup_folder", 0, true},
+                                           BACKUP_CASE{"no_hard_links", EPERM, false},
+                                           BACKUP_CASE{"no_hard_links_backup_folder", EPERM, true},
+                                           BACKUP_CASE{"link_error", EIO, false},
+                                           BACKUP_CASE{"link_error_backup_folder", EIO, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
