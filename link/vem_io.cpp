@@ -2,6 +2,9 @@
 #include "link/uart.h"
 #include "platform/conio.h"
 #include "platform/events.h"
+#include "platform/serial.h"
+
+#include <string>
 
 const PORT_ENTRY PORTS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 const char GREETING[17] = "     VEM SERIES ";
@@ -13,6 +16,7 @@ enum : int16 {
     PORT_NOT_RESPONDING = 1,
     READ_ERROR = 2,
     WRITE_ERROR = 3,
+    VERIFY_ERROR = 4,
     USER_ABORTED = 5,
     NO_CHECK_POINT = -1,
 };
@@ -192,8 +196,9 @@ int16 write_body(int8u *image) {
 
 // One whole exchange: the driver opened, a fresh budget, the body, and the
 // closing that always runs.
-int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
+int16 exchange(const char *name, int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
     if (port < 1 || port > 4) return PORT_NOT_RESPONDING; // no such port in the table
+    serial_trace(port - 1, name);
     exchange_image = image;
     progress_total = total;
     bytes_queued = bytes_taken = 0;
@@ -212,6 +217,7 @@ int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image, int16u total) 
     delay(300);
     remove_uart();
     remove_timer();
+    serial_trace(port - 1, "result " + std::to_string(result) + " " + error_defs[result]);
     return result;
 }
 
@@ -222,11 +228,11 @@ void set_vem_progress(VEM_PROGRESS report) {
 }
 
 int16 read_vem(int8u *data, int16u port) {
-    return exchange(port, read_body, data, READ_BYTES);
+    return exchange("read", port, read_body, data, READ_BYTES);
 }
 
 int16 write_vem(int8u *data, int16u port) {
-    return exchange(port, write_body, data, WRITE_BYTES);
+    return exchange("write", port, write_body, data, WRITE_BYTES);
 }
 
 int16u get_alpha_numeric_codes() {
@@ -244,5 +250,26 @@ int16u get_alpha_numeric_codes() {
         image[116 + 2 * i] = codes[2 * i];
         image[117 + 2 * i] = int8u((image[117 + 2 * i] & 0xF8) | (codes[2 * i + 1] & 0x07));
     }
+    return SUCCESS;
+}
+
+int8u programmed_bits(int16 byte) {
+    if (byte >= 104 && byte < 112) return 0;    // never written
+    if (byte >= 116 && byte % 2 == 0) return 0; // the alpha-numeric code byte: the pager's
+    if (byte >= 117) return 0xF8;               // its low three bits are the pager's too
+    return 0xFF;
+}
+
+int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference) {
+    if (first_difference) *first_difference = -1;
+    int8u pager[128];
+    int16 result = read_vem(pager, port);
+    if (result != SUCCESS) return result;
+    for (int16 i = 0; i < 128; ++i)
+        if ((pager[i] ^ programmed[i]) & programmed_bits(i)) {
+            if (first_difference) *first_difference = i;
+            serial_trace(port - 1, "verify: byte " + std::to_string(i) + " differs");
+            return VERIFY_ERROR;
+        }
     return SUCCESS;
 }

@@ -27,3 +27,13 @@ void set_vem_progress(VEM_PROGRESS progress);
 int16 read_vem(int8u *data, int16u port);
 int16 write_vem(int8u *data, int16u port);
 int16u get_alpha_numeric_codes();
+
+// Reads the pager back after a programming and compares it with the image
+// that write_vem sent and merged, in the bits a programming writes: bytes 0
+// to 103 and 112 to 127, without the pager's own (the alpha-numeric code
+// bits). A failed read gives its own result; a difference gives 4, Verify
+// Error, with the first byte that differs in *first_difference (-1 when none
+// does; the pointer may be null).
+int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference);
+// The bits of image byte `byte` that a programming writes into the pager.
+int8u programmed_bits(int16 byte);

@@ -2,6 +2,8 @@
 // The pager record and its file, and the editor form.
 #include "records/pager_info.h"
 
+#include <cstdio>
+
 // The name of the current pager record, without folder and extension.
 extern char file_name[120];
 
@@ -20,3 +22,8 @@ extern int8u MY_PAGER;
 int8u get_com_port();
 int16 read_vem_pager();
 void write_vem_pager();
+
+// The lines of the record file of pager_info, as write_pager saves them.
+void print_pager(FILE *stream);
+// Whether the record file data\NAME.dat is there to be read.
+bool pager_file_exists(const char *name);

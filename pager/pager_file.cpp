@@ -118,6 +118,20 @@ bool write_pager(const char *name) {
     dos_mkdir("data");
     FILE *handle = write_db(record);
     if (!handle) return false;
+    print_pager(handle);
+    return close_db(handle);
+}
+
+bool pager_file_exists(const char *name) {
+    char record[RECORD_NAME_SIZE], path[RECORD_NAME_SIZE + 4];
+    record_name(record, name);
+    std::snprintf(path, sizeof path, "%s.dat", record);
+    FILE *handle = dos_fopen(path, "r");
+    if (handle) std::fclose(handle);
+    return handle != nullptr;
+}
+
+void print_pager(FILE *handle) {
     const PAGER_INFO &p = pager_info;
     char message[sizeof p.message[0]];
     std::fprintf(handle, "begin edit\n");
@@ -144,5 +158,4 @@ bool write_pager(const char *name) {
     std::fprintf(handle, "\talarm_time=%s\n", p.alarm_time);
     std::fprintf(handle, "\tuser_msg_code=%s\n", p.user_msg_code);
     std::fprintf(handle, "end edit;\n");
-    return close_db(handle);
 }

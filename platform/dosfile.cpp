@@ -408,3 +408,35 @@ int dos_commit(FILE *stream) {
     close(paths.lock_fd);
     return result;
 }
+
+int dos_write_new(const char *path, const void *bytes, std::size_t size) {
+    std::string target = dos_host_path(path);
+    std::string temp;
+    int fd = make_temp(target, &temp);
+    if (fd < 0) return -1;
+    mode_t mask = umask(0);
+    umask(mask);
+    bool written = fchmod(fd, 0666 & ~mask) == 0 &&
+                   write_all(fd, static_cast<const char *>(bytes), size) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    int error = EIO;
+    // The new name is taken in one step, and only when it is free.
+    if (written) {
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            sync_folder(folder_of(target));
+            return 0;
+        }
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) { // a file system without it: a hard link
+            if (link(temp.c_str(), target.c_str()) == 0) {
+                unlink(temp.c_str());
+                sync_folder(folder_of(target));
+                return 0;
+            }
+            error = errno;
+        }
+    }
+    unlink(temp.c_str());
+    errno = error;
+    return -1;
+}

@@ -2,6 +2,7 @@
 // DOS files on Linux: '\' separates directories, an existing name is found
 // whatever its letter case, and text mode drops carriage returns and stops at
 // byte 26 on reading and writes a line feed as carriage return and line feed.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -38,3 +39,8 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
 // backup and is gone; the backup is as it was.
 // DOS_COMMIT_FAILED: nothing changed.
 int dos_commit(FILE *stream);
+
+// Writes size bytes as the whole of a new file at path, safely on disk,
+// never over an existing one: 0, or -1 with errno EEXIST when the name is
+// taken (and nothing changed), or another errno when it could not be written.
+int dos_write_new(const char *path, const void *bytes, std::size_t size);

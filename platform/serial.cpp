@@ -1,12 +1,15 @@
 // The lines behind the four UARTs: nothing, the built-in programmer (through
 // the opener the program registers), or a host serial device through termios.
 #include "platform/serial.h"
+#include "platform/line_trace.h"
 #include "platform/pc_chips.h"
 #include "platform/tty_settings.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -151,22 +154,36 @@ void host_readable(int com) {
     }
 }
 
-SERIAL_LINE *open_host(int com, const std::string &path) {
+// Opens and locks a device for an exchange as open_host does, keeping its
+// settings in *saved; -1 with the reason when it cannot be had.
+int open_device(const std::string &path, termios *saved, std::string *reason) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        note_problem(com, path, open_failure(path, errno));
-        return &nothing;
+        *reason = open_failure(path, errno);
+        return -1;
     }
     if (retry_eintr([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        note_problem(com, path, open_failure(path, errno));
+        *reason = open_failure(path, errno);
         close(fd);
-        return &nothing;
+        return -1;
     }
-    HOST_LINE &h = host_lines[com];
-    if (retry_eintr([&] { return tcgetattr(fd, &h.saved); }) != 0) {
-        note_problem(com, path, "not a serial device");
+    if (retry_eintr([&] { return tcgetattr(fd, saved); }) != 0) {
+        struct stat st;
+        *reason = "not a serial device";
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) *reason += " (a regular file)";
         flock(fd, LOCK_UN);
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SERIAL_LINE *open_host(int com, const std::string &path) {
+    HOST_LINE &h = host_lines[com];
+    std::string reason;
+    int fd = open_device(path, &h.saved, &reason);
+    if (fd < 0) {
+        note_problem(com, path, reason);
         return &nothing;
     }
     retry_eintr([fd] { return ioctl(fd, TIOCEXCL); });
@@ -183,6 +200,25 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     return &h;
 }
 
+// What NORVAK_COMn chooses for COM(com + 1), or its default device.
+std::string port_choice(int com, bool *chosen) {
+    std::string name = "NORVAK_COM" + std::to_string(com + 1);
+    const char *value = std::getenv(name.c_str());
+    *chosen = value && *value;
+    return *chosen ? value : "/dev/ttyS" + std::to_string(com);
+}
+
+bool is_sim(const std::string &choice) {
+    return choice == "sim" || choice.rfind("sim:", 0) == 0;
+}
+
+// A pseudo-terminal's slaves are character devices of majors 136 to 143.
+bool is_pseudo_terminal(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+           major(st.st_rdev) <= 143;
+}
+
 void close_host(HOST_LINE &h) {
     unwatch_fd(h.fd);
     restore_settings(h);
@@ -196,27 +232,66 @@ void close_host(HOST_LINE &h) {
 
 SERIAL_LINE *serial_open(int com) {
     com &= 3;
-    if (overrides[com]) return open_lines[com] = overrides[com];
-    std::string name = "NORVAK_COM" + std::to_string(com + 1);
-    const char *value = std::getenv(name.c_str());
-    std::string choice = value && *value ? value : "/dev/ttyS" + std::to_string(com);
-    if (choice == "sim" || choice.rfind("sim:", 0) == 0) {
+    if (overrides[com]) return trace_open(com, open_lines[com] = overrides[com], "a test's line");
+    bool chosen;
+    std::string choice = port_choice(com, &chosen);
+    SERIAL_LINE *line;
+    if (is_sim(choice)) {
         std::string file = choice == "sim" ? "" : choice.substr(4);
-        if (sim_opener) return open_lines[com] = sim_opener(com, file);
-        note_problem(com, choice, "this program has no built-in programmer");
-        return open_lines[com] = &nothing;
+        if (sim_opener) {
+            line = sim_opener(com, file);
+        } else {
+            note_problem(com, choice, "this program has no built-in programmer");
+            line = &nothing;
+        }
+    } else {
+        line = open_host(com, choice);
     }
-    return open_lines[com] = open_host(com, choice);
+    open_lines[com] = line;
+    return trace_open(com, line, line == &nothing ? choice + " (nothing attached)" : choice);
 }
 
 void serial_close(int com) {
     com &= 3;
+    trace_close(com);
     SERIAL_LINE *line = open_lines[com];
     open_lines[com] = nullptr;
     if (line == &host_lines[com])
         close_host(host_lines[com]);
     else if (line)
         line->hang_up();
+}
+
+PORT_CHECK serial_check(int com) {
+    com &= 3;
+    PORT_CHECK check;
+    check.choice = port_choice(com, &check.chosen);
+    if (is_sim(check.choice)) {
+        check.ready = sim_opener != nullptr;
+        if (!check.ready)
+            check.state = "this program has no built-in programmer";
+        else if (check.choice == "sim")
+            check.state = "the built-in programmer, with a pager for this run";
+        else
+            check.state =
+                "the built-in programmer, with the pager kept in " + check.choice.substr(4);
+        return check;
+    }
+    if (open_lines[com] == &host_lines[com]) {
+        check.ready = false;
+        check.state = "in use by this program";
+        return check;
+    }
+    termios saved;
+    int fd = open_device(check.choice, &saved, &check.state);
+    check.ready = fd >= 0;
+    if (!check.ready) return check;
+    check.state = is_pseudo_terminal(fd) ? "a pseudo-terminal" : "a serial device";
+    std::string holders = device_holders(check.choice);
+    if (!holders.empty()) check.state += ", also open in process " + holders;
+    flock(fd, LOCK_UN);
+    close(fd);
+    return check;
 }
 
 void serial_register_sim(SIM_LINE_OPENER opener) {

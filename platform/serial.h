@@ -33,6 +33,22 @@ const std::vector<std::string> &serial_problems();
 // signal handler.
 void serial_restore_in_handler();
 
+// What COM(com + 1) stands for, and whether an exchange could open it now:
+// the device is opened and locked as for an exchange and let go at once.
+struct PORT_CHECK {
+    std::string choice; // the device's path, "sim" or "sim:FILE"
+    bool chosen;        // by NORVAK_COMn; otherwise the port's default device
+    bool ready;         // an exchange can have it
+    std::string state;  // what it is when ready ("a serial device", ...), else why not
+};
+PORT_CHECK serial_check(int com);
+
+// With NORVAK_TRACE=FILE set, every line that a port opens is traced to FILE
+// (appended): its opening and closing, line settings, DTR and RTS, breaks and
+// each byte both ways, each with its time since the port opened. This adds a
+// line of the caller's (an exchange's result, say) about COM(com + 1).
+void serial_trace(int com, const std::string &text);
+
 // Tests and tools ---------------------------------------------------------
 // Puts `line` behind COM(com + 1) instead of what the environment names (null: back to it).
 void serial_use_line(int com, SERIAL_LINE *line);

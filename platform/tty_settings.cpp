@@ -1,10 +1,15 @@
 #include "platform/tty_settings.h"
 
+#include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,22 +69,113 @@ LINE_FORMAT format_of(const termios &t) {
                        int8u((t.c_cflag & CSTOPB) ? 2 : 1)};
 }
 
+namespace {
+
+// Whether this process has the group's rights now, and whether the group
+// database lists the user in it (so a new login would give them).
+bool in_group_now(gid_t gid) {
+    if (getegid() == gid) return true;
+    int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(count);
+    count = getgroups(count, groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == gid) return true;
+    return false;
+}
+
+bool listed_in_group(const group *g) {
+    const passwd *me = getpwuid(geteuid());
+    if (!me) return false;
+    if (me->pw_gid == g->gr_gid) return true;
+    for (char **member = g->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, me->pw_name) == 0) return true;
+    return false;
+}
+
+std::string permission_reason(const std::string &path) {
+    std::string reason = "permission denied";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return reason;
+    group *g = getgrgid(st.st_gid);
+    if (!g) return reason;
+    reason += " (the device belongs to group " + std::string(g->gr_name);
+    if (in_group_now(st.st_gid))
+        reason += ", and you are in it";
+    else if (listed_in_group(g))
+        reason += "; you are in it, but not in this login: log in again";
+    else
+        reason += "; you are not in it";
+    return reason + ")";
+}
+
+// The name a process runs under, from /proc/PID/comm.
+std::string process_name(const std::string &pid) {
+    std::string name;
+    if (FILE *f = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
+        char line[64];
+        if (std::fgets(line, sizeof line, f)) name = line;
+        std::fclose(f);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+} // namespace
+
+std::string device_holders(const std::string &path) {
+    struct stat device;
+    if (stat(path.c_str(), &device) != 0) return "";
+    std::string mine = std::to_string(getpid());
+    std::string holders;
+    int found = 0;
+    DIR *proc = opendir("/proc");
+    if (!proc) return "";
+    while (dirent *entry = readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == mine)
+            continue;
+        std::string fds = "/proc/" + pid + "/fd";
+        DIR *dir = opendir(fds.c_str()); // only the user's own processes, unless root
+        if (!dir) continue;
+        bool holds = false;
+        while (dirent *fd = readdir(dir)) {
+            struct stat st;
+            if (fd->d_name[0] == '.' || stat((fds + "/" + fd->d_name).c_str(), &st) != 0) continue;
+            if (S_ISCHR(device.st_mode)
+                    ? S_ISCHR(st.st_mode) && st.st_rdev == device.st_rdev
+                    : st.st_dev == device.st_dev && st.st_ino == device.st_ino) {
+                holds = true;
+                break;
+            }
+        }
+        closedir(dir);
+        if (!holds) continue;
+        if (++found > 4) { // enough to go on with
+            holders += ", ...";
+            break;
+        }
+        std::string name = process_name(pid);
+        holders += (holders.empty() ? "" : ", ") + pid + (name.empty() ? "" : " " + name);
+    }
+    closedir(proc);
+    return holders;
+}
+
 std::string open_failure(const std::string &path, int error) {
     switch (error) {
     case ENOENT:
     case ENODEV:
     case ENXIO: return "no such device";
+    case EISDIR: return "not a serial device (a folder)";
     case EBUSY:
-    case EWOULDBLOCK: return "in use by another program";
-    case EACCES:
-    case EPERM: {
-        std::string reason = "permission denied";
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0)
-            if (group *g = getgrgid(st.st_gid))
-                reason += " (the device belongs to group " + std::string(g->gr_name) + ")";
-        return reason;
+    case EWOULDBLOCK: {
+        std::string holders = device_holders(path);
+        return "in use by another program" + (holders.empty() ? "" : " (process " + holders + ")");
     }
+    case EACCES:
+    case EPERM: return permission_reason(path);
     default: return std::strerror(error);
     }
 }

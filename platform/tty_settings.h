@@ -14,8 +14,13 @@
 void apply_format(termios &t, const LINE_FORMAT &format);
 // The format that settings hold (bit rate 0 for a speed with no number).
 LINE_FORMAT format_of(const termios &t);
-// "no such device", "permission denied (the device belongs to group dialout)", ...
+// Why path could not be opened or locked for an exchange: "no such device",
+// "permission denied (the device belongs to group dialout; you are not in
+// it)", "in use by another program (process 1234 minicom)", ...
 std::string open_failure(const std::string &path, int error);
+// The other processes that have path open, as "1234 minicom, 5678 getty";
+// empty when none can be seen (only the user's own, unless root).
+std::string device_holders(const std::string &path);
 // A system call again while a signal interrupted it.
 template <class CALL> int retry_eintr(CALL call) {
     int result;

@@ -1,6 +1,7 @@
 // The 8250 UARTs of COM1 to COM4: the divisor latch, the holding and shift
 // registers timed at the line's bit rate, the received byte and its overrun,
 // the pending causes and the interrupt line that OUT2 lets through.
+#include "platform/line_trace.h"
 #include "platform/machine_parts.h"
 #include "platform/pc_chips.h"
 #include "platform/serial.h"
@@ -242,6 +243,7 @@ void machine_line_receive(int com, int8u byte, usec when) {
     machine_ensure_started();
     UART &u = uart[com & 3];
     if (!u.line) return; // the port is closed: nobody listens
+    trace_received(com & 3, byte, when);
     usec at = when;
     if (u.any_arrival) at = std::max(at, u.last_arrival + char_time(u));
     u.any_arrival = true;

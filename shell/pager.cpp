@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+const char PROGRAM_TITLE[] = "Norvak Programming Software (V1.4) Oct 05 1994";
+
 namespace {
 
 void leave(int8u *reason_to_exit);
@@ -40,7 +42,7 @@ MENU menu1 = {.x1 = 1,
               .y2 = 80,
               .mode = 0x0F,
               .frame = 0,
-              .title = "Norvak Programming Software (V1.4) Oct 05 1994",
+              .title = PROGRAM_TITLE,
               .title_mode = 0x0C,
               .lines = menu1_lines,
               .size = 4,

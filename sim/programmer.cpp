@@ -104,7 +104,10 @@ void hear_block_byte(PROGRAMMER &p, int8u byte, usec when) {
     p.state = SIM_READY;
     if (int8u(p.block_sum + byte) != 0) return; // a spoilt block is not stored nor confirmed
     if (p.write_enabled) {
-        std::memcpy(p.memory + 2 * p.command[1], p.block, p.block_expected);
+        int first = 2 * p.command[1];
+        std::memcpy(p.memory + first, p.block, p.block_expected);
+        int wrong = p.faults.wrong_byte;
+        if (wrong >= first && wrong < first + p.block_expected) p.memory[wrong] ^= 0xFF;
         p.written = true;
     }
     answer_end_mark(p, when);

@@ -19,6 +19,7 @@ struct SIM_FAULTS {
     std::string noise;              // sent before every end mark
     long stop_after = -1;           // sends nothing more after this many bytes (per session)
     usec answer_delay = 0;          // a slow programmer: pause before each answer
+    int wrong_byte = -1; // the pager stores this memory byte (0 to 127) inverted when written
 };
 
 enum SIM_STATE : int8u { SIM_WAIT_GREETING, SIM_READY, SIM_COMMAND, SIM_WRITING };

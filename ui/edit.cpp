@@ -281,4 +281,10 @@ int get_file_name(char *file_name) {
     }
 }
 
+bool file_name_typable(const char *name) {
+    std::size_t length = std::strlen(name);
+    return length >= 1 && length <= FILE_NAME_MAX &&
+           std::strspn(name, FILE_NAME_CHARACTERS) == length;
+}
+
 void log_message() {}

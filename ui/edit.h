@@ -35,6 +35,9 @@ void edit_text(int8u *edit, char *text, int8u key, int8u max, const char *good_k
 // Returns 1 with the accepted name in file_name (which holds 41 bytes), or 0
 // on Esc with file_name unchanged.
 int get_file_name(char *file_name);
+// Whether name is one the prompt lets the user type: 1 to 40 letters,
+// digits, '_' and '\'.
+bool file_name_typable(const char *name);
 
 // There is no log; kept for the callers that name it.
 void log_message();
