@@ -222,9 +222,10 @@ void show_progress(int16u moved, int16u total) {
 }
 
 // One exchange. Ctrl-C (or SIGTERM, SIGHUP) ends it as a key ends it, and
-// then the command ends as the user asked: User Aborted.
+// then the command ends as the user asked: User Aborted, with what that
+// leaves in the pager (`aborted`) when it matters.
 int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
-                   int8u *image, int16u port) {
+                   int8u *image, int16u port, const char *aborted = "") {
     bool progress = !o.quiet && host_is_terminal(err);
     progress_label = label;
     progress_shown = -1;
@@ -236,11 +237,7 @@ int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u 
     set_vem_progress(nullptr);
     if (progress) std::fprintf(err, "\r%*s\r", int(std::strlen(label)) + 9, "");
     if (stopped && result != 0) {
-        if (result != USER_ABORTED)
-            fail(std::string("User Aborted (the exchange stopped with: ") + error_defs[result] +
-                 ")");
-        else
-            fail("User Aborted");
+        fail(std::string(error_defs[USER_ABORTED]) + aborted);
         return USER_ABORTED;
     }
     if (result != 0) fail(error_defs[result]);
@@ -319,10 +316,12 @@ int run_program(const OPTIONS &o) {
         return EXIT_REFUSED;
     }
     int16u port = exchange_port(o);
-    int16 result = run_exchange(o, "Programming pager", write_vem, data, port);
+    int16 result = run_exchange(o, "Programming pager", write_vem, data, port,
+                                ": the pager may hold part of the configuration");
     if (result != 0) return result;
     if (o.verify) {
-        result = run_exchange(o, "Verifying pager", verify_exchange, data, port);
+        result = run_exchange(o, "Verifying pager", verify_exchange, data, port,
+                              ": the pager was programmed, but not verified");
         if (result == VERIFY_ERROR && verify_difference >= 0)
             fail("byte " + std::to_string(verify_difference) +
                  " of the pager is not as programmed");

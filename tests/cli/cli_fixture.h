@@ -1,0 +1,84 @@
+#pragma once
+// The commands run in this process on the headless PC with the manual clock,
+// the built-in programmer on every COM port and a fresh folder as the
+// current one; what they print and tell is kept for the test.
+#include "image/vem.h"
+#include "shell/command_line.h"
+#include "tests/link/link_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class CommandLine : public LinkTest {
+  protected:
+    std::filesystem::path previous, folder;
+    std::string out, err;
+
+    void SetUp() override {
+        LinkTest::SetUp();
+        unsetenv("NORVAK_TRACE");
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "norvak.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        std::filesystem::current_path(folder);
+        std::memset(data, 0, sizeof data);
+    }
+    void TearDown() override {
+        unsetenv("NORVAK_TRACE");
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+        LinkTest::TearDown();
+    }
+
+    // norvak ARGS...: the exit status; out and err hold what it wrote.
+    int run(std::initializer_list<std::string> args) {
+        std::vector<std::string> words{"norvak"};
+        words.insert(words.end(), args);
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        char *out_bytes = nullptr, *err_bytes = nullptr;
+        size_t out_size = 0, err_size = 0;
+        FILE *o = open_memstream(&out_bytes, &out_size);
+        FILE *e = open_memstream(&err_bytes, &err_size);
+        int status = command_line(int(words.size()), argv.data(), o, e);
+        std::fclose(o);
+        std::fclose(e);
+        out.assign(out_bytes, out_size);
+        err.assign(err_bytes, err_size);
+        std::free(out_bytes);
+        std::free(err_bytes);
+        return status;
+    }
+
+    static void put(const std::string &path, const std::string &bytes) {
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The files in data\reads, oldest name first.
+    static std::vector<std::string> kept_reads() {
+        std::vector<std::string> names;
+        if (std::filesystem::exists("data/reads"))
+            for (const auto &entry : std::filesystem::directory_iterator("data/reads"))
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void setup_with_code(const std::string &code) {
+        put("setup.dat", dos("begin setup\n\tsecurity_code=" + code + "\nend setup;\n"));
+    }
+    std::string memory() { return std::string(reinterpret_cast<char *>(pager().memory), 128); }
+};

@@ -1,0 +1,58 @@
+#pragma once
+// norvak-sim running in the background for a test, its output read line by
+// line: the first line is the path of its pseudo-terminal.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct SIMULATOR {
+    pid_t pid = -1;
+    FILE *out = nullptr;
+    std::string path;
+
+    bool start(const char *program, const std::vector<std::string> &options) {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipe_fds[1], 1);
+            close(pipe_fds[0]);
+            std::vector<char *> argv{const_cast<char *>(program)};
+            for (const std::string &o : options)
+                argv.push_back(const_cast<char *>(o.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        out = fdopen(pipe_fds[0], "r");
+        path = next_line();
+        return !path.empty();
+    }
+    std::string next_line() {
+        char line[256];
+        if (!out || !fgets(line, sizeof line, out)) return "";
+        std::string s = line;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    // Everything it printed after the path, once it has been stopped.
+    std::string stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::string all, line;
+        while (!(line = next_line()).empty())
+            all += line + "\n";
+        if (out) fclose(out);
+        out = nullptr;
+        return all;
+    }
+    ~SIMULATOR() { stop(); }
+};
