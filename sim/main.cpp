@@ -14,8 +14,8 @@ namespace {
 
 const char USAGE[] =
     "usage: norvak-sim [--tty PATH] [--pager FILE] [--silent] [--lose-echo N]\n"
-    "                  [--bad-checksum] [--noise TEXT] [--stop-after N] [--slow MS]\n"
     "                  [--wrong-byte N]\n"
+    "                  [--bad-checksum] [--noise TEXT] [--stop-after N] [--slow MS]\n"
     "Serves a VEM programmer with a pager in it at 2400 bit/s 8N2. Without --tty it\n"
     "opens a pseudo-terminal and prints the path to give the program, e.g.\n"
     "  NORVAK_COM1=/dev/pts/7 norvak\n"
@@ -94,6 +94,8 @@ int main(int argc, char **argv) {
             tty = argv[++i];
         else if (a == "--pager" && i + 1 < argc)
             pager_file = argv[++i];
+        else if (a == "--wrong-byte" && number_argument(i, argc, argv, n) && n < 128)
+            programmer.faults.wrong_byte = int(n); // the pager keeps byte N inverted
         else if (a == "--silent")
             programmer.faults.silent = true;
         else if (a == "--bad-checksum")
@@ -104,8 +106,6 @@ int main(int argc, char **argv) {
             programmer.faults.lose_echo = int(n);
         else if (a == "--stop-after" && number_argument(i, argc, argv, n))
             programmer.faults.stop_after = n;
-        else if (a == "--wrong-byte" && number_argument(i, argc, argv, n) && n < 128)
-            programmer.faults.wrong_byte = int(n);
         else if (a == "--slow" && number_argument(i, argc, argv, n))
             programmer.faults.answer_delay = usec(n) * 1000;
         else {
