@@ -23,6 +23,10 @@ int8u capcode_selection(int8 selection);
 // in place of unused ones (below 8) the lowest capcode of the first used
 // capcode's frame; redraws what it changes. Returns 1.
 int8u check_capcode(int8u selection);
+// The form's 76 window lines (fields 0 to 52, labels, frame cells), kept
+// inside the form; tests read the field texts through this.
+struct ELEMENT;
+extern ELEMENT *const EDIT_FORM_LINES;
 
 // The read and program commands of the form, through the programmer on the
 // port that the setup's I/O port names (1 to 4).

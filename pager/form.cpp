@@ -382,6 +382,8 @@ void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
 
 } // namespace
 
+ELEMENT *const EDIT_FORM_LINES = menu2_lines;
+
 void get_pager_info() {
     const PAGER_INFO &p = pager_info;
     if (std::strcmp(p.security_code, printer_info.security_code) == 0) {
