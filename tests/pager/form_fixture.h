@@ -85,14 +85,19 @@ class Form : public TempFolder {
         TempFolder::TearDown();
     }
 
-    // Runs the form through the steps; returns when it has closed.
+    // Runs the form through the steps; returns when it has closed. A step
+    // without keys runs its check at the same wait as the step before it.
     void play(std::vector<STEP> steps) {
         std::size_t next = 0;
         if (!steps.empty()) headless_keys(steps[0].keys);
         headless_on_idle_key([&] {
-            if (next >= steps.size()) return;
-            if (steps[next].check) steps[next].check();
-            if (++next < steps.size()) headless_keys(steps[next].keys);
+            while (next < steps.size()) {
+                if (steps[next].check) steps[next].check();
+                if (++next < steps.size() && !steps[next].keys.empty()) {
+                    headless_keys(steps[next].keys);
+                    return;
+                }
+            }
         });
         edit_pager();
         headless_on_idle_key(nullptr);
