@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string HI = with_line(default_file(), "turn_on_message[0]", "turn_on_message[0]=[Hi          ]");
+const std::string HI =
+    with_line(default_file(), "turn_on_message[0]", "turn_on_message[0]=[Hi          ]");
 
 // Keys that type Hi into the first turn-on message.
 const std::string TYPE_HI = to_field(2) + "Hi";
@@ -27,11 +28,13 @@ bool prompt_shown() {
 }
 
 TEST_F(Form, SaveUnderANewNameThenAgain) {
-    play({{TYPE_HI + pc::F4, [&] {
+    play({{TYPE_HI + pc::F4,
+           [&] {
                EXPECT_TRUE(prompt_shown());
                EXPECT_EQ(screen_text(16, 18, 8), "default ");
            }},
-          {"site1\r", [&] {
+          {"site1\r",
+           [&] {
                EXPECT_EQ(dat("site1"), HI);
                EXPECT_FALSE(exists("data/site1.old"));
                EXPECT_EQ(listing("data"), "site1.dat");
@@ -77,7 +80,8 @@ TEST_F(Form, LoadSavesTheChangedRecordFirst) {
     const std::string other = dat("other");
     load_record("default");
     const std::string changed = with_line(default_file(), "user_msg_code", "user_msg_code=U");
-    play({{to_field(52) + "U" + pc::F3, [&] {
+    play({{to_field(52) + "U" + pc::F3,
+           [&] {
                EXPECT_TRUE(prompt_shown());
                EXPECT_EQ(dat("default"), changed);
                EXPECT_EQ(old("default"), default_file());
@@ -121,7 +125,8 @@ TEST_F(Form, LoadOfAMissingFileGivesTheDefaultsUnderTheNewName) {
 // An accepted empty name would name data\.dat: refused as a cancel.
 TEST_F(Form, EmptyNameIsNoName) {
     const std::string empty = std::string(7, '\b') + "\r";
-    play({{TYPE_HI + pc::F4 + empty, [&] {
+    play({{TYPE_HI + pc::F4 + empty,
+           [&] {
                EXPECT_EQ(tones(), 1u);
                EXPECT_FALSE(exists("data"));
                EXPECT_EQ(DATA_STATUS, 1);
@@ -153,13 +158,15 @@ TEST_F(Form, LongestNameShownWholeInTheTitle) {
 
 TEST_F(Form, EscStaysOnTheFormAfterAFailedSave) {
     play({{TYPE_HI, break_the_disk},
-          {pc::ESC, [&] {
+          {pc::ESC,
+           [&] {
                EXPECT_EQ(tones(), 1u);
                EXPECT_EQ(title().find("Edit - {default}"), 24u);
                EXPECT_EQ(DATA_STATUS, 1);
            }},
           // Another key in between: the next Esc tries again and stays.
-          {pc::RIGHT + pc::ESC, [&] {
+          {pc::RIGHT + pc::ESC,
+           [&] {
                EXPECT_EQ(tones(), 2u);
                EXPECT_EQ(highlighted(), 3);
            }},
@@ -179,18 +186,21 @@ TEST_F(Form, SecondEscLeavesAfterAFailedSave) {
 
 TEST_F(Form, NothingIsLoadedOrReadOverARecordThatCouldNotBeSaved) {
     play({{TYPE_HI, break_the_disk},
-          {pc::F3, [&] {
+          {pc::F3,
+           [&] {
                EXPECT_FALSE(prompt_shown());
                EXPECT_EQ(tones(), 1u);
                EXPECT_EQ(DATA_STATUS, 1);
            }},
-          {pc::F5, [&] {
+          {pc::F5,
+           [&] {
                EXPECT_TRUE(pager().heard.empty());
                EXPECT_EQ(tones(), 2u);
                EXPECT_EQ(field(2), "Hi          ");
                EXPECT_EQ(DATA_STATUS, 1);
            }},
-          {pc::F4 + "newname\r", [&] {
+          {pc::F4 + "newname\r",
+           [&] {
                EXPECT_EQ(tones(), 3u);
                EXPECT_STREQ(file_name, "default");
                EXPECT_EQ(title().find("Edit - {default}"), 24u);
@@ -204,11 +214,13 @@ TEST_F(Form, NothingIsLoadedOrReadOverARecordThatCouldNotBeSaved) {
 TEST_F(Form, ForeignConfigurationIsMaskedAndNeverProgrammed) {
     put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
     load_record("default");
-    play({{"", [&] {
+    play({{"",
+           [&] {
                EXPECT_EQ(field(0), "*****");
                EXPECT_EQ(MY_PAGER, 0);
            }},
-          {"123" + pc::INS, [&] {
+          {"123" + pc::INS,
+           [&] {
                EXPECT_EQ(tones(), 4u);
                EXPECT_EQ(field(0), "*****");
                EXPECT_EQ(DATA_STATUS, 0);
@@ -226,11 +238,10 @@ TEST_F(Form, ForeignConfigurationIsMaskedAndNeverProgrammed) {
 
 // A code other than the setup's takes effect at the next save.
 TEST_F(Form, SavedWithAnotherCodeTheRecordIsNoLongerOwn) {
-    play({{"11111", [&] { EXPECT_EQ(field(0), "11111"); }},
-          {pc::F4 + "\r", [&] {
-               EXPECT_EQ(field(0), "*****");
-               EXPECT_EQ(MY_PAGER, 0);
-           }}});
+    play({{"11111", [&] { EXPECT_EQ(field(0), "11111"); }}, {pc::F4 + "\r", [&] {
+                                                                 EXPECT_EQ(field(0), "*****");
+                                                                 EXPECT_EQ(MY_PAGER, 0);
+                                                             }}});
     EXPECT_EQ(dat("default"), with_line(default_file(), "security_code", "security_code=11111"));
 }
 
@@ -252,7 +263,8 @@ TEST_P(HandEditedRange, OutOfRangeOfFourCharacters) {
     const HAND_EDITED &h = GetParam();
     put_record("default", "\tsecurity_code=58316\n\toor_indicator=OFFX\n");
     load_record("default");
-    play({{"", [&] {
+    play({{"",
+           [&] {
                EXPECT_EQ(field(46), "OFF");
                EXPECT_EQ(field_text(46), "OFF");
                EXPECT_EQ(screen_text(18, 27, 1), "]");
