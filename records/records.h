@@ -41,7 +41,14 @@ struct READER_STATE {
     char *rest;          // where the next token of the line starts
     FILE *handle;
     int8u accept_commands; // inside a block of the reader's own section
+    int16u refusals;       // bad lines met so far in this reading
 };
+
+// Tone 0 for a bad line of the file being read. Only the first few of one
+// reading sound: a damaged or foreign file of thousands of bad lines would
+// otherwise hold the program for as many tones.
+const int16u SOUNDED_REFUSALS = 3;
+void refuse_line(READER_STATE *reader);
 
 // The next token of the current line: separators in front are skipped and
 // the token ends at the next one. None at the end of the line.

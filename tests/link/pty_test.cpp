@@ -265,6 +265,28 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
     EXPECT_FALSE(exclusive(end.settings));
 }
 
+// The device runs at the programmer's format only while the exchange has it,
+// and gets its own settings back after it, and when the program ends in the
+// middle of one.
+TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
+    const LINE_FORMAT before = line_end_format(end);
+    const LINE_FORMAT programmer{2400, 8, 0, 2};
+    ASSERT_FALSE(same_format(before, programmer));
+    init_uart(0x3F8, 4, 2400, 8, 0, 2);
+    EXPECT_TRUE(same_format(line_end_format(end), programmer));
+    remove_uart();
+    EXPECT_TRUE(same_format(line_end_format(end), before));
+    EXPECT_TRUE(serial_problems().empty());
+
+    EXPECT_EXIT(
+        {
+            init_uart(0x3F8, 4, 2400, 8, 0, 2);
+            std::exit(same_format(line_end_format(end), programmer) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(same_format(line_end_format(end), before));
+}
+
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {
     event_at(clock_now() + 50000, [this] { line_end_close(end); });
     EXPECT_EQ(read_vem(data, 1), 1);
