@@ -45,8 +45,9 @@ FILE *write_db(const char *file) {
 }
 
 bool close_db(FILE *handle) {
-    // A first save has no previous version to keep: the tone says so, as it
-    // always has, and the save itself stands.
+    // Tone 0 whenever the previous version is not kept as the backup: a
+    // first save has none, and a backup that cannot be made loses it. The
+    // save itself stands in both.
     int result = dos_commit(handle);
     if (result != DOS_COMMIT_REPLACED) alert(0);
     return result != DOS_COMMIT_FAILED;

@@ -16,9 +16,11 @@ FILE *read_db(const char *file);
 FILE *write_db(const char *file);
 // Ends a save begun by write_db: when everything written is safely on disk,
 // the data file becomes the backup and the new contents the data file. A
-// failure sounds tone 0 and leaves both files as they were; so does the first
-// save of a record (there was nothing to keep as the backup), which still
-// writes the data file. True when the data file holds the new contents.
+// failure sounds tone 0 and leaves both files as they were. The first save of
+// a record (there was nothing to keep as the backup) and a backup that cannot
+// be made (a folder of that name, for one; the previous version is lost) sound
+// tone 0 too, and still write the data file. True when the data file holds
+// the new contents.
 bool close_db(FILE *handle);
 
 // The separator sets of every record line.

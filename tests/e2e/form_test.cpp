@@ -78,6 +78,9 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     key("Enter");
     ASSERT_TRUE(shows({text_at(24, 3, FORM_HELP), text_at(5, 24, "*****")}));
     key("F5");
+    // The message window stands over the form while the read runs.
+    EXPECT_TRUE(shows({text_at(6, 18, "Reading Pager ..."), attr_at(6, 18, 17, 0x0E),
+                       text_at(24, 33, "Any Key To Exit")}));
     EXPECT_TRUE(shows({text_at(5, 24, "12345"), text_at(7, 12, "NORVAK VEM  "),
                        text_at(11, 21, "1234567"), text_at(16, 21, "1234607"), text_at(11, 30, "7"),
                        text_at(24, 3, FORM_HELP), attr_at(5, 24, 5, 0x70)}));
@@ -85,6 +88,7 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     key("Right");
     keys("Hi");
     key("F6");
+    EXPECT_TRUE(shows({text_at(6, 18, "Programming Pager ...")}));
     // Saved first, then programmed: the pager's file holds the message.
     ASSERT_TRUE(wait_until(
         [&] {

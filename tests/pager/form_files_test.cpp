@@ -226,6 +226,8 @@ TEST_F(Form, ForeignConfigurationIsMaskedAndNeverProgrammed) {
                EXPECT_EQ(DATA_STATUS, 0);
            }},
           {to_field(2) + "Hi" + pc::F6, [&] {
+               EXPECT_EQ(screen_text(6, 18, 24), "Security Code Mismatch !");
+               EXPECT_EQ(tones(), 5u);
                EXPECT_TRUE(pager().heard.empty());
                // The edits are kept: leaving saves them.
                EXPECT_EQ(DATA_STATUS, 1);

@@ -111,6 +111,7 @@ TEST_F(Transfer, ProgramWithoutChangesSavesNothing) {
 struct FAULT {
     const char *name;
     std::function<void(PROGRAMMER &)> arm;
+    std::string message; // shown until a key; none when a key ended the read
 };
 
 void PrintTo(const FAULT &f, std::ostream *os) {
@@ -138,7 +139,16 @@ TEST_P(FailedRead, ChangesNothing) {
                    record = pager_info;
                    GetParam().arm(pager());
                }},
-              {pc::F5, [&] {
+              {pc::F5,
+               [&] {
+                   std::string shown = screen_text(6, 18, int(GetParam().message.size()));
+                   if (GetParam().message.empty())
+                       EXPECT_EQ(screen_text(6, 7, 1), "\xCC"); // the form's, uncovered
+                   else
+                       EXPECT_EQ(shown, GetParam().message);
+               }},
+              // A key the form refuses: closes the message, or is refused.
+              {pc_ext(0x41), [&] {
                    EXPECT_FALSE(pager().heard.empty());
                    if (changed) {
                        // Saved before the read began; the record is the form.
@@ -160,18 +170,20 @@ TEST_P(FailedRead, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedRead,
-    ::testing::Values(FAULT{"NoProgrammer", [](PROGRAMMER &p) { p.faults.silent = true; }},
-                      FAULT{"StopsInTheBlock", [](PROGRAMMER &p) { p.faults.stop_after = 60; }},
-                      FAULT{"WrongChecksum",
-                            [](PROGRAMMER &p) { p.faults.bad_read_checksum = true; }},
-                      FAULT{"KeyDuringTheRead",
-                            [](PROGRAMMER &p) {
-                                auto sent = std::make_shared<int>(0);
-                                p.on_sent = [sent](int8u) {
-                                    // A key that the form refuses.
-                                    if (++*sent == 40) headless_keys(pc_ext(0x41));
-                                };
-                            }}),
+    ::testing::Values(
+        FAULT{"NoProgrammer", [](PROGRAMMER &p) { p.faults.silent = true; }, "Port Not Responding"},
+        FAULT{"StopsInTheBlock", [](PROGRAMMER &p) { p.faults.stop_after = 60; },
+              "Port Not Responding"},
+        FAULT{"WrongChecksum", [](PROGRAMMER &p) { p.faults.bad_read_checksum = true; },
+              "Port Not Responding"},
+        FAULT{"KeyDuringTheRead",
+              [](PROGRAMMER &p) {
+                  auto sent = std::make_shared<int>(0);
+                  p.on_sent = [sent](int8u) {
+                      if (++*sent == 40) headless_keys(pc_ext(0x41));
+                  };
+              },
+              ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Bytes a pager holds are drawn as characters: none rings, moves the cursor
