@@ -6,6 +6,7 @@
 #include "link_fixture.h"
 #include "platform/conio.h"
 #include "sim/far_end.h"
+#include "tests/support/sim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,55 +23,6 @@
 namespace {
 
 const usec BYTE_TIME = 4583; // 11 bits at 2400 bit/s
-
-// norvak-sim running in the background, its output read line by line.
-struct SIMULATOR {
-    pid_t pid = -1;
-    FILE *out = nullptr;
-    std::string path;
-
-    bool start(const std::vector<std::string> &options) {
-        int pipe_fds[2];
-        if (pipe(pipe_fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            dup2(pipe_fds[1], 1);
-            close(pipe_fds[0]);
-            std::vector<char *> argv{const_cast<char *>(NORVAK_SIM_PROGRAM)};
-            for (const std::string &o : options)
-                argv.push_back(const_cast<char *>(o.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(pipe_fds[1]);
-        out = fdopen(pipe_fds[0], "r");
-        path = next_line();
-        return !path.empty();
-    }
-    std::string next_line() {
-        char line[256];
-        if (!out || !fgets(line, sizeof line, out)) return "";
-        std::string s = line;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    // Everything it printed after the path, once it has been stopped.
-    std::string stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-        std::string all, line;
-        while (!(line = next_line()).empty())
-            all += line + "\n";
-        if (out) fclose(out);
-        out = nullptr;
-        return all;
-    }
-    ~SIMULATOR() { stop(); }
-};
 
 termios settings_of(const std::string &path) {
     termios t{};
