@@ -11,11 +11,24 @@ void read_pager(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
 
-// The editor form.
+// The editor form: runs until Esc.
 void edit_pager();
 // 1 while the record on the form is the operator's own (its security code is
 // the setup's); set by the form as it fills its fields.
 extern int8u MY_PAGER;
+// pager_info into the form's fields (setting MY_PAGER), and back.
+void get_pager_info();
+void put_pager_info();
+// 1 for the capcode fields 10, 16, 22, 28, 34 and 40.
+int8u capcode_selection(int8 selection);
+// Moves the six capcodes into the frame of the capcode of field selection,
+// in place of unused ones (below 8) the lowest capcode of the first used
+// capcode's frame; redraws what it changes. Returns 1.
+int8u check_capcode(int8u selection);
+// The form's 76 window lines (fields 0 to 52, labels, frame cells), kept
+// inside the form; tests read the field texts through this.
+struct ELEMENT;
+extern ELEMENT *const EDIT_FORM_LINES;
 
 // The read and program commands of the form, through the programmer on the
 // port that the setup's I/O port names (1 to 4).

@@ -81,12 +81,18 @@ void store_pager(READER_STATE *reader, int8u action) {
 constexpr std::size_t RECORD_NAME_SIZE = sizeof "data\\" + sizeof file_name;
 
 // A message read from a pager may hold any byte. Byte 26 and byte 0xFF would
-// end the whole file when it is read back, and every line after the message
-// would fall back to its default, so the file gets a space in their place.
+// end the whole file when it is read back, and a line feed or a carriage
+// return would break the message's line in two (a line feed followed by "end"
+// closes the block); every line after it would fall back to its default, so
+// the file gets a space in their place.
+bool breaks_the_file(unsigned char c) {
+    return c == 26 || c == 0xFF || c == '\n' || c == '\r';
+}
+
 void file_safe_message(char *out, const char *message, std::size_t size) {
     std::size_t i = 0;
     for (; message[i] && i + 1 < size; ++i)
-        out[i] = message[i] == 26 || (unsigned char)message[i] == 0xFF ? ' ' : message[i];
+        out[i] = breaks_the_file((unsigned char)message[i]) ? ' ' : message[i];
     out[i] = 0;
 }
 

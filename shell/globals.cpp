@@ -25,3 +25,4 @@ pagers PAGER = ZAN_VEM;
 PAGER_INFO pager_info;
 PRINTER_INFO printer_info;
 int8u DATA_STATUS;
+int8u MY_PAGER;

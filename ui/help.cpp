@@ -25,19 +25,6 @@ namespace {
 const int HELP_LINE_SIZE = 256; // 255 characters and the terminator
 const int HELP_FILE_SIZE = 296;
 
-// Puts the first width characters of text on the screen as they are: no byte
-// of a help file moves the cursor or rings the bell.
-void print_cut(int col, int row, const char *text, int width, int8u attr) {
-    int length = std::min(int(std::strlen(text)), std::min(width, 80 - col + 1));
-    if (length <= 0) return;
-    int8u cells[2 * 80];
-    for (int i = 0; i < length; ++i) {
-        cells[2 * i] = int8u(text[i]);
-        cells[2 * i + 1] = attr;
-    }
-    puttext(col, row, col + length - 1, row, cells);
-}
-
 int window_width(const MENU *menu) {
     return menu->y2 - menu->y1 - 2;
 }
@@ -65,7 +52,7 @@ int8u show_page(MENU *menu, const char *name, int16u line) {
     int8u shown = 0;
     do {
         ++shown;
-        print_cut(menu->y1 + 2, menu->x1 + shown, buffer, window_width(menu), 0x0F);
+        print_cells(menu->y1 + 2, menu->x1 + shown, buffer, window_width(menu), 0x0F);
     } while (shown < help_window_size && get_line(handle, buffer, sizeof buffer) != 255);
     std::fclose(handle);
     return shown;
@@ -84,7 +71,7 @@ void run_help(const char *user_help_file) {
             std::snprintf(message, sizeof message, "Help File {%s} Not Found.", help_file);
         else
             std::snprintf(message, sizeof message, "No help on this topic.");
-        print_cut(help.y1 + 2, help.x1 + 1, message, window_width(&help), 0x8C);
+        print_cells(help.y1 + 2, help.x1 + 1, message, window_width(&help), 0x8C);
     }
     for (;;) {
         switch (get_key()) {

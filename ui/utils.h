@@ -32,6 +32,10 @@ struct MENU {
 };
 
 void show_menu(MENU *menu);
+// Puts at most width characters of text at col, row in attribute attr, each
+// byte as its character (none rings, moves the cursor or scrolls), cut at the
+// screen's right edge. Returns how many it put.
+int print_cells(int col, int row, const char *text, int width, int8u attr);
 void show_line(MENU *menu, ELEMENT *line, int8u status);
 void clear_menu(MENU *menu);
 void pop_menu(MENU *menu);

@@ -4,6 +4,7 @@
 #include "platform/conio.h"
 #include "ui/utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,10 +77,27 @@ void show_menu(MENU *menu) {
     textattr(0x0F);
 }
 
+int print_cells(int col, int row, const char *text, int width, int8u attr) {
+    int length = std::min(int(std::strlen(text)), std::min(width, 80 - col + 1));
+    if (length <= 0) return 0;
+    int8u cells[2 * 80];
+    for (int i = 0; i < length; ++i) {
+        cells[2 * i] = int8u(text[i]);
+        cells[2 * i + 1] = attr;
+    }
+    puttext(col, row, col + length - 1, row, cells);
+    return length;
+}
+
 void show_line(MENU *menu, ELEMENT *line, int8u status) {
-    gotoxy(menu->y1 + line->y, menu->x1 + line->x);
-    textattr(status == 0 ? line->mode : highlight_of(line->mode));
-    cputs(line->text);
+    int col = menu->y1 + line->y, row = menu->x1 + line->x;
+    int8u attr = status == 0 ? line->mode : highlight_of(line->mode);
+    textattr(attr);
+    // A field may hold bytes read from a pager: each is drawn as its
+    // character, and none rings, moves the cursor or scrolls.
+    int length = print_cells(col, row, line->text, 80, attr);
+    // The cursor stands after the text, where a field's Backspace wipes.
+    gotoxy(std::min(col + length, 80), row);
     setcursortype(line->text[0] == 0 ? SOLIDCURSOR : NOCURSOR);
 }
 

@@ -4,7 +4,7 @@
 #include "sim/far_end.h"
 #include "sim/programmer.h"
 #include "tests/e2e/terminal.h"
-#include "tests/support/simulator.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
@@ -119,7 +119,7 @@ class Exchanges : public Program, public ::testing::WithParamInterface<bool> {
     void SetUp() override {
         Program::SetUp();
         if (GetParam()) {
-            ASSERT_TRUE(sim.start(NORVAK_SIM_PROGRAM, {}));
+            ASSERT_TRUE(sim.start({}));
             env = {"NORVAK_COM1=" + sim.path};
         } else {
             env = {"NORVAK_COM1=sim:pager.img"};
@@ -187,7 +187,7 @@ class ExchangesOverPty : public Program {
 };
 
 TEST_F(ExchangesOverPty, VerifyErrorWhenThePagerStoresAWrongByte) {
-    ASSERT_TRUE(sim.start(NORVAK_SIM_PROGRAM, {"--wrong-byte", "37"}));
+    ASSERT_TRUE(sim.start({"--wrong-byte", "37"}));
     env = {"NORVAK_COM1=" + sim.path};
     setup_with_code("12345");
     ASSERT_EQ(norvak({"read", "fleet"}).status, 0);
@@ -200,7 +200,7 @@ TEST_F(ExchangesOverPty, VerifyErrorWhenThePagerStoresAWrongByte) {
 // exchange ends at once rather than after its budget, the line is closed as
 // always and the device gets its settings back.
 TEST_F(ExchangesOverPty, CtrlCInTheTerminalEndsTheExchange) {
-    ASSERT_TRUE(sim.start(NORVAK_SIM_PROGRAM, {"--silent"}));
+    ASSERT_TRUE(sim.start({"--silent"}));
     termios before = settings_of(sim.path);
     Terminal t;
     ASSERT_TRUE(

@@ -6,7 +6,7 @@
 #include "link_fixture.h"
 #include "platform/conio.h"
 #include "sim/far_end.h"
-#include "tests/support/simulator.h"
+#include "tests/support/sim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -55,7 +55,7 @@ class RealLine : public LinkTest {
         programmer_factory(factory);
     }
     void start(const std::vector<std::string> &options = {}) {
-        ASSERT_TRUE(sim.start(NORVAK_SIM_PROGRAM, options));
+        ASSERT_TRUE(sim.start(options));
         setenv("NORVAK_COM1", sim.path.c_str(), 1);
     }
 };

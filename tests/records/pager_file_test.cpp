@@ -150,10 +150,14 @@ TEST_F(PagerFile, FullRecordSurvivesSaveAndLoad) {
 }
 
 // An erased pager reads as bytes 0xFF, and a message may hold byte 26: either
-// would end the file on loading, and every line after it would be lost.
+// would end the file on loading, and every line after it would be lost. A
+// line feed followed by "end" would close the block, and a carriage return
+// would end the line too.
 TEST_F(PagerFile, MessageBytesThatEndAFileDoNotCostTheRestOfTheRecord) {
     read_pager("none");
     std::memset(pager_info.message[0], 0xFF, 12);
+    std::strcpy(pager_info.message[1], "x\nend edit;");
+    std::strcpy(pager_info.message[2], "c\rd\r\n");
     std::strcpy(pager_info.user_message[4], "a\x1A"
                                             "b");
     std::strcpy(pager_info.alarm_time, "20");
@@ -163,6 +167,8 @@ TEST_F(PagerFile, MessageBytesThatEndAFileDoNotCostTheRestOfTheRecord) {
     read_pager("erased");
     EXPECT_EQ(tones(), 0u);
     expect_field(pager_info.message[0], std::string(12, ' ').c_str());
+    expect_field(pager_info.message[1], "x end edit;");
+    expect_field(pager_info.message[2], "c d  ");
     expect_field(pager_info.user_message[4], "a b");
     expect_field(pager_info.alarm_time, "20");
     expect_field(pager_info.capcode_info[5].capcode, "0001234");

@@ -157,6 +157,36 @@ TEST_F(Windows, HighlightAndCursorRule) {
     pop_menu(&form);
 }
 
+// A field may hold any byte read from a pager: each is drawn as its
+// character, none rings, moves the cursor or scrolls, and the cursor stands
+// after the text, where a Backspace of the field's editor wipes.
+TEST_F(Windows, LineBytesAreDrawnAsCharacters) {
+    static char field[] = "A\aB\bC\nD\rE\x1A\xFF";
+    static char last[] = "xyz";
+    static ELEMENT lines[2] = {{21, 2, 0x0F, field, nullptr}, {20, 77, 0x0F, last, nullptr}};
+    static MENU form = {1, 1, 23, 80, 0x0F, 0, nullptr, 0, lines, 2, nullptr, nullptr, nullptr};
+    show_menu(&form);
+    SCREEN_STATE before = screen_state();
+    show_line(&form, &lines[0], 1);
+    EXPECT_EQ(screen_text(22, 3, 11), std::string(field));
+    EXPECT_EQ(screen_attr(22, 3), 0x70);
+    EXPECT_EQ(screen_attr(22, 13), 0x70);
+    EXPECT_EQ(screen_attr(22, 14), 0x0F);
+    EXPECT_EQ(headless_bells(), 0);
+    EXPECT_EQ(screen_state().cursor_row, 22);
+    EXPECT_EQ(screen_state().cursor_col, 14);
+    // Nothing scrolled or moved: every other row is as it was.
+    const SCREEN_STATE &now = screen_state();
+    EXPECT_EQ(std::memcmp(now.cells, before.cells, 21 * sizeof before.cells[0]), 0);
+    EXPECT_EQ(std::memcmp(now.cells[22], before.cells[22], 2 * sizeof before.cells[0]), 0);
+    // A text that reaches the right edge stops there.
+    show_line(&form, &lines[1], 0);
+    EXPECT_EQ(screen_text(21, 78, 3), "xyz");
+    EXPECT_EQ(screen_text(22, 1, 1), "\xB3");
+    EXPECT_EQ(screen_state().cursor_row, 21);
+    pop_menu(&form);
+}
+
 TEST_F(Windows, CloseKeepsCursorShapeAndAttribute) {
     show_menu(&menu1);
     show_menu(&menu2);

@@ -1,6 +1,7 @@
 #pragma once
-// norvak-sim running in the background for a test, its output read line by
-// line: the first line is the path of its pseudo-terminal.
+// The standalone programmer, norvak-sim, run in the background for tests of
+// the real serial path: it serves a pseudo-terminal whose path it prints
+// first. NORVAK_SIM_PROGRAM is its path.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,19 +10,20 @@
 #include <string>
 #include <vector>
 
+// norvak-sim running in the background, its output read line by line.
 struct SIMULATOR {
     pid_t pid = -1;
     FILE *out = nullptr;
     std::string path;
 
-    bool start(const char *program, const std::vector<std::string> &options) {
+    bool start(const std::vector<std::string> &options) {
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0) return false;
         pid = fork();
         if (pid == 0) {
             dup2(pipe_fds[1], 1);
             close(pipe_fds[0]);
-            std::vector<char *> argv{const_cast<char *>(program)};
+            std::vector<char *> argv{const_cast<char *>(NORVAK_SIM_PROGRAM)};
             for (const std::string &o : options)
                 argv.push_back(const_cast<char *>(o.c_str()));
             argv.push_back(nullptr);

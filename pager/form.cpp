@@ -1,0 +1,576 @@
+// The editor form: the whole pager configuration on one window of 53 fields,
+// moved through with the arrow keys and changed in place one key at a time,
+// with load, save, read from a pager and program a pager. The six capcodes
+// are kept in one POCSAG frame, the frame of the capcode just left.
+#include "image/convert.h"
+#include "image/vem.h"
+#include "pager/edit.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
+#include "records/readers.h"
+#include "ui/edit.h"
+#include "ui/get_key.h"
+#include "ui/utils.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The field texts: a buffer of the field's width and a terminator each.
+char security_text[6] = "     ";
+char frequency_text[9] = "        ";
+char message_text[3][13] = {"            ", "            ", "            "};
+char user_message_text[5][9] = {"        ", "        ", "        ", "        ", "        "};
+char capcode_text[6][8] = {"       ", "       ", "       ", "       ", "       ", "       "};
+char capcode_on_text[6][2] = {" ", " ", " ", " ", " ", " "};
+// The four function settings A to D of each capcode.
+char function_text[6][4][4] = {
+    {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
+    {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
+};
+char out_of_range_text[4] = "   ";
+char error_indicator_text[4] = "   ";
+char baud_rate_text[5] = "    ";
+char number_of_beep_text[7] = "      ";
+char pocsag_logic_text[9] = "        ";
+char alarm_time_text[3] = "  ";
+char user_msg_code_text[2] = " ";
+// The frame number of each capcode, shown beside it.
+char frame_text[6][2] = {" ", " ", " ", " ", " ", " "};
+
+// The labels; their brackets frame the fields.
+char security_label[] = "Security Code [     ]             Frequency [        ] mhz";
+char turn_on_label[] = "1:[            ]        2:[            ]        3:[            ]";
+char user_label[] = "1:[        ] 2:[        ] 3:[        ] 4:[        ] 5:[        ]";
+char capcode_label[6][65] = {
+    "CAPCODE 1: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+    "CAPCODE 2: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+    "CAPCODE 3: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+    "CAPCODE 4: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+    "CAPCODE 5: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+    "CAPCODE 6: [       ][ ]   [ ]      [   ]   [   ]   [   ]   [   ]",
+};
+char range_label[] = " OUT OF RANGE [   ]               ERROR INDICATOR  [   ]";
+char baud_label[] = "    BAUD RATE [    ]                    BEEP MODE  [      ] ";
+char logic_label[] = " POCSAG LOGIC [        ]               ALARM TIME  [  ] sec ";
+char code_label[] = "USER MSG.CODE [ ] ";
+
+// Double-line separators as wide as the window, joining its side frames,
+// with captions over the columns they name.
+#define H1 "\xCD"
+#define H3 H1 H1 H1
+#define H7 H3 H3 H1
+#define H8 H7 H1
+#define H10 H8 H1 H1
+#define H13 H10 H3
+char turn_on_separator[] = "\xCC" H1 "TURN" H1 "ON" H1 "MESSAGE" H10 H10 H10 H10 H10 "\xB9";
+char user_separator[] = "\xCC" H1 "USER" H1 "MESSAGE" H10 H10 H10 H10 H10 H3 "\xB9";
+char capcode_separator[] = "\xCC" H13 "CAPCODE" H8 "ON" H8 "A" H7 "B" H7 "C" H7 "D" H3 "\xB9";
+char bottom_separator[] = "\xCC" H10 H10 H10 H10 H10 H10 H3 H3 "\xB9";
+#undef H13
+#undef H10
+#undef H8
+#undef H7
+#undef H3
+#undef H1
+static_assert(sizeof turn_on_separator == 69 && sizeof user_separator == 69);
+static_assert(sizeof capcode_separator == 69 && sizeof bottom_separator == 69);
+
+#define FIELD(x, y, text, help)                                                                    \
+    { x, y, 0x0F, text, help }
+#define CAPCODE_FIELDS(i)                                                                          \
+    FIELD(7 + i, 14, capcode_text[i], "2_5.hlp"), FIELD(7 + i, 29, capcode_on_text[i], "2_6.hlp"), \
+        FIELD(7 + i, 38, function_text[i][0], "2_7.hlp"),                                          \
+        FIELD(7 + i, 46, function_text[i][1], "2_7.hlp"),                                          \
+        FIELD(7 + i, 54, function_text[i][2], "2_7.hlp"),                                          \
+        FIELD(7 + i, 62, function_text[i][3], "2_7.hlp")
+#define LABEL(x, y, text)                                                                          \
+    { x, y, 0x0F, text, nullptr }
+#define FRAME_CELL(i)                                                                              \
+    { 7 + i, 23, 0x0E, frame_text[i], nullptr }
+
+// Lines 0 to 52 are the fields, 53 to 69 the labels, 70 to 75 the frame cells.
+ELEMENT menu2_lines[76] = {
+    FIELD(1, 17, security_text, "2_1.hlp"),
+    FIELD(1, 47, frequency_text, "2_2.hlp"),
+    FIELD(3, 5, message_text[0], "2_3.hlp"),
+    FIELD(3, 29, message_text[1], "2_3.hlp"),
+    FIELD(3, 53, message_text[2], "2_3.hlp"),
+    FIELD(5, 5, user_message_text[0], "2_4.hlp"),
+    FIELD(5, 18, user_message_text[1], "2_4.hlp"),
+    FIELD(5, 31, user_message_text[2], "2_4.hlp"),
+    FIELD(5, 44, user_message_text[3], "2_4.hlp"),
+    FIELD(5, 57, user_message_text[4], "2_4.hlp"),
+    CAPCODE_FIELDS(0),
+    CAPCODE_FIELDS(1),
+    CAPCODE_FIELDS(2),
+    CAPCODE_FIELDS(3),
+    CAPCODE_FIELDS(4),
+    CAPCODE_FIELDS(5),
+    FIELD(14, 17, out_of_range_text, "2_10.hlp"),
+    FIELD(14, 54, error_indicator_text, "2_9.hlp"),
+    FIELD(15, 17, baud_rate_text, "2_8.hlp"),
+    FIELD(15, 54, number_of_beep_text, "2_13.hlp"),
+    FIELD(16, 17, pocsag_logic_text, "2_12.hlp"),
+    FIELD(16, 54, alarm_time_text, "2_11.hlp"),
+    FIELD(17, 17, user_msg_code_text, "2_14.hlp"),
+    LABEL(1, 2, security_label),
+    LABEL(2, 0, turn_on_separator),
+    LABEL(3, 2, turn_on_label),
+    LABEL(4, 0, user_separator),
+    LABEL(5, 2, user_label),
+    LABEL(6, 0, capcode_separator),
+    LABEL(7, 2, capcode_label[0]),
+    LABEL(8, 2, capcode_label[1]),
+    LABEL(9, 2, capcode_label[2]),
+    LABEL(10, 2, capcode_label[3]),
+    LABEL(11, 2, capcode_label[4]),
+    LABEL(12, 2, capcode_label[5]),
+    LABEL(13, 0, bottom_separator),
+    LABEL(14, 2, range_label),
+    LABEL(15, 2, baud_label),
+    LABEL(16, 2, logic_label),
+    LABEL(17, 2, code_label),
+    FRAME_CELL(0),
+    FRAME_CELL(1),
+    FRAME_CELL(2),
+    FRAME_CELL(3),
+    FRAME_CELL(4),
+    FRAME_CELL(5),
+};
+#undef FRAME_CELL
+#undef LABEL
+#undef CAPCODE_FIELDS
+#undef FIELD
+
+const int8u FIELD_COUNT = 53;
+
+// "Edit - {" and "}" around a file name of up to 40 characters: every name
+// the prompt can return is shown whole.
+char title[50] = "EDIT -                                           ";
+static_assert(sizeof "Edit - {}" - 1 + 40 < sizeof title);
+
+MENU menu2 = {
+    .x1 = 4,
+    .y1 = 7,
+    .x2 = 22,
+    .y2 = 74,
+    .mode = 0x0F,
+    .frame = 1,
+    .title = title,
+    .title_mode = 0x0E,
+    .lines = menu2_lines,
+    .size = 76,
+    .pop_up_buffer = nullptr,
+    .help_line = "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write",
+    .menu_help = "2.hlp",
+};
+
+// Spaces as wide as fields 0 to 9, drawn over a message field to wipe the
+// cells of its old text before it is drawn again.
+char blank_5[] = "     ";
+char blank_8[] = "        ";
+char blank_12[] = "            ";
+ELEMENT blank_lines[10] = {
+    {1, 17, 0x0F, blank_5, "2_1.hlp"},  {1, 47, 0x0F, blank_8, "2_2.hlp"},
+    {3, 5, 0x0F, blank_12, "2_3.hlp"},  {3, 29, 0x0F, blank_12, "2_3.hlp"},
+    {3, 53, 0x0F, blank_12, "2_3.hlp"}, {5, 5, 0x0F, blank_8, "2_4.hlp"},
+    {5, 18, 0x0F, blank_8, "2_4.hlp"},  {5, 31, 0x0F, blank_8, "2_4.hlp"},
+    {5, 44, 0x0F, blank_8, "2_4.hlp"},  {5, 57, 0x0F, blank_8, "2_4.hlp"},
+};
+
+const char *const CHECK_LIST[2] = {" ", "\xFB"};
+const char *const ON_OFF_LIST[2] = {"ON ", "OFF"};
+const char *const BAUD_LIST[2] = {"1200", "2400"};
+const char *const LOGIC_LIST[2] = {"NORMAL  ", "INVERTED"};
+const char *const BEEP_LIST[2] = {"TEST  ", "NORMAL"};
+const char *const ALARM_LIST[2] = {"10", "20"};
+
+// The field that Up and Down move to from each field.
+const int8u UP_MAP[53] = {
+    52, 52, 0,  0,  0,  2,  2,  2,  2,  2,  5,  5,  5,  5,  5,  5,  10, 11,
+    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+    30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 40, 46, 47, 48, 49, 50,
+};
+const int8u DOWN_MAP[53] = {
+    2,  2,  5,  5,  5,  10, 10, 10, 10, 10, 16, 17, 18, 19, 20, 21, 22, 23,
+    24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41,
+    42, 43, 44, 45, 46, 46, 46, 46, 46, 46, 48, 49, 50, 51, 52, 52, 0,
+};
+
+// The out-of-range value of a hand-edited file may be one character longer
+// than its field: the field shows it cut, and the record keeps its own value
+// unless the user changes the setting.
+int8u out_of_range_edited;
+
+const int32 LOWEST_CAPCODE = 8;
+const int32 HIGHEST_CAPCODE = 2097151;
+
+void draw(int8u field, int8u status) {
+    show_line(&menu2, &menu2_lines[field], status);
+}
+
+// Fields 0 to 52, drawn again over the labels' bracketed blanks.
+void open_form() {
+    show_menu(&menu2);
+    for (int8u field = 0; field < FIELD_COUNT; ++field)
+        draw(field, 0);
+}
+
+void reopen_form() {
+    pop_menu(&menu2);
+    open_form();
+}
+
+void write_title() {
+    std::snprintf(title, sizeof title, "Edit - {%.40s}", file_name);
+}
+
+// Copies from into a field of size bytes: cut to size - 1 characters, padded
+// with spaces to pad, terminated.
+void set_text(char *to, std::size_t size, const char *from, std::size_t pad = 0) {
+    std::size_t length = 0;
+    for (; from[length] && length + 1 < size; ++length)
+        to[length] = from[length];
+    for (; length < pad && length + 1 < size; ++length)
+        to[length] = ' ';
+    to[length] = 0;
+}
+
+// A capcode as seven digits with leading zeros.
+void set_capcode(char *to, std::size_t size, int32u capcode) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%07lu", (unsigned long)capcode);
+    set_text(to, size, digits);
+}
+
+// A capcode below 8, or one that no capcode can be (a negative number or one
+// beyond 21 bits, from a hand-edited file), is an unused place.
+bool used_capcode(int32 value) {
+    return value >= LOWEST_CAPCODE && value <= HIGHEST_CAPCODE;
+}
+
+void capcode_check(int8 selection) {
+    if (capcode_selection(selection)) check_capcode(int8u(selection));
+}
+
+// The record as the fields hold it, saved under the current name. True when
+// it is safely on disk.
+bool save_record() {
+    put_pager_info();
+    return write_pager(file_name);
+}
+
+// The prompt offers the current name; typing into it is no edit of the
+// record, so the change mark comes back as it was. An empty name names no
+// file and counts as a cancel, with the refusal tone.
+int ask_file_name(char *name) {
+    std::strcpy(name, file_name);
+    int8u status = DATA_STATUS;
+    int accepted = get_file_name(name);
+    DATA_STATUS = status;
+    if (accepted && name[0] == 0) {
+        alert(0);
+        accepted = 0;
+    }
+    return accepted;
+}
+
+// A record that could not be saved is not replaced: the change mark stays
+// set and nothing is loaded.
+void load(int8 selection) {
+    capcode_check(selection);
+    if (DATA_STATUS != 0 && !save_record()) return;
+    DATA_STATUS = 0;
+    char name[sizeof file_name];
+    if (ask_file_name(name)) {
+        std::strcpy(file_name, name);
+        read_pager(file_name);
+        pop_menu(&menu2);
+        write_title();
+        get_pager_info();
+        open_form();
+    }
+    check_capcode(10);
+}
+
+// After a failed save the record keeps its name and its change mark.
+void save(int8 selection) {
+    capcode_check(selection);
+    char name[sizeof file_name];
+    if (!ask_file_name(name)) return;
+    if (DATA_STATUS != 0) put_pager_info();
+    if (!write_pager(name)) return;
+    std::strcpy(file_name, name);
+    DATA_STATUS = 0;
+    write_title();
+    get_pager_info();
+    reopen_form();
+}
+
+// A failed read leaves only part of the pager's bytes in the image, or none:
+// the record, the form and the image stay as they were before it.
+void read(int8 selection) {
+    capcode_check(selection);
+    if (DATA_STATUS != 0 && !save_record()) return;
+    DATA_STATUS = 0;
+    int8u before[sizeof data];
+    std::memcpy(before, data, sizeof data);
+    if (read_vem_pager() == 0) {
+        data_to_pager_info();
+        get_pager_info();
+        reopen_form();
+    } else {
+        std::memcpy(data, before, sizeof data);
+    }
+    check_capcode(10);
+}
+
+// A configuration that is not the operator's own is refused by
+// write_vem_pager; its edits are neither saved nor forgotten, so leaving the
+// form saves them as it would have without F6. A record that could not be
+// saved keeps its change mark; the pager is still programmed from it.
+void program(int8 selection) {
+    capcode_check(selection);
+    if (MY_PAGER == 1 && DATA_STATUS != 0 && save_record()) DATA_STATUS = 0;
+    pager_info_to_data();
+    write_vem_pager();
+}
+
+void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
+    if (selection == 0) {
+        if (MY_PAGER == 1)
+            edit_number(edit, text, k, 0, 99999, "%05ld");
+        else
+            alert(0);
+    } else if (selection == 1) {
+        edit_frequency(edit, text, k);
+    } else if (selection <= 4) {
+        edit_text(edit, text, k, 12, PAGER_MESSAGE_CHARACTERS, 1);
+        show_line(&menu2, &blank_lines[selection], 0);
+    } else if (selection <= 9) {
+        edit_text(edit, text, k, 8, PAGER_MESSAGE_CHARACTERS, 1);
+        show_line(&menu2, &blank_lines[selection], 0);
+    } else if (selection <= 45) {
+        switch ((selection - 10) % 6) {
+        case 0: edit_number(edit, text, k, LOWEST_CAPCODE, HIGHEST_CAPCODE, "%07ld"); break;
+        case 1: scroll_list(text, k, CHECK_LIST, 2); break;
+        default: scroll_list(text, k, ON_OFF_LIST, 2);
+        }
+    } else if (selection == 46) {
+        // Every editor sets the change mark on a key it takes.
+        int8u status = DATA_STATUS;
+        DATA_STATUS = 0;
+        scroll_list(text, k, ON_OFF_LIST, 2);
+        if (DATA_STATUS != 0) out_of_range_edited = 1;
+        DATA_STATUS |= status;
+    } else if (selection == 47) {
+        scroll_list(text, k, ON_OFF_LIST, 2);
+    } else if (selection == 48) {
+        scroll_list(text, k, BAUD_LIST, 2);
+    } else if (selection == 49) {
+        scroll_list(text, k, BEEP_LIST, 2);
+    } else if (selection == 50) {
+        scroll_list(text, k, LOGIC_LIST, 2);
+    } else if (selection == 51) {
+        scroll_list(text, k, ALARM_LIST, 2);
+    } else {
+        edit_text(edit, text, k, 1, USER_MSG_CODE_CHARACTERS, 1);
+    }
+}
+
+} // namespace
+
+ELEMENT *const EDIT_FORM_LINES = menu2_lines;
+
+void get_pager_info() {
+    const PAGER_INFO &p = pager_info;
+    if (std::strcmp(p.security_code, printer_info.security_code) == 0) {
+        MY_PAGER = 1;
+        set_text(security_text, sizeof security_text, p.security_code);
+    } else {
+        MY_PAGER = 0;
+        std::strcpy(security_text, "*****");
+    }
+    set_text(frequency_text, sizeof frequency_text, p.frequency);
+    for (int i = 0; i < 3; ++i)
+        set_text(message_text[i], sizeof message_text[i], p.message[i]);
+    for (int i = 0; i < 5; ++i)
+        set_text(user_message_text[i], sizeof user_message_text[i], p.user_message[i]);
+    for (int i = 0; i < 6; ++i) {
+        const CAPCODE_INFO &c = p.capcode_info[i];
+        set_text(capcode_text[i], sizeof capcode_text[i], c.capcode);
+        set_text(capcode_on_text[i], sizeof capcode_on_text[i], c.capcode_on);
+        const char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
+        for (int f = 0; f < 4; ++f)
+            set_text(function_text[i][f], sizeof function_text[i][f], functions[f]);
+    }
+    set_text(out_of_range_text, sizeof out_of_range_text, p.out_of_range, 3);
+    set_text(error_indicator_text, sizeof error_indicator_text, p.error_indicator, 3);
+    set_text(baud_rate_text, sizeof baud_rate_text, p.baud_rate);
+    set_text(number_of_beep_text, sizeof number_of_beep_text, p.number_of_beep, 6);
+    set_text(pocsag_logic_text, sizeof pocsag_logic_text, p.pocsag_logic, 8);
+    set_text(alarm_time_text, sizeof alarm_time_text, p.alarm_time);
+    set_text(user_msg_code_text, sizeof user_msg_code_text, p.user_msg_code);
+    out_of_range_edited = 0;
+}
+
+void put_pager_info() {
+    PAGER_INFO &p = pager_info;
+    // "*****" is not a code: a foreign record keeps its own.
+    if (MY_PAGER == 1) set_text(p.security_code, sizeof p.security_code, security_text);
+    set_text(p.frequency, sizeof p.frequency, frequency_text);
+    for (int i = 0; i < 3; ++i)
+        set_text(p.message[i], sizeof p.message[i], message_text[i], 12);
+    for (int i = 0; i < 5; ++i)
+        set_text(p.user_message[i], sizeof p.user_message[i], user_message_text[i], 8);
+    for (int i = 0; i < 6; ++i) {
+        CAPCODE_INFO &c = p.capcode_info[i];
+        set_text(c.capcode, sizeof c.capcode, capcode_text[i]);
+        set_text(c.capcode_on, sizeof c.capcode_on, capcode_on_text[i]);
+        char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
+        for (int f = 0; f < 4; ++f)
+            set_text(functions[f], sizeof c.capcode_a, function_text[i][f]);
+    }
+    if (out_of_range_edited || std::strlen(p.out_of_range) < sizeof out_of_range_text)
+        set_text(p.out_of_range, sizeof p.out_of_range, out_of_range_text, 3);
+    set_text(p.error_indicator, sizeof p.error_indicator, error_indicator_text, 3);
+    set_text(p.number_of_beep, sizeof p.number_of_beep, number_of_beep_text, 6);
+    set_text(p.pocsag_logic, sizeof p.pocsag_logic, pocsag_logic_text, 8);
+    set_text(p.baud_rate, sizeof p.baud_rate, baud_rate_text);
+    set_text(p.alarm_time, sizeof p.alarm_time, alarm_time_text);
+    set_text(p.user_msg_code, sizeof p.user_msg_code, user_msg_code_text);
+}
+
+int8u capcode_selection(int8 selection) {
+    return selection == 10 || selection == 16 || selection == 22 || selection == 28 ||
+                   selection == 34 || selection == 40
+               ? 1
+               : 0;
+}
+
+int8u check_capcode(int8u selection) {
+    int8u frames[7];
+    int32u magic_code, edit_code, capcode, i;
+
+    edit_code = int32u(selection - 10) / 6;
+    magic_code = LOWEST_CAPCODE;
+    for (i = 0; i < 6; ++i) {
+        int32 value = get_decimal(capcode_text[i]);
+        if (used_capcode(value)) {
+            magic_code = LOWEST_CAPCODE + int32u(value) % 8;
+            break;
+        }
+    }
+    for (i = 0; i < 6; ++i) {
+        char *record = pager_info.capcode_info[i].capcode;
+        set_text(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
+        if (!used_capcode(get_decimal(capcode_text[i]))) {
+            DATA_STATUS = 1;
+            set_capcode(capcode_text[i], sizeof capcode_text[i], magic_code);
+            set_text(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
+            // Shown at once, not only when its frame changes below.
+            draw(int8u(10 + 6 * i), 0);
+        }
+    }
+    for (i = 0; i < 6; ++i) {
+        frames[i] = int8u(get_decimal(capcode_text[i]) % 8);
+        frame_text[i][0] = char('0' + frames[i]);
+        draw(int8u(70 + i), 0);
+    }
+    for (i = 0; i < 6; ++i) {
+        if (i == edit_code) {
+            draw(int8u(10 + 6 * i), 0);
+        } else if (frames[i] != frames[edit_code]) {
+            DATA_STATUS = 1;
+            capcode = (int32u(get_decimal(capcode_text[i])) & ~7u) + frames[edit_code];
+            set_capcode(capcode_text[i], sizeof capcode_text[i], capcode);
+            set_text(pager_info.capcode_info[i].capcode, sizeof pager_info.capcode_info[i].capcode,
+                     capcode_text[i]);
+            draw(int8u(10 + 6 * i), 0);
+            frame_text[i][0] = char('0' + frames[edit_code]);
+            draw(int8u(70 + i), 0);
+        }
+    }
+    return 1;
+}
+
+void edit_pager() {
+    int8 selection;
+    int8u k;
+    int8u edit;
+    char *text;
+    // Set after Esc could not save the record: the tone has told the user,
+    // who may save under another name with F4; Esc again leaves.
+    int8u leave_unsaved = 0;
+
+    edit = 0;
+    selection = 0;
+    DATA_STATUS = 0;
+    write_title();
+    get_pager_info();
+    open_form();
+    check_capcode(10);
+
+    for (;;) {
+        draw(int8u(selection), 1);
+        text = menu2_lines[selection].text;
+        k = int8u(get_key());
+        draw(int8u(selection), 0);
+        if (k != KEY_ESC_CODE) leave_unsaved = 0;
+        switch (k) {
+        case KEY_ENTER_CODE:
+            capcode_check(selection);
+            edit = 0;
+            break;
+        case KEY_ESC_CODE:
+            capcode_check(selection);
+            if (DATA_STATUS != 0 && !save_record() && !leave_unsaved) {
+                leave_unsaved = 1;
+                break;
+            }
+            pop_menu(&menu2);
+            return;
+        case F1: run_help(menu2.menu_help); break;
+        case F2: run_topic_help(&menu2, selection); break;
+        case F3:
+            load(selection);
+            edit = 0;
+            break;
+        case F4:
+            save(selection);
+            edit = 0;
+            break;
+        case F5:
+            read(selection);
+            edit = 0;
+            break;
+        case F6:
+            program(selection);
+            edit = 0;
+            break;
+        case UP:
+            capcode_check(selection);
+            selection = int8(UP_MAP[selection]);
+            edit = 0;
+            break;
+        case DOWN:
+            capcode_check(selection);
+            selection = int8(DOWN_MAP[selection]);
+            edit = 0;
+            break;
+        case LEFT:
+            capcode_check(selection);
+            selection = selection == 0 ? int8(FIELD_COUNT - 1) : int8(selection - 1);
+            edit = 0;
+            break;
+        case RIGHT:
+            capcode_check(selection);
+            selection = selection == FIELD_COUNT - 1 ? int8(0) : int8(selection + 1);
+            edit = 0;
+            break;
+        default: edit_field(selection, &edit, text, k);
+        }
+    }
+}

@@ -1,0 +1,118 @@
+// The editor form of the real program in a real terminal: opened from the
+// main menu, edited, saved under a new name, and a pager read and programmed
+// through the built-in programmer, whose pager lives in a file.
+#include "tests/e2e/norvak_screen.h"
+
+#include <iterator>
+
+namespace {
+
+const std::string FORM_HELP =
+    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
+const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
+
+class EditForm : public NorvakScreen {
+  protected:
+    std::string read_file(const std::string &name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The main menu's Edit item, Enter: the form on the current record.
+    bool open_form() {
+        if (!start_at_main_menu()) return false;
+        key("Enter");
+        return shows({text_at(4, 32, "Edit - {default}"), attr_at(4, 32, 16, 0x0E),
+                      text_at(24, 3, FORM_HELP), attr_at(5, 24, 5, 0x70)});
+    }
+};
+
+TEST_F(EditForm, EditSaveUnderANewNameAndLeave) {
+    ASSERT_TRUE(open_form());
+    EXPECT_TRUE(shows({text_at(5, 8, " Security Code [58316]             Frequency [        ] mhz"),
+                       text_at(11, 9, "CAPCODE 1: [0000008][0]"), attr_at(11, 30, 1, 0x0E),
+                       text_at(6, 7, "\xCC\xCDTURN\xCDON\xCDMESSAGE\xCD")}));
+    key("Right");
+    key("Right");
+    keys("Hi");
+    EXPECT_TRUE(shows({text_at(7, 12, "Hi          "), attr_at(7, 12, 2, 0x70)}));
+    key("F4");
+    ASSERT_TRUE(shows({text_at(15, 33, "Enter file name"), text_at(16, 18, "default")}));
+    keys("site");
+    key("Enter");
+    EXPECT_TRUE(shows(
+        {text_at(4, 34, "Edit - {site}"), text_at(24, 3, FORM_HELP), attr_at(7, 12, 2, 0x70)}));
+    EXPECT_EQ(read_file("data/site.dat"),
+              "begin edit\r\n\tsecurity_code=58316\r\n\tfrequency=\r\n"
+              "\tturn_on_message[0]=[Hi          ]\r\n\tturn_on_message[1]=[NORVAK      ]\r\n"
+              "\tturn_on_message[2]=[NORVAK      ]\r\n\tuser_message[0]=[home    ]\r\n"
+              "\tuser_message[1]=[home    ]\r\n\tuser_message[2]=[home    ]\r\n"
+              "\tuser_message[3]=[home    ]\r\n\tuser_message[4]=[home    ]\r\n"
+              "\tcapcode[0]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\tcapcode[1]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\tcapcode[2]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\tcapcode[3]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\tcapcode[4]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\tcapcode[5]=[0000008][ ][OFF][OFF][OFF][OFF]\r\n"
+              "\toor_indicator=ON \r\n\terror_indicator=ON \r\n\tpocsag_baud=1200\r\n"
+              "\tnumber_of_beep=NORMAL\r\n\tpocsag_logic=NORMAL  \r\n\talarm_time=10\r\n"
+              "\tuser_msg_code= \r\nend edit;\r\n");
+    // Saved and unchanged since: leaving writes nothing more.
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP), attr_at(2, 4, 4, 0x70),
+                       text_at(11, 9, std::string(23, ' '))}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/site.old"));
+    EXPECT_EQ(read_file("data/default.dat"),
+              "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n");
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_TRUE(restored());
+}
+
+// The pager starts as it leaves the factory, with this operator's code.
+TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
+    write_file("setup.dat",
+               "begin setup\r\n\tsecurity_code=12345\r\n\tio_port=COM1\r\nend setup;\r\n");
+    ASSERT_TRUE(start(80, 24, {"NORVAK_COM1=sim:pager.img"}) &&
+                wait_text(24, 30, "Any Key to continue."));
+    key("Space");
+    key("Enter");
+    ASSERT_TRUE(shows({text_at(24, 3, FORM_HELP), text_at(5, 24, "*****")}));
+    key("F5");
+    // The message window stands over the form while the read runs.
+    EXPECT_TRUE(shows({text_at(6, 18, "Reading Pager ..."), attr_at(6, 18, 17, 0x0E),
+                       text_at(24, 33, "Any Key To Exit")}));
+    EXPECT_TRUE(shows({text_at(5, 24, "12345"), text_at(7, 12, "NORVAK VEM  "),
+                       text_at(11, 21, "1234567"), text_at(16, 21, "1234607"), text_at(11, 30, "7"),
+                       text_at(24, 3, FORM_HELP), attr_at(5, 24, 5, 0x70)}));
+    key("Right");
+    key("Right");
+    keys("Hi");
+    key("F6");
+    EXPECT_TRUE(shows({text_at(6, 18, "Programming Pager ...")}));
+    // Saved first, then programmed: the pager's file holds the message.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::string image = read_file("pager.img");
+            return image.size() == 128 && image.substr(24, 12) == "Hi          ";
+        },
+        10000));
+    EXPECT_NE(read_file("data/default.dat").find("\tturn_on_message[0]=[Hi          ]\r\n"),
+              std::string::npos);
+    EXPECT_NE(read_file("data/default.dat").find("\tsecurity_code=12345\r\n"), std::string::npos);
+    // A changed record is saved before the pager replaces it.
+    key("Down");
+    keys("xyz");
+    EXPECT_TRUE(shows({text_at(9, 12, "xyz     ")}));
+    key("F5");
+    EXPECT_TRUE(shows(
+        {text_at(9, 12, "CALL HOM"), text_at(7, 12, "Hi          "), text_at(24, 3, FORM_HELP)}));
+    EXPECT_NE(read_file("data/default.dat").find("\tuser_message[0]=[xyz     ]\r\n"),
+              std::string::npos);
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_TRUE(restored());
+}
+
+} // namespace

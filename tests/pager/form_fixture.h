@@ -1,0 +1,179 @@
+#pragma once
+// The editor form on the headless platform, in a fresh run folder, with every
+// COM port on the built-in programmer and the manual clock. A test plays a
+// list of steps: each step's keys go in, and its check runs when the program
+// next waits for a key, so it sees the screen the user would see. When the
+// steps run out, Esc follows until the form has closed.
+#include "image/vem.h"
+#include "pager/edit.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
+#include "setup/setup.h"
+#include "sim/line.h"
+#include "tests/support/temp_folder.h"
+#include "ui/edit.h"
+#include "ui/utils.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Where a field stands on the screen.
+struct PLACE {
+    int row, col, width;
+};
+
+inline PLACE place_of(int field) {
+    static const PLACE FIRST[10] = {{5, 24, 5}, {5, 54, 8}, {7, 12, 12}, {7, 36, 12}, {7, 60, 12},
+                                    {9, 12, 8}, {9, 25, 8}, {9, 38, 8},  {9, 51, 8},  {9, 64, 8}};
+    static const PLACE CAPCODE_ROW[6] = {{0, 21, 7}, {0, 36, 1}, {0, 45, 3},
+                                         {0, 53, 3}, {0, 61, 3}, {0, 69, 3}};
+    static const PLACE LAST[7] = {{18, 24, 3}, {18, 61, 3}, {19, 24, 4}, {19, 61, 6},
+                                  {20, 24, 8}, {20, 61, 2}, {21, 24, 1}};
+    if (field < 10) return FIRST[field];
+    if (field < 46) {
+        PLACE p = CAPCODE_ROW[(field - 10) % 6];
+        p.row = 11 + (field - 10) / 6;
+        return p;
+    }
+    return LAST[field - 46];
+}
+
+// The frame cell of capcode i.
+inline std::string frame_cell(int i) {
+    return screen_text(11 + i, 30, 1);
+}
+
+struct STEP {
+    std::string keys;
+    std::function<void()> check;
+};
+
+inline std::string repeat(const std::string &keys, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += keys;
+    return out;
+}
+
+// Keys that move the highlight from field 0 to field f.
+inline std::string to_field(int f) {
+    return repeat(pc::RIGHT, f);
+}
+
+class Form : public TempFolder {
+  protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        machine_reset();
+        sim_reset();
+        for (int n = 1; n <= 4; ++n)
+            setenv(("NORVAK_COM" + std::to_string(n)).c_str(), "sim", 1);
+        std::memset(&pager_info, 0, sizeof pager_info);
+        std::memset(data, 0, sizeof data);
+        read_printer();
+        std::strcpy(file_name, "default");
+        read_pager(file_name);
+        headless_clear_tones();
+    }
+    void TearDown() override {
+        headless_on_idle_key(nullptr);
+        sim_reset();
+        TempFolder::TearDown();
+    }
+
+    // Runs the form through the steps; returns when it has closed. A step
+    // without keys runs its check at the same wait as the step before it.
+    void play(std::vector<STEP> steps) {
+        std::size_t next = 0;
+        if (!steps.empty()) headless_keys(steps[0].keys);
+        headless_on_idle_key([&] {
+            while (next < steps.size()) {
+                if (steps[next].check) steps[next].check();
+                if (++next < steps.size() && !steps[next].keys.empty()) {
+                    headless_keys(steps[next].keys);
+                    return;
+                }
+            }
+        });
+        edit_pager();
+        headless_on_idle_key(nullptr);
+        EXPECT_EQ(next, steps.size()) << "the form closed before every step was played";
+    }
+
+    // A record file, data/NAME.dat, as the operator left it.
+    void put_record(const std::string &name, const std::string &lines) {
+        put("data/" + name + ".dat", dos("begin edit\n" + lines + "end edit;\n"));
+    }
+    // Loads data/NAME.dat as the current record, quietly.
+    void load_record(const std::string &name) {
+        std::strcpy(file_name, name.c_str());
+        read_pager(file_name);
+        headless_clear_tones();
+    }
+
+    static std::string field(int f) {
+        PLACE p = place_of(f);
+        return screen_text(p.row, p.col, p.width);
+    }
+    static std::string field_text(int f) { return EDIT_FORM_LINES[f].text; }
+    // The field drawn highlighted, or -1. An empty field shows no
+    // highlight, only the block cursor where it starts.
+    static int highlighted() {
+        int found = -1;
+        const SCREEN_STATE &s = screen_state();
+        for (int f = 0; f < 53; ++f) {
+            PLACE p = place_of(f);
+            bool empty_here =
+                s.cursor_shape == SOLIDCURSOR && s.cursor_row == p.row && s.cursor_col == p.col;
+            if (screen_attr(p.row, p.col) == 0x70 || empty_here) found = found < 0 ? f : -2;
+        }
+        return found;
+    }
+    static std::string title() { return screen_text(4, 8, 66); }
+    static std::string dat(const std::string &name) { return get("data/" + name + ".dat"); }
+    static std::string old(const std::string &name) { return get("data/" + name + ".old"); }
+
+    PROGRAMMER &pager(int com = 0) { return sim_programmer(com); }
+};
+
+// What a save from the form writes for the defaults, messages padded.
+inline std::string default_file() {
+    return dos("begin edit\n"
+               "\tsecurity_code=58316\n"
+               "\tfrequency=\n"
+               "\tturn_on_message[0]=[NORVAK      ]\n"
+               "\tturn_on_message[1]=[NORVAK      ]\n"
+               "\tturn_on_message[2]=[NORVAK      ]\n"
+               "\tuser_message[0]=[home    ]\n"
+               "\tuser_message[1]=[home    ]\n"
+               "\tuser_message[2]=[home    ]\n"
+               "\tuser_message[3]=[home    ]\n"
+               "\tuser_message[4]=[home    ]\n"
+               "\tcapcode[0]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\tcapcode[1]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\tcapcode[2]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\tcapcode[3]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\tcapcode[4]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\tcapcode[5]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
+               "\toor_indicator=ON \n"
+               "\terror_indicator=ON \n"
+               "\tpocsag_baud=1200\n"
+               "\tnumber_of_beep=NORMAL\n"
+               "\tpocsag_logic=NORMAL  \n"
+               "\talarm_time=10\n"
+               "\tuser_msg_code= \n"
+               "end edit;\n");
+}
+
+// The text with its first line that starts with `key` replaced by `line`
+// (both without the tab and the line end).
+inline std::string with_line(std::string file, const std::string &key, const std::string &line) {
+    std::size_t at = file.find("\t" + key);
+    if (at == std::string::npos) return "no line " + key;
+    std::size_t end = file.find("\r\n", at);
+    return file.replace(at + 1, end - at - 1, line);
+}

@@ -1,0 +1,211 @@
+// Read (F5) and program (F6) from the form through the built-in programmer on
+// the manual clock: what reaches the pager, what comes back, and that a
+// failed read changes nothing.
+#include "form_fixture.h"
+
+#include <array>
+
+namespace {
+
+using IMAGE = std::array<int8u, 128>;
+
+const std::string TYPE_HI = to_field(2) + "Hi";
+
+IMAGE image_of(const int8u *bytes) {
+    IMAGE out;
+    std::memcpy(out.data(), bytes, 128);
+    return out;
+}
+
+// Bytes, and bits of bytes, that no field of the record owns: the pager's own.
+struct UNOWNED {
+    int byte;
+    int8u mask;
+};
+std::vector<UNOWNED> unowned() {
+    std::vector<UNOWNED> out;
+    for (int b : {18, 19, 20, 21, 22, 23, 114, 115, 116, 118, 120, 122, 124, 126})
+        out.push_back({b, 0xFF});
+    for (int b = 103; b <= 111; ++b)
+        out.push_back({b, 0xFF});
+    out.push_back({113, 0x0D});
+    out.push_back({112, 0x09});
+    for (int b = 117; b <= 127; b += 2)
+        out.push_back({b, 0x07});
+    return out;
+}
+
+class Transfer : public Form {
+  protected:
+    void SetUp() override {
+        Form::SetUp();
+        // The factory pager's code is this operator's.
+        std::strcpy(printer_info.security_code, "12345");
+        for (const UNOWNED &u : unowned())
+            pager().memory[u.byte] ^= u.mask & 0x5A;
+    }
+};
+
+TEST_F(Transfer, ReadProgramReadAgain) {
+    const IMAGE factory = image_of(pager().memory);
+    IMAGE programmed{};
+    const std::string capcodes_after[6] = {"0000200", "1234568", "1234576",
+                                           "1234584", "1234592", "1234600"};
+    play({{pc::F5,
+           [&] {
+               EXPECT_EQ(field(0), "12345");
+               EXPECT_EQ(MY_PAGER, 1);
+               EXPECT_EQ(field(2), "NORVAK VEM  ");
+               EXPECT_EQ(field(10), "1234567");
+               EXPECT_EQ(field(16), "1234575");
+               EXPECT_EQ(frame_cell(5), "7");
+               EXPECT_EQ(image_of(data), factory);
+               EXPECT_EQ(title().find("Edit - {default}"), 24u);
+               EXPECT_EQ(DATA_STATUS, 0);
+               EXPECT_FALSE(exists("data"));
+           }},
+          {to_field(2) + "Hi" + to_field(8) + "200" + pc::RIGHT + pc::F6,
+           [&] {
+               // Saved first, then programmed from the saved record.
+               EXPECT_NE(dat("default").find("turn_on_message[0]=[Hi          ]"),
+                         std::string::npos);
+               EXPECT_NE(dat("default").find("capcode[0]=[0000200]"), std::string::npos);
+               EXPECT_EQ(DATA_STATUS, 0);
+               programmed = image_of(pager().memory);
+               EXPECT_EQ(programmed, image_of(data));
+               for (const UNOWNED &u : unowned())
+                   EXPECT_EQ(programmed[u.byte] & u.mask, factory[u.byte] & u.mask)
+                       << "byte " << u.byte;
+               EXPECT_EQ(programmed[112] & 0x02, 0x02); // TEV, always selected
+               EXPECT_NE(programmed, factory);
+           }},
+          {pc::F5, [&] {
+               EXPECT_EQ(image_of(pager().memory), programmed);
+               EXPECT_EQ(image_of(data), programmed);
+               EXPECT_EQ(field(2), "Hi          ");
+               for (int i = 0; i < 6; ++i)
+                   EXPECT_EQ(field(10 + 6 * i), capcodes_after[i]);
+               EXPECT_EQ(frame_cell(3), "0");
+               EXPECT_EQ(highlighted(), 11);
+               EXPECT_EQ(DATA_STATUS, 0);
+           }}});
+}
+
+// An unchanged record of the operator's own is programmed without a save.
+TEST_F(Transfer, ProgramWithoutChangesSavesNothing) {
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    load_record("default");
+    const std::string before = dat("default");
+    play({{pc::F6, [&] {
+               EXPECT_EQ(DATA_STATUS, 0);
+               EXPECT_FALSE(pager().heard.empty());
+               EXPECT_EQ(pager().memory[24], 'N');
+               EXPECT_EQ(pager().memory[100] * 65536 + pager().memory[101] * 256 +
+                             pager().memory[102],
+                         12345);
+           }}});
+    EXPECT_EQ(dat("default"), before);
+    EXPECT_EQ(listing("data"), "default.dat");
+}
+
+struct FAULT {
+    const char *name;
+    std::function<void(PROGRAMMER &)> arm;
+    std::string message; // shown until a key; none when a key ended the read
+};
+
+void PrintTo(const FAULT &f, std::ostream *os) {
+    *os << f.name;
+}
+
+class FailedRead : public Transfer, public ::testing::WithParamInterface<FAULT> {};
+
+TEST_P(FailedRead, ChangesNothing) {
+    for (int changed = 0; changed < 2; ++changed) {
+        SCOPED_TRACE(changed ? "a changed record" : "an unchanged record");
+        headless_start();
+        sim_reset();
+        pager().memory[24] = 'Z';
+        std::memset(&pager_info, 0, sizeof pager_info);
+        load_record("default");
+        for (int i = 0; i < 128; ++i)
+            data[i] = int8u(3 * i + 1);
+        const IMAGE image = image_of(data);
+        SCREEN_STATE form{};
+        PAGER_INFO record{};
+        play({{changed ? TYPE_HI : "",
+               [&] {
+                   form = screen_state();
+                   record = pager_info;
+                   GetParam().arm(pager());
+               }},
+              {pc::F5,
+               [&] {
+                   std::string shown = screen_text(6, 18, int(GetParam().message.size()));
+                   if (GetParam().message.empty())
+                       EXPECT_EQ(screen_text(6, 7, 1), "\xCC"); // the form's, uncovered
+                   else
+                       EXPECT_EQ(shown, GetParam().message);
+               }},
+              // A key the form refuses: closes the message, or is refused.
+              {pc_ext(0x41), [&] {
+                   EXPECT_FALSE(pager().heard.empty());
+                   if (changed) {
+                       // Saved before the read began; the record is the form.
+                       EXPECT_NE(dat("default").find("[Hi          ]"), std::string::npos);
+                       record = pager_info;
+                       put_pager_info();
+                   }
+                   EXPECT_EQ(std::memcmp(&pager_info, &record, sizeof record), 0);
+                   EXPECT_EQ(image_of(data), image);
+                   EXPECT_EQ(std::memcmp(screen_state().cells[3], form.cells[3],
+                                         19 * sizeof form.cells[0]),
+                             0);
+                   EXPECT_EQ(DATA_STATUS, 0);
+                   EXPECT_EQ(field(2), changed ? "Hi          " : "NORVAK      ");
+               }}});
+        std::filesystem::remove_all("data");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedRead,
+    ::testing::Values(
+        FAULT{"NoProgrammer", [](PROGRAMMER &p) { p.faults.silent = true; }, "Port Not Responding"},
+        FAULT{"StopsInTheBlock", [](PROGRAMMER &p) { p.faults.stop_after = 60; },
+              "Port Not Responding"},
+        FAULT{"WrongChecksum", [](PROGRAMMER &p) { p.faults.bad_read_checksum = true; },
+              "Port Not Responding"},
+        FAULT{"KeyDuringTheRead",
+              [](PROGRAMMER &p) {
+                  auto sent = std::make_shared<int>(0);
+                  p.on_sent = [sent](int8u) {
+                      if (++*sent == 40) headless_keys(pc_ext(0x41));
+                  };
+              },
+              ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Bytes a pager holds are drawn as characters: none rings, moves the cursor
+// or ends a line. Saved, the ones that would break the record file become
+// spaces.
+TEST_F(Transfer, PagerBytesAreShownNeverObeyed) {
+    const int8u message[12] = {'A', 7, 'B', 8, 'C', 10, 'D', 13, 'E', 26, 0xFF, 'F'};
+    std::memcpy(pager().memory + 24, message, 12);
+    play({{pc::F5,
+           [&] {
+               EXPECT_EQ(field(2), std::string(message, message + 12));
+               EXPECT_EQ(screen_text(7, 9, 3), "1:[");
+               EXPECT_EQ(screen_text(7, 24, 4), "]   ");
+               EXPECT_EQ(screen_text(8, 7, 1), "\xCC");
+               EXPECT_EQ(headless_bells(), 0);
+           }},
+          {to_field(52) + "U", nullptr}});
+    EXPECT_NE(dat("default").find(std::string("\tturn_on_message[0]=[A\aB\bC D E  F]\r\n")),
+              std::string::npos);
+    read_pager("default");
+    EXPECT_STREQ(pager_info.message[0], "A\aB\bC D E  F");
+    EXPECT_STREQ(pager_info.user_msg_code, "U");
+}
+
+} // namespace
