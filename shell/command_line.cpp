@@ -93,7 +93,7 @@ std::string record_file(const char *name) {
 std::string shown(const char *text, bool trim = false) {
     std::string s;
     for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        if (*p >= 32 && *p < 127 && *p != '\\') {
+        if (*p >= 32 && *p < 127) {
             s += char(*p);
         } else {
             char escape[8];
@@ -221,19 +221,24 @@ void show_progress(int16u moved, int16u total) {
     std::fflush(err);
 }
 
-// One exchange. Ctrl-C (or SIGTERM, SIGHUP) ends it as a key ends it, and
-// then the command ends as the user asked: User Aborted, with what that
-// leaves in the pager (`aborted`) when it matters.
+// For the length of a command that talks to the programmer, Ctrl-C (or
+// SIGTERM, SIGHUP) is a key: it ends the exchange in progress as a key ends
+// it, keeps the next one from sending anything, and never cuts a save short.
+struct SIGNALS_AS_KEYS {
+    SIGNALS_AS_KEYS() { host_signals_as_keys(true); }
+    ~SIGNALS_AS_KEYS() { host_signals_as_keys(false); }
+};
+
+// One exchange. One that Ctrl-C ended ends the command as the user asked:
+// User Aborted, with what that leaves in the pager (`aborted`) when it matters.
 int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
                    int8u *image, int16u port, const char *aborted = "") {
     bool progress = !o.quiet && host_is_terminal(err);
     progress_label = label;
     progress_shown = -1;
     if (progress) set_vem_progress(show_progress);
-    host_signals_as_keys(true);
     int16 result = exchange(image, port);
     bool stopped = host_signals_caught() > 0;
-    host_signals_as_keys(false);
     set_vem_progress(nullptr);
     if (progress) std::fprintf(err, "\r%*s\r", int(std::strlen(label)) + 9, "");
     if (stopped && result != 0) {
@@ -251,6 +256,7 @@ int16 verify_exchange(int8u *programmed, int16u port) {
 }
 
 int run_read(const OPTIONS &o) {
+    SIGNALS_AS_KEYS signals;
     read_printer();
     int16u port = exchange_port(o);
     // Members that the image does not hold (the frequency) stay as the
@@ -277,6 +283,7 @@ int run_read(const OPTIONS &o) {
 }
 
 int run_program(const OPTIONS &o) {
+    SIGNALS_AS_KEYS signals;
     read_printer();
     int8u own;
     std::string what;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -300,6 +301,25 @@ TEST_F(Records, CtrlCEndsTheExchangeAsAKey) {
         while (kbhit())
             getch();
     }
+}
+
+// Ctrl-C once the programming is done, as its line closes: the pager is
+// programmed, and the read-back that was to follow sends nothing.
+TEST_F(Records, CtrlCBeforeTheVerifyKeepsItFromStarting) {
+    auto armed = std::make_shared<bool>(true);
+    int breaks = pager().breaks;
+    add_serve_hook([this, armed, breaks] {
+        if (*armed && pager().breaks > breaks) {
+            *armed = false;
+            raise(SIGINT);
+        }
+    });
+    EXPECT_EQ(run({"program", "fleet", "--verify"}), 5);
+    EXPECT_EQ(err, "norvak: User Aborted: the pager was programmed, but not verified\n");
+    EXPECT_EQ(pager().heard.size(), 149u); // the programming's bytes, and no more
+    *armed = false;
+    while (kbhit())
+        getch();
 }
 
 // Every exchange, a command's or the form's, is traced byte for byte.
