@@ -230,9 +230,10 @@ struct SIGNALS_AS_KEYS {
 };
 
 // One exchange. One that Ctrl-C ended ends the command as the user asked:
-// User Aborted, with what that leaves in the pager (`aborted`) when it matters.
+// User Aborted, with what that leaves in the pager when it matters: `midway`
+// when the exchange had begun, `at_start` when it sent nothing.
 int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
-                   int8u *image, int16u port, const char *aborted = "") {
+                   int8u *image, int16u port, const char *midway = "", const char *at_start = "") {
     bool progress = !o.quiet && host_is_terminal(err);
     progress_label = label;
     progress_shown = -1;
@@ -242,7 +243,7 @@ int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u 
     set_vem_progress(nullptr);
     if (progress) std::fprintf(err, "\r%*s\r", int(std::strlen(label)) + 9, "");
     if (stopped && result != 0) {
-        fail(std::string(error_defs[USER_ABORTED]) + aborted);
+        fail(std::string(error_defs[USER_ABORTED]) + (result == USER_ABORTED ? at_start : midway));
         return USER_ABORTED;
     }
     if (result != 0) fail(error_defs[result]);
@@ -327,8 +328,9 @@ int run_program(const OPTIONS &o) {
                                 ": the pager may hold part of the configuration");
     if (result != 0) return result;
     if (o.verify) {
-        result = run_exchange(o, "Verifying pager", verify_exchange, data, port,
-                              ": the pager was programmed, but not verified");
+        const char *unverified = ": the pager was programmed, but not verified";
+        result =
+            run_exchange(o, "Verifying pager", verify_exchange, data, port, unverified, unverified);
         if (result == VERIFY_ERROR && verify_difference >= 0)
             fail("byte " + std::to_string(verify_difference) +
                  " of the pager is not as programmed");
