@@ -166,6 +166,7 @@ void copy_changed_cells() {
     cchar_t run[SCREEN_COLS];
     for (int r = 0; r < SHOWN_ROWS; ++r) {
         const CELL *now = s.cells[r];
+        if (!draw_all && std::memcmp(now, drawn[r], sizeof drawn[r]) == 0) continue;
         for (int c = 0; c < SCREEN_COLS;) {
             if (!draw_all && same_cell(now[c], drawn[r][c])) {
                 ++c;
