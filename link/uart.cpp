@@ -1,31 +1,16 @@
 #include "link/uart.h"
 #include "platform/events.h"
 #include "platform/machine.h"
+#include "platform/pc_chips.h"
 
 namespace {
-
-// UART registers, as offsets from uart_address.
-enum : int16u {
-    RBR = 0,
-    THR = 0,
-    DLL = 0,
-    IER = 1,
-    DLM = 1,
-    IIR = 2,
-    LCR = 3,
-    MCR = 4,
-    LSR = 5,
-    MSR = 6
-};
-const int16u PIC_COMMAND = 0x20, PIC_MASK = 0x21;
-const int8u END_OF_INTERRUPT = 0x20;
-const int TICK_VECTOR = 0x1C;
 
 interrupt_handler old_timer;
 interrupt_handler old_uart_irq;
 
 // LCR parity bits by the parity asked for: none, odd, even, mark, space.
-const int8u PARITY_BITS[5] = {0x00, 0x08, 0x18, 0x28, 0x38};
+const int8u PARITY_BITS[5] = {0, LCR_PARITY_ENABLE, LCR_PARITY_ENABLE | LCR_EVEN_PARITY,
+                              LCR_PARITY_ENABLE | LCR_STICK_PARITY, LCR_PARITY_BITS};
 
 int16u next_index(int16u index) {
     return int16u((index + 1) % UART_BUFFER_SIZE);
@@ -51,12 +36,12 @@ int16u uart_address;
 void inst_timer() {
     clock_tick = 0;
     wait_timer = 0;
-    old_timer = getvect(TICK_VECTOR);
-    setvect(TICK_VECTOR, my_timer);
+    old_timer = getvect(USER_TICK_VECTOR);
+    setvect(USER_TICK_VECTOR, my_timer);
 }
 
 void remove_timer() {
-    setvect(TICK_VECTOR, old_timer);
+    setvect(USER_TICK_VECTOR, old_timer);
 }
 
 void start_timer(int32u time) {
@@ -88,18 +73,18 @@ void init_uart(int16u port_address, int8u irq, int32u baud_rate, int8u bits_per_
     uart_stop_bits = stop_bits;
 
     disable();
-    old_uart_irq = getvect(irq + 8);
-    setvect(irq + 8, uart_handler);
-    outportb(uart_address + LCR, 0x83);
-    int32u divisor = baud_rate ? 115200u / baud_rate : 0;
-    outportb(uart_address + DLL, int8u(divisor & 0xFF));
-    outportb(uart_address + DLM, int8u((divisor >> 8) & 0xFF));
-    int8u format = int8u((bits_per_character - 5) & 0x03);
-    if (stop_bits == 2) format |= 0x04;
+    old_uart_irq = getvect(irq + PIC_VECTOR_BASE);
+    setvect(irq + PIC_VECTOR_BASE, uart_handler);
+    outportb(uart_address + UART_LCR, LCR_DLAB | LCR_WORD_LENGTH); // and 8 data bits
+    int32u divisor = baud_rate ? UART_BAUD_BASE / baud_rate : 0;
+    outportb(uart_address + UART_DLL, int8u(divisor & 0xFF));
+    outportb(uart_address + UART_DLM, int8u((divisor >> 8) & 0xFF));
+    int8u format = int8u((bits_per_character - 5) & LCR_WORD_LENGTH);
+    if (stop_bits == 2) format |= LCR_TWO_STOP_BITS;
     if (parity < 5) format |= PARITY_BITS[parity];
-    outportb(uart_address + LCR, format);
-    outportb(uart_address + MCR, 0x0F);
-    outportb(uart_address + IER, 0x03);
+    outportb(uart_address + UART_LCR, format);
+    outportb(uart_address + UART_MCR, MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2);
+    outportb(uart_address + UART_IER, IER_RECEIVED_DATA | IER_TRANSMITTER_EMPTY);
     outportb(PIC_MASK, int8u(inportb(PIC_MASK) & ~uart_irq_mask));
     flush_rx_uart();
     flush_tx_uart();
@@ -108,10 +93,10 @@ void init_uart(int16u port_address, int8u irq, int32u baud_rate, int8u bits_per_
 
 void remove_uart() {
     disable();
-    outportb(uart_address + IER, 0);
-    outportb(uart_address + MCR, 0);
+    outportb(uart_address + UART_IER, 0);
+    outportb(uart_address + UART_MCR, 0);
     outportb(PIC_MASK, int8u(inportb(PIC_MASK) | uart_irq_mask));
-    setvect(uart_irq + 8, old_uart_irq);
+    setvect(uart_irq + PIC_VECTOR_BASE, old_uart_irq);
     enable();
 }
 
@@ -156,42 +141,48 @@ void reset_uart() {
     flush_tx_uart();
 }
 
+// The break ends the exchange on the line: what is still queued is dropped
+// first, or it would go out after the break, where a programmer that reset on
+// it takes it for commands.
 void uart_break() {
     disable();
-    outportb(uart_address + LCR, inportb(uart_address + LCR) | 0x40);
+    uart_tx_tail = uart_tx_head;
+    outportb(uart_address + UART_LCR, inportb(uart_address + UART_LCR) | LCR_BREAK);
     enable();
     int32u break_time = clock_tick + 5;
     while (clock_tick < break_time)
         idle();
     disable();
-    outportb(uart_address + LCR, inportb(uart_address + LCR) & 0xBF);
+    outportb(uart_address + UART_LCR, int8u(inportb(uart_address + UART_LCR) & ~LCR_BREAK));
     enable();
 }
 
 void uart_tx() {
-    if (!(inportb(uart_address + LSR) & 0x20)) return; // busy: its empty interrupt calls again
+    // Busy: its empty interrupt calls again.
+    if (!(inportb(uart_address + UART_LSR) & LSR_THRE)) return;
     if (uart_tx_head == uart_tx_tail) return;
     int8u c = uart_tx_buffer[uart_tx_tail];
     uart_tx_tail = next_index(uart_tx_tail);
-    outportb(uart_address + THR, c);
+    outportb(uart_address + UART_THR, c);
 }
 
 void uart_handler() {
-    int8u status = inportb(uart_address + IIR);
-    if (status & 0x01) {
+    int8u status = inportb(uart_address + UART_IIR);
+    if (status & IIR_NONE_PENDING) {
         call_handler(old_uart_irq); // not ours: the line is shared
     } else {
-        while (!(status & 0x01)) {
-            if (status == 0x02)
+        while (!(status & IIR_NONE_PENDING)) {
+            if (status == IIR_TRANSMITTER_EMPTY)
                 uart_tx();
-            else if (status == 0x04)
-                ring_put(uart_rx_buffer, uart_rx_head, uart_rx_tail, inportb(uart_address + RBR));
+            else if (status == IIR_RECEIVED_DATA)
+                ring_put(uart_rx_buffer, uart_rx_head, uart_rx_tail,
+                         inportb(uart_address + UART_RBR));
             else {
-                inportb(uart_address + MSR);
-                inportb(uart_address + LSR);
+                inportb(uart_address + UART_MSR);
+                inportb(uart_address + UART_LSR);
             }
-            status = inportb(uart_address + IIR);
+            status = inportb(uart_address + UART_IIR);
         }
     }
-    outportb(PIC_COMMAND, END_OF_INTERRUPT);
+    outportb(PIC_COMMAND, PIC_EOI);
 }

@@ -29,14 +29,55 @@ bool spent() {
     return wait_timer == 0;
 }
 
+// Every step answered, an exchange moves these bytes, both ways.
+// A read: greeting 16 and command 3 out; two end marks, the image 128, its
+// checksum and the end mark in.
+const int16u READ_BYTES = 16 + 3 + 2 + 128 + 1 + 1;
+// A write: greeting 16, e 1, command 3, block 104 + 1, read-back command 3,
+// command 3, block 16 + 1 and d 1 out; three end marks, 105 echoes, two end
+// marks, the 12 code bytes, two end marks, 17 echoes and two end marks in.
+const int16u WRITE_BYTES = (16 + 1 + 3 + 105 + 3 + 3 + 17 + 1) + (3 + 105 + 2 + 12 + 2 + 17 + 2);
+
+// The progress of the exchange that runs: what was handed to the driver,
+// what came of the awaited answers, and what was last told.
+VEM_PROGRESS progress = nullptr;
+int16u progress_total = 0;
+int16u bytes_queued = 0;
+int16u bytes_taken = 0;
+int32 bytes_told = -1;
+
+// A byte counts as sent once the transmitter has it, so the count follows
+// the line rather than the queue.
+void tell_progress() {
+    if (!progress) return;
+    int16u waiting = int16u((uart_tx_head - uart_tx_tail + UART_BUFFER_SIZE) % UART_BUFFER_SIZE);
+    int32 moved = int32(bytes_queued) - waiting + bytes_taken;
+    if (moved > progress_total) moved = progress_total;
+    if (moved == bytes_told) return;
+    bytes_told = moved;
+    progress(int16u(moved), progress_total);
+}
+
+void send_bytes(const int8u *bytes, int16u length) {
+    bytes_queued = int16u(bytes_queued + length);
+    uart_write(length, bytes);
+}
+
 // Takes bytes until the expected one comes; any other byte is dropped. A
 // waiting key or the spent budget ends the wait at once.
 bool await_byte(int8u expected) {
     for (;;) {
         if (kbhit() || spent()) return false;
         int16 c = uart_get();
-        if (c == expected) return true;
-        if (c < 0) idle();
+        if (c == expected) {
+            ++bytes_taken;
+            tell_progress();
+            return true;
+        }
+        if (c < 0) {
+            idle();
+            tell_progress();
+        }
     }
 }
 
@@ -45,10 +86,13 @@ int take_bytes(int8u *buffer, int count) {
     int taken = 0;
     while (taken < count && !kbhit() && !spent()) {
         int16 c = uart_get();
-        if (c >= 0)
+        if (c >= 0) {
             buffer[taken++] = int8u(c);
-        else
+            ++bytes_taken;
+        } else {
             idle();
+        }
+        tell_progress();
     }
     return taken;
 }
@@ -62,19 +106,19 @@ int8u checksum(const int8u *bytes, int count) {
 
 void send_command(const int8u *bytes, int16u length) {
     if (spent()) return;
-    uart_write(length, bytes);
+    send_bytes(bytes, length);
     await_byte(END_MARK);
 }
 
 // Every byte is echoed before the next goes out, then the checksum likewise.
 void send_block(const int8u *bytes, int count) {
     for (int i = 0; i < count && !spent(); ++i) {
-        uart_put(bytes[i]);
+        send_bytes(&bytes[i], 1);
         await_byte(bytes[i]);
     }
     if (spent()) return;
     int8u check = checksum(bytes, count);
-    uart_put(check);
+    send_bytes(&check, 1);
     await_byte(check);
     await_byte(END_MARK);
 }
@@ -148,14 +192,21 @@ int16 write_body(int8u *image) {
 
 // One whole exchange: the driver opened, a fresh budget, the body, and the
 // closing that always runs.
-int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image) {
+int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
     if (port < 1 || port > 4) return PORT_NOT_RESPONDING; // no such port in the table
     exchange_image = image;
+    progress_total = total;
+    bytes_queued = bytes_taken = 0;
+    bytes_told = -1;
     const PORT_ENTRY &entry = PORTS[port - 1];
     inst_timer();
     init_uart(entry.addr, entry.intrpt, 2400, 8, 0, 2);
     start_timer(EXCHANGE_TICKS);
-    int16 result = kbhit() ? int16(USER_ABORTED) : body(image);
+    int16 result = USER_ABORTED;
+    if (!kbhit()) {
+        tell_progress();
+        result = body(image);
+    }
     if (wait_timer == 0) result = PORT_NOT_RESPONDING;
     uart_break();
     delay(300);
@@ -166,12 +217,16 @@ int16 exchange(int16u port, int16 (*body)(int8u *), int8u *image) {
 
 } // namespace
 
+void set_vem_progress(VEM_PROGRESS report) {
+    progress = report;
+}
+
 int16 read_vem(int8u *data, int16u port) {
-    return exchange(port, read_body, data);
+    return exchange(port, read_body, data, READ_BYTES);
 }
 
 int16 write_vem(int8u *data, int16u port) {
-    return exchange(port, write_body, data);
+    return exchange(port, write_body, data, WRITE_BYTES);
 }
 
 int16u get_alpha_numeric_codes() {

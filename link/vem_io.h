@@ -16,6 +16,14 @@ extern const char *error_defs[6];
 extern const char GREETING[17];
 const int32u EXCHANGE_TICKS = 285;
 
+// Progress of the exchange that runs: called each time more of its bytes have
+// moved, with the bytes moved so far both ways (sent to the programmer and
+// taken from its answers) and the bytes of the whole exchange when every step
+// is answered; once with 0 as the exchange begins. The caller sets it before
+// an exchange and clears it after; none, the default, reports nothing.
+typedef void (*VEM_PROGRESS)(int16u moved, int16u total);
+void set_vem_progress(VEM_PROGRESS progress);
+
 int16 read_vem(int8u *data, int16u port);
 int16 write_vem(int8u *data, int16u port);
 int16u get_alpha_numeric_codes();

@@ -1,12 +1,82 @@
-// Stand-ins for the read and program commands until their message window
-// lands: the same exchanges on the same port, without the window.
+// The read and program commands of the editor form, with the small message
+// window in which they tell what runs and what failed.
 #include "image/vem.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
-#include "records/alert.h"
+#include "platform/conio.h"
 #include "records/printer_info.h"
+#include "ui/get_key.h"
+#include "ui/utils.h"
 
 #include <cstring>
+
+namespace {
+
+// The message window: one line in yellow, on row 6 from column 18, in a
+// double frame of light red from row 5, column 15 to row 7, column 55.
+const int MESSAGE_WIDTH = 35;
+
+char menu1_text[MESSAGE_WIDTH + 1] = "                                   ";
+
+ELEMENT menu1_lines[1] = {
+    {1, 3, 0x0E, menu1_text, nullptr},
+};
+
+MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key To Exit", "2.hlp"};
+
+void set_message(const char *text) {
+    std::strncpy(menu1_text, text, MESSAGE_WIDTH);
+    menu1_text[MESSAGE_WIDTH] = 0;
+}
+
+// Where the message line stands on the screen.
+int message_row() {
+    return menu1.x1 + menu1_lines[0].x;
+}
+int message_column() {
+    return menu1.y1 + menu1_lines[0].y;
+}
+
+// The progress bar: after the message and a space, to the end of the
+// message line, in the line's colours; a full block for each share moved.
+const int8u BAR_DONE = 0xDB, BAR_TO_GO = 0xB0;
+int bar_drawn = -1; // blocks shown full; -1 before the first report
+
+void show_progress(int16u moved, int16u total) {
+    int first = message_column() + int(std::strlen(menu1_text)) + 1;
+    int width = message_column() + MESSAGE_WIDTH - first;
+    if (width <= 0 || total == 0) return;
+    int done = int(long(moved) * width / total);
+    if (done == bar_drawn) return; // the screen already shows it
+    bar_drawn = done;
+    gotoxy(first, message_row());
+    textattr(menu1_lines[0].mode);
+    for (int i = 0; i < width; ++i)
+        putch(i < done ? BAR_DONE : BAR_TO_GO);
+    textattr(0x0F);
+}
+
+// One exchange with its progress shown under the open message window.
+int16 run_exchange(int16 (*exchange)(int8u *, int16u)) {
+    int8u port = get_com_port();
+    bar_drawn = -1;
+    set_vem_progress(show_progress);
+    int16 result = exchange(data, port);
+    set_vem_progress(nullptr);
+    return result;
+}
+
+// A failed exchange: its text in the window, the tone, and the window stays
+// until a key is pressed.
+void show_failure(int16 result) {
+    set_message(error_defs[result]);
+    pop_menu(&menu1);
+    show_menu(&menu1);
+    alert(0);
+    get_key();
+}
+
+} // namespace
 
 int8u get_com_port() {
     static const char *const NAMES[4] = {"COM1", "COM2", "COM3", "COM4"};
@@ -17,9 +87,25 @@ int8u get_com_port() {
 }
 
 int16 read_vem_pager() {
-    return read_vem(data, get_com_port());
+    set_message("Reading Pager ...");
+    show_menu(&menu1);
+    int16 result = run_exchange(read_vem);
+    if (result != 0) show_failure(result);
+    pop_menu(&menu1);
+    return result;
 }
 
 void write_vem_pager() {
-    if (MY_PAGER == 1) write_vem(data, get_com_port());
+    if (MY_PAGER == 1) {
+        set_message("Programming Pager ...");
+        show_menu(&menu1);
+        int16 result = run_exchange(write_vem);
+        if (result != 0) show_failure(result);
+    } else {
+        set_message("Security Code Mismatch !");
+        alert(0);
+        show_menu(&menu1);
+        get_key();
+    }
+    pop_menu(&menu1);
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +60,9 @@ struct DOS_STREAM {
     // the file it is to replace and that file's backup.
     bool replacing = false;
     bool keep_temp = false;
+    // Holds the lock that tells other saves the temporary file is being
+    // written, from its making until the save has ended.
+    int lock_fd = -1;
     std::string temp, target, backup;
 };
 
@@ -114,7 +119,10 @@ int stream_close(void *cookie) {
     auto *s = static_cast<DOS_STREAM *>(cookie);
     int result = close(s->fd);
     if (s->replacing) {
-        if (!s->keep_temp) unlink(s->temp.c_str());
+        if (!s->keep_temp) {
+            unlink(s->temp.c_str());
+            close(s->lock_fd);
+        }
         std::erase(replacing_streams, s);
     }
     delete s;
@@ -167,33 +175,101 @@ void sync_folder(const std::string &folder) {
 }
 
 // Puts the new file in place of an existing one and the existing one in
-// place of the backup, with a hard link so that the file is never missing:
-// the present file, already linked under a spare name, has the new one
-// renamed over it, then the spare name is renamed over the backup. Each
-// failure undoes the steps done.
-bool rotate_linked(const DOS_STREAM &s, const std::string &spare) {
-    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
-        unlink(spare.c_str());
-        return false;
+// place of the backup. With a hard link the file is never missing: the
+// present file, already linked under a spare name, has the new one renamed
+// over it, then the spare name is renamed over the backup. Without one (a DOS
+// disk, for one, or any error from making the link) the present file moves
+// to the backup first and comes back if the new one cannot follow; the old
+// backup is lost then. When no backup can be made at all (a folder of that
+// name, for one) the new file still takes the place of the present one, whose
+// contents are then gone: the save stands, and the caller is told.
+//
+// Where the file system can exchange two names in one step, the new file and
+// the present one trade places and the present one, now under the temporary
+// name, becomes the backup: a save killed at any moment leaves at most the
+// one temporary file behind.
+int rotate(const DOS_STREAM &s) {
+    if (renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (rename(s.temp.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        unlink(s.temp.c_str());
+        return DOS_COMMIT_NO_BACKUP;
     }
-    if (rename(spare.c_str(), s.backup.c_str()) != 0) {
-        rename(spare.c_str(), s.target.c_str());
+    std::string spare = s.temp + "~";
+    if (link(s.target.c_str(), spare.c_str()) == 0) {
+        if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            unlink(spare.c_str());
+            return DOS_COMMIT_FAILED;
+        }
+        if (rename(spare.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
         unlink(spare.c_str());
-        return false;
+        return DOS_COMMIT_NO_BACKUP;
     }
-    return true;
+    if (rename(s.target.c_str(), s.backup.c_str()) == 0) {
+        if (rename(s.temp.c_str(), s.target.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        rename(s.backup.c_str(), s.target.c_str());
+        return DOS_COMMIT_FAILED;
+    }
+    return rename(s.temp.c_str(), s.target.c_str()) == 0 ? DOS_COMMIT_NO_BACKUP : DOS_COMMIT_FAILED;
 }
 
-// The same for file systems without hard links (a DOS disk, for one): the
-// file moves to the backup first and comes back if the new one cannot
-// follow; the old backup is lost then.
-bool rotate_renamed(const DOS_STREAM &s) {
-    if (rename(s.target.c_str(), s.backup.c_str()) != 0) return false;
-    if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
-        rename(s.backup.c_str(), s.target.c_str());
+// Whether name is that of a temporary file of a save of the file called base
+// (base.XXXXXX, or base.XXXXXX~ for the spare name of its present version).
+bool temp_of(const std::string &name, const std::string &base) {
+    if (name.size() < base.size() + 7 || name.compare(0, base.size() + 1, base + ".") != 0)
         return false;
+    std::string rest = name.substr(base.size() + 1);
+    if (rest.size() == 7 && rest[6] == '~') rest.pop_back();
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+           });
+}
+
+// Removes what saves of target that were killed or cut off left beside it.
+// A temporary file that a running save is writing is locked, and stays.
+void remove_strays(const std::string &target) {
+    std::string folder = folder_of(target);
+    std::string base =
+        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> strays;
+    while (dirent *entry = readdir(dir))
+        if (temp_of(entry->d_name, base)) strays.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+    for (const std::string &path : strays) {
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            unlink(path.c_str());
+        close(fd);
     }
-    return true;
+}
+
+// A new temporary file beside target, locked for this save. A file that a
+// stray removal of another save was looking at the same moment is given up
+// and another made.
+int make_temp(const std::string &target, std::string *temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::vector<char> name(target.begin(), target.end());
+        for (char c : std::string(".XXXXXX"))
+            name.push_back(c);
+        name.push_back(0);
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat held, named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            stat(name.data(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev) {
+            *temp = name.data();
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -269,32 +345,29 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode) 
     s->replacing = true;
     s->target = dos_host_path(path);
     s->backup = dos_host_path(backup);
-    std::vector<char> name(s->target.begin(), s->target.end());
-    for (char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back(0);
-    s->fd = mkostemp(name.data(), O_CLOEXEC);
+    remove_strays(s->target);
+    s->fd = make_temp(s->target, &s->temp);
     if (s->fd < 0) {
         delete s;
         return nullptr;
     }
-    s->temp = name.data();
+    s->lock_fd = fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
     // The new file gets the permissions of any newly made file, not the
     // private ones of a temporary file.
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(s->fd, 0666 & ~mask) != 0) {
+    std::string temp = s->temp;
+    int lock_fd = s->lock_fd;
+    if (lock_fd < 0 || fchmod(s->fd, 0666 & ~mask) != 0) {
         close(s->fd);
-        unlink(s->temp.c_str());
         delete s;
-        return nullptr;
-    }
-    FILE *stream = open_stream(s, m.text ? "w" : "wb");
-    if (stream)
+    } else if (FILE *stream = open_stream(s, m.text ? "w" : "wb")) {
         replacing_streams.push_back(s);
-    else
-        unlink(name.data());
-    return stream;
+        return stream;
+    }
+    unlink(temp.c_str());
+    if (lock_fd >= 0) close(lock_fd);
+    return nullptr;
 }
 
 int dos_commit(FILE *stream) {
@@ -308,10 +381,12 @@ int dos_commit(FILE *stream) {
     bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(s->fd) == 0;
     // The paths outlive the stream, which goes with fclose.
     DOS_STREAM paths = *s;
-    s->keep_temp = written;
+    bool kept = written; // the lock then outlives the stream
+    s->keep_temp = kept;
     if (std::fclose(stream) != 0) written = false;
     if (!written) {
         unlink(paths.temp.c_str());
+        if (kept) close(paths.lock_fd);
         return DOS_COMMIT_FAILED;
     }
     struct stat st;
@@ -324,19 +399,12 @@ int dos_commit(FILE *stream) {
         // version of this one.
         if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
     } else {
-        std::string spare = paths.temp + "~";
-        bool done;
-        if (link(paths.target.c_str(), spare.c_str()) == 0)
-            done = rotate_linked(paths, spare);
-        else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
-            done = rotate_renamed(paths);
-        else
-            done = false;
-        result = done ? DOS_COMMIT_REPLACED : DOS_COMMIT_FAILED;
+        result = rotate(paths);
     }
     if (result == DOS_COMMIT_FAILED)
         unlink(paths.temp.c_str());
     else
         sync_folder(folder_of(paths.target));
+    close(paths.lock_fd);
     return result;
 }

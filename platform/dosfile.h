@@ -20,12 +20,21 @@ std::string dos_host_path(const char *path);
 // stream (mode "w" or "wb") on a new temporary file beside path; path itself
 // is not touched. dos_commit then flushes, syncs and closes the stream and,
 // only when all of that worked, moves the present file at path to backup
-// (replacing the backup) and puts the new file in its place. On any failure
-// the file and the backup stay as they were and the temporary file is removed;
-// so it is when the stream is closed with fclose instead of dos_commit.
-enum { DOS_COMMIT_FAILED = -1, DOS_COMMIT_NEW = 0, DOS_COMMIT_REPLACED = 1 };
+// (replacing the backup) and puts the new file in its place. When the new
+// contents cannot be made safe, the file and the backup stay as they were and
+// the temporary file is removed; so it is when the stream is closed with
+// fclose instead of dos_commit. A backup that cannot be made does not stop
+// the new file from taking its place.
+enum {
+    DOS_COMMIT_FAILED = -1,
+    DOS_COMMIT_NEW = 0,
+    DOS_COMMIT_REPLACED = 1,
+    DOS_COMMIT_NO_BACKUP = 2
+};
 FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
 // DOS_COMMIT_REPLACED: done, the previous file is now the backup.
 // DOS_COMMIT_NEW: done, there was no previous file (a stale backup is removed).
+// DOS_COMMIT_NO_BACKUP: done, but the previous file could not be kept as the
+// backup and is gone; the backup is as it was.
 // DOS_COMMIT_FAILED: nothing changed.
 int dos_commit(FILE *stream);

@@ -1,6 +1,7 @@
 // The lines behind the four UARTs: nothing, the built-in programmer (through
 // the opener the program registers), or a host serial device through termios.
 #include "platform/serial.h"
+#include "platform/pc_chips.h"
 #include "platform/tty_settings.h"
 
 #include <fcntl.h>
@@ -98,9 +99,9 @@ void HOST_LINE::set_modem(bool dtr, bool rts) {
 int8u HOST_LINE::modem_status() {
     int bits = 0;
     if (gone || retry_eintr([&] { return ioctl(fd, TIOCMGET, &bits); }) != 0)
-        return gone ? 0 : 0xB0;
-    return int8u(((bits & TIOCM_CAR) ? 0x80 : 0) | ((bits & TIOCM_RNG) ? 0x40 : 0) |
-                 ((bits & TIOCM_DSR) ? 0x20 : 0) | ((bits & TIOCM_CTS) ? 0x10 : 0));
+        return gone ? 0 : MSR_DCD | MSR_DSR | MSR_CTS;
+    return int8u(((bits & TIOCM_CAR) ? MSR_DCD : 0) | ((bits & TIOCM_RNG) ? MSR_RI : 0) |
+                 ((bits & TIOCM_DSR) ? MSR_DSR : 0) | ((bits & TIOCM_CTS) ? MSR_CTS : 0));
 }
 
 void HOST_LINE::vanish(int error) {

@@ -45,8 +45,9 @@ FILE *write_db(const char *file) {
 }
 
 bool close_db(FILE *handle) {
-    // A first save has no previous version to keep: the tone says so, as it
-    // always has, and the save itself stands.
+    // Tone 0 whenever the previous version is not kept as the backup: a
+    // first save has none, and a backup that cannot be made loses it. The
+    // save itself stands in both.
     int result = dos_commit(handle);
     if (result != DOS_COMMIT_REPLACED) alert(0);
     return result != DOS_COMMIT_FAILED;
@@ -69,10 +70,16 @@ char *next_token(READER_STATE *reader, const char *separators) {
     return token;
 }
 
+void refuse_line(READER_STATE *reader) {
+    if (reader->refusals < SOUNDED_REFUSALS) alert(0);
+    if (reader->refusals < 0xFFFF) ++reader->refusals;
+}
+
 void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, const char *section,
                  STORE_ACTION store) {
     READER_STATE reader;
     reader.accept_commands = 0;
+    reader.refusals = 0;
     reader.handle = read_db(file);
     if (!reader.handle) return;
     // A line that the end of the file cuts off is not taken.
@@ -84,14 +91,14 @@ void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, cons
         for (int16u i = 0; i < count && !entry; ++i)
             if (same_text(tokens[i].token, reader.token_ptr)) entry = &tokens[i];
         if (!entry) {
-            alert(0);
+            refuse_line(&reader);
             continue;
         }
         reader.token_ptr =
             next_token(&reader, entry->type == 0 ? KEYWORD_SEPARATORS : TEXT_SEPARATORS);
         if (!reader.token_ptr) continue;
         if (entry->action > 1 && !reader.accept_commands) {
-            alert(0);
+            refuse_line(&reader);
             continue;
         }
         if (entry->action == 0) {
@@ -131,7 +138,7 @@ void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_
                    const FIELD *fields, int16u field_count, const char *separators) {
     int32 index = get_decimal(reader->token_ptr);
     if (index < 0 || index >= count) {
-        alert(0);
+        refuse_line(reader);
         return;
     }
     void *entry = static_cast<char *>(entries) + std::size_t(index) * stride;

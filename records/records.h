@@ -16,9 +16,11 @@ FILE *read_db(const char *file);
 FILE *write_db(const char *file);
 // Ends a save begun by write_db: when everything written is safely on disk,
 // the data file becomes the backup and the new contents the data file. A
-// failure sounds tone 0 and leaves both files as they were; so does the first
-// save of a record (there was nothing to keep as the backup), which still
-// writes the data file. True when the data file holds the new contents.
+// failure sounds tone 0 and leaves both files as they were. The first save of
+// a record (there was nothing to keep as the backup) and a backup that cannot
+// be made (a folder of that name, for one; the previous version is lost) sound
+// tone 0 too, and still write the data file. True when the data file holds
+// the new contents.
 bool close_db(FILE *handle);
 
 // The separator sets of every record line.
@@ -41,7 +43,14 @@ struct READER_STATE {
     char *rest;          // where the next token of the line starts
     FILE *handle;
     int8u accept_commands; // inside a block of the reader's own section
+    int16u refusals;       // bad lines met so far in this reading
 };
+
+// Tone 0 for a bad line of the file being read. Only the first few of one
+// reading sound: a damaged or foreign file of thousands of bad lines would
+// otherwise hold the program for as many tones.
+const int16u SOUNDED_REFUSALS = 3;
+void refuse_line(READER_STATE *reader);
 
 // The next token of the current line: separators in front are skipped and
 // the token ends at the next one. None at the end of the line.

@@ -4,7 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" bench
-BUILD_TARGETS="terminal_bench link_bench" "$top/scripts/build.sh" -DNORVAK_TESTS=ON
+BUILD_TARGETS="terminal_bench link_bench startup_bench" "$top/scripts/build.sh" -DNORVAK_TESTS=ON
 build=${BUILD_DIR:-$top/build}
 "$build/bench/terminal/terminal_bench" "$@"
 "$build/bench/link/link_bench"
+"$build/bench/startup/startup_bench"

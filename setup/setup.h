@@ -5,7 +5,14 @@
 void read_printer();
 // True when setup.dat holds printer_info.
 bool write_printer();
+
+// The setup screen. It starts from setup.dat, or, when the last save failed,
+// from printer_info with its changes, so that leaving tries the save again.
 void edit_printer();
+// Copy the record into the setup screen's field texts and back; the monitor
+// type and the version are on no field.
+void get_printer_info();
+void put_printer_info();
 
 // The choices of the setup's fields; the texts of one list are equally long.
 extern const char *IO_PORT_LIST[2];

@@ -1,5 +1,6 @@
 // The built-in programmer as the line behind a UART.
 #include "sim/line.h"
+#include "platform/pc_chips.h"
 #include "platform/serial.h"
 
 namespace {
@@ -15,7 +16,8 @@ struct SIM_LINE : SERIAL_LINE {
     }
     void set_break(bool on) override { programmer_break(sim_programmer(com), on); }
     void send(int8u byte, usec when) override { programmer_hear(sim_programmer(com), byte, when); }
-    int8u modem_status() override { return 0xB0; } // DCD, DSR and CTS: the programmer is on
+    // The programmer is on: carrier, data set ready, clear to send.
+    int8u modem_status() override { return MSR_DCD | MSR_DSR | MSR_CTS; }
     void hang_up() override {
         PROGRAMMER &p = sim_programmer(com);
         programmer_hang_up(p);

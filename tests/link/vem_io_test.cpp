@@ -4,9 +4,11 @@
 #include "link_fixture.h"
 #include "platform/conio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -148,6 +150,10 @@ struct KEY_CASE {
     int16u queued; // bytes the PC queued for sending in all
 };
 
+void PrintTo(const KEY_CASE &c, std::ostream *os) {
+    *os << c.where << ", key after " << c.count << (c.on_sent ? " programmer" : " PC") << " bytes";
+}
+
 class KeyAtCheckPoint : public Exchange, public ::testing::WithParamInterface<KEY_CASE> {};
 
 // PC bytes of a write: greeting 16, e 1, w 3, block 105, r 3, w 3, block 17, d 1.
@@ -159,7 +165,19 @@ TEST_P(KeyAtCheckPoint, EndsTheExchangeWithItsResult) {
         key_after_sent(c.count);
     else
         key_after_heard(size_t(c.count));
+    std::vector<PORT_ACCESS> trace;
+    machine_trace(&trace);
     EXPECT_EQ((c.write ? write_vem : read_vem)(data, 1), c.result);
+    machine_trace(nullptr);
+    // The line ends with the break: a programmer that resets on it must not
+    // take bytes still queued behind it for commands.
+    auto break_on = std::find_if(trace.begin(), trace.end(), [](const PORT_ACCESS &a) {
+        return a.write && a.port == 0x3FB && (a.value & 0x40);
+    });
+    ASSERT_NE(break_on, trace.end());
+    EXPECT_EQ(std::count_if(break_on, trace.end(),
+                            [](const PORT_ACCESS &a) { return a.write && a.port == 0x3F8; }),
+              0);
     // Ended at once, not by the budget: after the key only the closing break
     // (at most 5 ticks) and the pause of 300 ms (at most 6 ticks) went by.
     EXPECT_LE(clock_tick - key_tick, 11u);
@@ -206,6 +224,10 @@ struct FAULT_CASE {
     int16 result;
     bool by_budget; // ends only when the 285 ticks are spent
 };
+
+void PrintTo(const FAULT_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Faulty : public Exchange, public ::testing::WithParamInterface<FAULT_CASE> {};
 

@@ -32,10 +32,17 @@ void PrintTo(const KeyCase &k, std::ostream *os) {
     *os << k.what;
 }
 
+// What the key is, each run of other characters one underscore: "Shift-Tab"
+// is Shift_Tab, "euro, not on the PC" euro_not_on_the_PC.
 std::string case_name(const ::testing::TestParamInfo<KeyCase> &info) {
     std::string name;
     for (const char *p = info.param.what; *p; ++p)
-        name += std::isalnum((unsigned char)*p) ? *p : '_';
+        if (std::isalnum((unsigned char)*p))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
     return name;
 }
 
@@ -78,11 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Backspace key code", true, KEY_BACKSPACE, nullptr, false, "\b"},
                       ch("Backspace as DEL", 127, "\b"), ch("Backspace as Ctrl-H", 8, "\b"),
                       ch("Tab", 9, "\t"), ch("Esc", 27, "\x1b"), ch("Ctrl-A", 1, "\x01"),
-                      ch("Ctrl-@", 0, ext(0x03)), ch("e acute", 0x00E9, "\x82"),
+                      ch("Ctrl-@ (NUL)", 0, ext(0x03)), ch("e acute", 0x00E9, "\x82"),
                       ch("u umlaut", 0x00FC, "\x81"), ch("light shade", 0x2591, "\xB0"),
                       ch("check mark", 0x221A, "\xFB"), ch("no-break space", 0x00A0, "\xFF"),
                       ch("smiley", 0x263A, "\x01"), ch("euro, not on the PC", 0x20AC, ""),
-                      KeyCase{"resize", true, KEY_RESIZE, nullptr, false, ""}));
+                      KeyCase{"resize", true, KEY_RESIZE, nullptr, false, ""}),
+    case_name);
 
 // Terminals send Alt as Esc and the character; Alt-1 to Alt-0 stand in for
 // F1 to F10.

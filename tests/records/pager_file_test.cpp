@@ -216,7 +216,7 @@ TEST_F(PagerFile, IndexedLines) {
                          "\tuser_message[5]=[ABC]\n"
                          "\tcapcode[6]=[0000024]\n"
                          "\tcapcode[-1]=[0000024]\n"),
-              4u);
+              3u); // four bad lines: only the first three of a reading sound
     expect_defaults();
     // A missing index or message is a line without effect, and no tone.
     EXPECT_EQ(load_lines("\tturn_on_message\n\tturn_on_message[1]\n\tuser_message[2]=[]\n"), 0u);

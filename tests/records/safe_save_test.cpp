@@ -1,14 +1,45 @@
 #include "image/vem.h"
 #include "pager/edit.h"
+#include "platform/dosfile.h"
 #include "records/pager_info.h"
 #include "records/records.h"
 #include "tests/support/temp_folder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+// Hard links as the file system makes them, or every one refused with an
+// error number, as on a disk that has none.
+int link_fails_with = 0;
+extern "C" int link(const char *from, const char *to) noexcept {
+    if (link_fails_with) {
+        errno = link_fails_with;
+        return -1;
+    }
+    return linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+// Names exchanged in one step as the file system does it, or not at all, as
+// on a file system that cannot.
+bool exchange_fails = false;
+extern "C" int renameat2(int from_dir, const char *from, int to_dir, const char *to,
+                         unsigned flags) noexcept {
+    if (exchange_fails && (flags & RENAME_EXCHANGE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+}
 
 namespace {
 
@@ -145,18 +176,114 @@ TEST_F(SafeSave, FullDiskLeavesBothFiles) {
     expect_unchanged();
 }
 
-TEST_F(SafeSave, BackupThatCannotBeReplacedLeavesBothFiles) {
+struct BACKUP_CASE {
+    const char *name;
+    int link_error;     // every hard link fails with it; 0: links work
+    bool backup_folder; // a folder stands where the backup belongs
+    bool no_exchange;   // the file system cannot exchange two names
+};
+
+void PrintTo(const BACKUP_CASE &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BackupCase : public SafeSave, public ::testing::WithParamInterface<BACKUP_CASE> {
+  protected:
+    void TearDown() override {
+        link_fails_with = 0;
+        exchange_fails = false;
+        SafeSave::TearDown();
+    }
+};
+
+// Where the previous version cannot be kept the new one is saved all the
+// same, with the tone; where it can, by a link or else by a rename, it is
+// the backup.
+TEST_P(BackupCase, NewVersionIsSavedWhetherOrNotTheBackupCanBeMade) {
+    const BACKUP_CASE &c = GetParam();
     two_versions();
-    // A folder where the backup belongs: the last step of the save fails,
-    // and the steps before it are undone.
-    std::filesystem::remove("data/x.old");
-    std::filesystem::create_directories("data/x.old/inside");
-    before_old.clear();
-    write_pager("x");
-    EXPECT_EQ(tones(), 1u);
-    EXPECT_EQ(get("data/x.dat"), before_dat);
-    EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
-    EXPECT_EQ(listing("data"), "x.dat x.old");
+    if (c.backup_folder) {
+        std::filesystem::remove("data/x.old");
+        std::filesystem::create_directories("data/x.old/inside");
+    }
+    link_fails_with = c.link_error;
+    exchange_fails = c.no_exchange;
+    EXPECT_TRUE(write_pager("x"));
+    link_fails_with = 0;
+    exchange_fails = false;
+    EXPECT_EQ(tones(), c.backup_folder ? 1u : 0u);
+    EXPECT_NE(get("data/x.dat").find("=33333\r\n"), std::string::npos);
+    if (c.backup_folder)
+        EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
+    else
+        EXPECT_EQ(get("data/x.old"), before_dat);
+    EXPECT_EQ(listing("data"), "x.dat x.old"); // nothing left over beside them
+    std::memset(&pager_info, 0, sizeof pager_info);
+    read_pager("x");
+    EXPECT_STREQ(pager_info.security_code, "33333");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, BackupCase,
+    ::testing::Values(BACKUP_CASE{"backup_folder", 0, true, false},
+                      BACKUP_CASE{"no_exchange", 0, false, true},
+                      BACKUP_CASE{"no_exchange_backup_folder", 0, true, true},
+                      BACKUP_CASE{"no_hard_links", EPERM, false, true},
+                      BACKUP_CASE{"no_hard_links_backup_folder", EPERM, true, true},
+                      BACKUP_CASE{"link_error", EIO, false, true},
+                      BACKUP_CASE{"link_error_backup_folder", EIO, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Saves killed at random moments: the record is always one version whole,
+// the backup an earlier one whole, at most one temporary file is left, and
+// the next save clears it away.
+std::string version_text(int n) {
+    std::string text = "version " + std::to_string(n) + "\n";
+    while (text.size() < 60000)
+        text += "line of version " + std::to_string(n) + "\n";
+    return text + "end\n";
+}
+
+int version_of(const std::string &text) {
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+        if (text == version_text(n)) return n;
+    return -1;
+}
+
+void save_version(int n) {
+    FILE *f = dos_fopen_replace("data/k.dat", "data/k.old", "wb");
+    if (!f) return;
+    std::string text = version_text(n);
+    std::fwrite(text.data(), 1, text.size(), f);
+    dos_commit(f);
+}
+
+TEST_F(SafeSave, SavesKilledAtRandomLoseNothing) {
+    std::filesystem::create_directories("data");
+    save_version(0);
+    save_version(1);
+    std::mt19937 random(22);
+    for (int kill_number = 0; kill_number < 40; ++kill_number) {
+        SCOPED_TRACE(kill_number);
+        int before = version_of(get("data/k.dat"));
+        pid_t child = fork();
+        if (child == 0) {
+            for (int n = before + 1;; ++n)
+                save_version(n % 10);
+        }
+        usleep(useconds_t(random() % 4000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        int now = version_of(get("data/k.dat"));
+        int backup = version_of(get("data/k.old"));
+        ASSERT_GE(now, 0) << "the record is not one version whole";
+        ASSERT_GE(backup, 0) << "the backup is not one version whole";
+        EXPECT_NE(now, backup);
+        std::string files = listing("data");
+        EXPECT_LE(std::count(files.begin(), files.end(), ' '), 2) << files;
+    }
+    save_version(0);
+    EXPECT_EQ(listing("data"), "k.dat k.old");
 }
 
 } // namespace

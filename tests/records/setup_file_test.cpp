@@ -1,4 +1,5 @@
 #include "records/printer_info.h"
+#include "records/records.h"
 #include "setup/setup.h"
 #include "tests/support/temp_folder.h"
 
@@ -111,6 +112,24 @@ TEST_F(SetupFile, OnlyTheSetupBlockIsTaken) {
     EXPECT_EQ(tones(), 1u);
     EXPECT_STREQ(printer_info.io_port, "COM3");
     EXPECT_STREQ(printer_info.monitor_type, "EGA");
+}
+
+} // namespace
+
+namespace {
+
+// A damaged or foreign file of thousands of unreadable lines sounds only the
+// first few tones, so it opens at once, and the good lines among them count.
+TEST_F(SetupFile, ManyBadLinesSoundOnlyTheFirstTones) {
+    std::string lines;
+    for (int i = 0; i < 41000; ++i)
+        lines += i == 20000 ? "\tio_port=COM2\n" : "\tgarbage" + std::to_string(i) + "=1\n";
+    usec before = clock_now();
+    EXPECT_EQ(load_lines(lines), size_t(SOUNDED_REFUSALS));
+    EXPECT_LE(clock_now() - before, usec(SOUNDED_REFUSALS) * 29000);
+    EXPECT_STREQ(printer_info.io_port, "COM2");
+    // Each reading has its own count: the next one sounds again.
+    EXPECT_EQ(load_lines("\tprinter[9]=X\n"), 1u);
 }
 
 } // namespace

@@ -4,12 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct KeyCase {
     std::string bytes;
     int code;
 };
+
+std::string hex(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// The keyboard's bytes and the code they give, both in hex: 0x00_0x3B_gives_0x80.
+std::string case_name(const KeyCase &c) {
+    std::string name;
+    for (unsigned char b : c.bytes)
+        name += hex(b) + "_";
+    return name + "gives_" + hex(c.code);
+}
+
+void PrintTo(const KeyCase &c, std::ostream *os) {
+    *os << case_name(c);
+}
 
 class GetKey : public ::testing::TestWithParam<KeyCase> {};
 
@@ -36,12 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{pc_ext(0x00), 0},
         // Characters typed with Alt and the keypad come back unchanged.
         KeyCase{"\x80", 128}, KeyCase{"\x94", 148}, KeyCase{"\x95", 149}, KeyCase{"\xFF", 255}),
-    [](const ::testing::TestParamInfo<KeyCase> &info) {
-        std::string name;
-        for (unsigned char c : info.param.bytes)
-            name += "x" + std::to_string(c);
-        return name + "_gives_" + std::to_string(info.param.code);
-    });
+    [](const ::testing::TestParamInfo<KeyCase> &info) { return case_name(info.param); });
 
 TEST(GetKey, ReadsOneKeyAtATime) {
     headless_start();

@@ -1,0 +1,74 @@
+// Time from start to the splash window in a real terminal, with no setup.dat
+// and with a damaged one: 10 MB of random bytes (no 0x1A or 0xFF, which end
+// a file) in place of the setup record. Prints both and their ratio; it
+// checks nothing. Usage:
+//   startup_bench [runs, default 5]
+#include "tests/e2e/terminal.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds until the splash shows, or -1 when it never did.
+double time_to_splash(const fs::path &dir) {
+    Terminal t;
+    auto started = Clock::now();
+    if (!t.start({NORVAK_PROGRAM}, dir.string())) return -1;
+    if (!t.wait_text(8, 27, "Norvak Programming Software", 600000)) return -1;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    t.stop();
+    return ms;
+}
+
+double median_of(const fs::path &dir, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(time_to_splash(dir));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::string tmpl = (fs::temp_directory_path() / "norvak-startup-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 0;
+    fs::path dir = tmpl;
+    fs::create_directory(dir / "help");
+    fs::create_directory(dir / "data");
+
+    double clean = median_of(dir, runs);
+
+    std::mt19937 random(1994);
+    std::string bytes(10 << 20, '\0');
+    for (char &c : bytes) {
+        int b;
+        do
+            b = int(random() & 0xFF);
+        while (b == 0x1A || b == 0xFF);
+        c = char(b);
+    }
+    std::ofstream(dir / "setup.dat", std::ios::binary) << bytes;
+    double damaged = median_of(dir, runs);
+
+    std::printf("start-up to the splash, median of %d runs\n", runs);
+    std::printf("  no setup.dat:            %8.1f ms\n", clean);
+    std::printf("  10 MB damaged setup.dat: %8.1f ms  (%.2fx)\n", damaged,
+                clean > 0 ? damaged / clean : 0.0);
+    fs::remove_all(dir);
+    return 0;
+}
