@@ -1,6 +1,7 @@
 // The real terminal under the console, keyboard and speaker, through ncursesw.
-// The console's cells are copied to the curses screen whenever the program is
-// about to sleep and they changed, so curses sends only the cells that differ.
+// Whenever the program is about to sleep, the console's cells that changed
+// since the last frame are copied to the curses screen, and curses sends only
+// the cells that differ from what the terminal shows.
 #include "platform/terminal.h"
 #include "platform/cp437.h"
 #include "platform/events.h"
@@ -26,10 +27,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace {
 
 enum { SHOWN_ROWS = 24 }; // row 25 of the console is never shown
+// A window being dragged sends a stream of size changes: the screen is drawn
+// again once no change has come for this long.
+const usec RESIZE_SETTLE = 60000;
+const unsigned char CTRL_L = 12;
 
 volatile sig_atomic_t active = 0;
 SCREEN *curses_screen = nullptr;
@@ -38,15 +44,27 @@ termios shell_modes;
 // cannot be called: worked out in advance, written in one go.
 char restore_bytes[256];
 size_t restore_length = 0;
+// A terminal without a screen of its own for full-screen programs is cleared
+// on the way out, so that the shell's prompt starts on a clean line.
+char clear_bytes[64];
+size_t clear_length = 0;
 int resize_pipe[2] = {-1, -1};
+int settle_event = 0; // the redraw after a resize, while the size still changes
 
 int colours = 0;      // 0: plain, with reverse video for a coloured background
 short pair_of[16][8]; // colour pair of each foreground and background, 0: none yet
 short next_pair = 1;
 unsigned long drawn_generation = 0;
-bool draw_all = true; // the terminal's picture is unknown: draw every cell
-bool showing_notice = false;
+bool draw_all = true;  // the terminal's picture is unknown: draw every cell
 int cursor_shown = -1; // curses cursor visibility last set
+// The console's cells as they were last copied to curses (valid unless draw_all).
+CELL drawn[SHOWN_ROWS][SCREEN_COLS];
+// Where the console stands on a terminal larger than it: centred.
+int top = 0, left = 0;
+// Too small a terminal shows a notice; keys typed meanwhile wait here, so
+// that nothing happens unseen behind it.
+bool too_small = false;
+std::string held_keys;
 
 struct GLYPH {
     wchar_t ch;
@@ -54,8 +72,14 @@ struct GLYPH {
 };
 GLYPH glyphs[256];
 
-const int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
-struct sigaction old_actions[sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]];
+// Every signal whose default action ends the program; the real-time signals
+// (which end it too) are added where they are caught.
+const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                             SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                             SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                             SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+struct sigaction old_actions[NSIG];
+bool caught[NSIG];
 struct sigaction old_winch_action;
 
 // Every byte shows as its code page 437 glyph when the locale can write it in
@@ -103,29 +127,71 @@ void set_cursor(int visibility) {
     cursor_shown = visibility;
 }
 
+// The notice of a terminal too small, its words wrapped to the terminal's width.
 void draw_notice() {
     erase();
-    char text[100];
+    char text[200];
     std::snprintf(text, sizeof text,
-                  "Norvak needs a terminal of at least 80x24; this one is %dx%d.", COLS, LINES);
-    mvaddstr(0, 0, text);
+                  "Norvak needs a terminal of at least %dx%d; this one is %dx%d. It goes on "
+                  "once the terminal is large enough.",
+                  int(SCREEN_COLS), int(SHOWN_ROWS), COLS, LINES);
+    const char *p = text;
+    for (int row = 0; row < LINES && *p; ++row) {
+        while (*p == ' ')
+            ++p;
+        int length = int(std::strlen(p));
+        if (length > COLS) {
+            // The last space that leaves a whole word on this row; a word
+            // wider than the terminal is cut.
+            length = COLS;
+            while (length > 0 && p[length] != ' ')
+                --length;
+            if (length == 0) length = COLS;
+        }
+        mvaddnstr(row, 0, p, length);
+        p += length;
+    }
+    leaveok(stdscr, TRUE);
     set_cursor(0);
     refresh();
 }
 
+bool same_cell(CELL a, CELL b) {
+    return a.ch == b.ch && a.attr == b.attr;
+}
+
+// Copies to curses the cells that changed since the last frame, in runs.
+void copy_changed_cells() {
+    const SCREEN_STATE &s = screen_state();
+    cchar_t run[SCREEN_COLS];
+    for (int r = 0; r < SHOWN_ROWS; ++r) {
+        const CELL *now = s.cells[r];
+        if (!draw_all && std::memcmp(now, drawn[r], sizeof drawn[r]) == 0) continue;
+        for (int c = 0; c < SCREEN_COLS;) {
+            if (!draw_all && same_cell(now[c], drawn[r][c])) {
+                ++c;
+                continue;
+            }
+            int from = c;
+            while (c < SCREEN_COLS && (draw_all || !same_cell(now[c], drawn[r][c]))) {
+                run[c - from] = cell_glyph(now[c]);
+                drawn[r][c] = now[c];
+                ++c;
+            }
+            mvadd_wchnstr(top + r, left + from, run, c - from);
+        }
+    }
+    draw_all = false;
+}
+
 void draw_console() {
     const SCREEN_STATE &s = screen_state();
-    cchar_t row[SCREEN_COLS];
-    for (int r = 0; r < SHOWN_ROWS; ++r) {
-        for (int c = 0; c < SCREEN_COLS; ++c)
-            row[c] = cell_glyph(s.cells[r][c]);
-        mvadd_wchnstr(r, 0, row, SCREEN_COLS);
-    }
+    copy_changed_cells();
     int visibility = s.cursor_shape == NOCURSOR ? 0 : s.cursor_shape == SOLIDCURSOR ? 2 : 1;
-    if (s.cursor_row > SHOWN_ROWS)
-        visibility = 0;
-    else
-        move(s.cursor_row - 1, s.cursor_col - 1);
+    if (s.cursor_row > SHOWN_ROWS) visibility = 0;
+    // A hidden cursor is left wherever the last cell put it.
+    leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
+    if (visibility) move(top + s.cursor_row - 1, left + s.cursor_col - 1);
     // Hide before and show after the cells go out, so the cursor never
     // stands visible on its way.
     if (visibility == 0) set_cursor(0);
@@ -135,19 +201,41 @@ void draw_console() {
 
 // Before the program sleeps: show what changed since the last time.
 void draw() {
-    if (!active) return;
+    if (!active || event_pending(settle_event)) return;
+    if (too_small) {
+        if (draw_all) draw_notice();
+        draw_all = false;
+        return;
+    }
     const SCREEN_STATE &s = screen_state();
     if (!draw_all && s.generation == drawn_generation) return;
     drawn_generation = s.generation;
-    draw_all = false;
-    if (LINES < SHOWN_ROWS || COLS < SCREEN_COLS) {
-        draw_notice();
-        showing_notice = true;
-        return;
-    }
-    if (showing_notice) erase();
-    showing_notice = false;
     draw_console();
+}
+
+// Everything is sent again at the next frame, whatever curses thinks the
+// terminal shows.
+void repaint() {
+    clearok(curscr, TRUE);
+    draw_all = true;
+}
+
+// The console's place on a terminal of LINES x COLS.
+void place_console() {
+    too_small = LINES < SHOWN_ROWS || COLS < SCREEN_COLS;
+    top = too_small ? 0 : (LINES - SHOWN_ROWS) / 2;
+    left = too_small ? 0 : (COLS - SCREEN_COLS) / 2;
+    if (too_small) return;
+    for (unsigned char byte : held_keys)
+        key_queue_push(byte);
+    held_keys.clear();
+}
+
+void deliver_key(unsigned char byte) {
+    if (too_small)
+        held_keys += char(byte);
+    else
+        key_queue_push(byte);
 }
 
 void ring_bell() {
@@ -158,7 +246,7 @@ void push_key(bool is_code, wint_t code, bool alt) {
     unsigned char bytes[2];
     int n = pc_key_bytes(is_code, int(code), is_code ? keyname(int(code)) : nullptr, alt, bytes);
     for (int i = 0; i < n; ++i)
-        key_queue_push(bytes[i]);
+        deliver_key(bytes[i]);
 }
 
 bool input_hung_up() {
@@ -187,12 +275,17 @@ void read_keys() {
                 got = get_wch(&ch);
                 continue;
             }
-            key_queue_push(27);
+            deliver_key(27);
             got = after;
             ch = next;
             continue;
         }
-        push_key(got == KEY_CODE_YES, ch, false);
+        // Ctrl-L asks for the whole terminal to be drawn again, as in every
+        // full-screen program; the system never sees it.
+        if (got == OK && ch == CTRL_L)
+            repaint();
+        else
+            push_key(got == KEY_CODE_YES, ch, false);
         got = get_wch(&ch);
     }
 }
@@ -203,16 +296,23 @@ void on_resize_signal(int) {
     errno = saved;
 }
 
+// The size has stopped changing: take it and draw everything anew.
+void settle_resize() {
+    settle_event = 0;
+    winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resize_term(ws.ws_row, ws.ws_col);
+    place_console();
+    erase();
+    repaint();
+}
+
 void resize() {
     char drain[64];
     while (read(resize_pipe[0], drain, sizeof drain) > 0) {
     }
-    winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
-    erase();
-    clearok(curscr, TRUE);
-    draw_all = true;
+    event_cancel(settle_event);
+    settle_event = event_at(clock_now() + RESIZE_SETTLE, settle_resize);
 }
 
 // Gives the terminal back without curses: usable from a signal handler.
@@ -231,19 +331,41 @@ void on_fatal_signal(int sig) {
     raise(sig);
 }
 
-int restore_byte(int c) {
-    if (restore_length < sizeof restore_bytes) restore_bytes[restore_length++] = char(c);
+char *bytes_into = nullptr;
+size_t *length_into = nullptr;
+size_t room_into = 0;
+
+int put_byte(int c) {
+    if (*length_into < room_into) bytes_into[(*length_into)++] = char(c);
     return c;
 }
 
-// What endwin sends, worked out now for the signal handler: attributes off,
-// cursor shown, keypad back to normal, the shell's screen back.
+// A terminal capability's bytes, worked out now, added to a buffer.
+void add_capability(const char *cap, char *bytes, size_t *length, size_t room) {
+    const char *s = tigetstr(cap);
+    if (!s || s == (const char *)-1) return;
+    bytes_into = bytes;
+    length_into = length;
+    room_into = room;
+    tputs(s, 1, put_byte);
+}
+
+bool has_capability(const char *cap) {
+    const char *s = tigetstr(cap);
+    return s && s != (const char *)-1;
+}
+
+// What endwin sends, worked out now for the signal handler: colours and
+// attributes off, cursor shown, keypad back to normal, the shell's screen
+// back (or a clean one).
 void prepare_restore_bytes() {
-    restore_length = 0;
-    for (const char *cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-        const char *s = tigetstr(cap);
-        if (s && s != (const char *)-1) tputs(s, 1, restore_byte);
-    }
+    restore_length = clear_length = 0;
+    if (!has_capability("rmcup"))
+        add_capability("clear", clear_bytes, &clear_length, sizeof clear_bytes);
+    for (const char *cap : {"op", "sgr0", "cnorm", "rmkx", "rmcup"})
+        add_capability(cap, restore_bytes, &restore_length, sizeof restore_bytes);
+    for (size_t i = 0; i < clear_length && restore_length < sizeof restore_bytes; ++i)
+        restore_bytes[restore_length++] = clear_bytes[i];
 }
 
 void catch_signals() {
@@ -251,12 +373,17 @@ void catch_signals() {
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]; ++i) {
-        sigaction(CAUGHT_SIGNALS[i], nullptr, &old_actions[i]);
+    auto catch_one = [&](int sig) {
+        caught[sig] = false;
+        if (sigaction(sig, nullptr, &old_actions[sig]) != 0) return;
         // A signal the shell told us to ignore (nohup) stays ignored.
-        if (old_actions[i].sa_handler == SIG_IGN) continue;
-        sigaction(CAUGHT_SIGNALS[i], &action, nullptr);
-    }
+        if (old_actions[sig].sa_handler == SIG_IGN) return;
+        caught[sig] = sigaction(sig, &action, nullptr) == 0;
+    };
+    for (int sig : FATAL_SIGNALS)
+        catch_one(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        catch_one(sig);
     struct sigaction winch {};
     winch.sa_handler = on_resize_signal;
     winch.sa_flags = SA_RESTART;
@@ -265,8 +392,9 @@ void catch_signals() {
 }
 
 void release_signals() {
-    for (size_t i = 0; i < sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]; ++i)
-        sigaction(CAUGHT_SIGNALS[i], &old_actions[i], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (caught[sig]) sigaction(sig, &old_actions[sig], nullptr);
+    std::memset(caught, 0, sizeof caught);
     sigaction(SIGWINCH, &old_winch_action, nullptr);
 }
 
@@ -278,7 +406,8 @@ void close_resize_pipe() {
 }
 
 // The cursor and function keys in the forms terminals send when they ignore
-// the keypad mode curses asked for, so that both forms work.
+// the keypad mode curses asked for, so that both forms work; and the keypad's
+// Enter in keypad mode, which not every terminal description names.
 void define_other_key_forms() {
     struct FORM {
         const char *bytes;
@@ -292,7 +421,7 @@ void define_other_key_forms() {
         {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033OP", KEY_F(1)},
         {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
         {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
-        {"\033[14~", KEY_F(4)}, {"\033[Z", KEY_BTAB},
+        {"\033[14~", KEY_F(4)}, {"\033[Z", KEY_BTAB},   {"\033OM", KEY_ENTER},
     };
     for (const FORM &f : FORMS)
         if (key_defined(f.bytes) == 0) define_key(f.bytes, f.code);
@@ -301,6 +430,37 @@ void define_other_key_forms() {
 bool colours_wanted() {
     const char *no_color = std::getenv("NO_COLOR");
     return !(no_color && *no_color) && has_colors();
+}
+
+// Whether the terminal named by TERM can run a full-screen program; if not,
+// says on standard error what is missing. Nothing is sent to the terminal.
+bool terminal_usable() {
+    const char *term = std::getenv("TERM");
+    if (!term || !*term) {
+        std::fputs("norvak: TERM is not set, so the terminal type is unknown; set it to the "
+                   "terminal's type, for example TERM=xterm-256color\n",
+                   stderr);
+        return false;
+    }
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+        std::fprintf(stderr,
+                     "norvak: the terminal type \"%s\" is not known here (no terminfo entry); "
+                     "set TERM to the terminal's type, for example TERM=xterm-256color\n",
+                     term);
+        return false;
+    }
+    bool addressable = has_capability("cup");
+    del_curterm(cur_term);
+    if (!addressable) {
+        std::fprintf(stderr,
+                     "norvak: the terminal type \"%s\" cannot move the cursor, which a "
+                     "full-screen program needs; use a terminal that can, for example "
+                     "TERM=xterm-256color\n",
+                     term);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -312,6 +472,7 @@ bool terminal_start() {
                    stderr);
         return false;
     }
+    if (!terminal_usable()) return false;
     std::setlocale(LC_ALL, "");
     tcgetattr(STDOUT_FILENO, &shell_modes);
     if (pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -337,15 +498,21 @@ bool terminal_start() {
     set_escdelay(25); // a lone Esc is taken as Esc after 25 ms
     typeahead(-1);    // never leave a picture half drawn because a key is waiting
     colours = 0;
-    if (colours_wanted() && start_color() == OK && COLORS >= 8) colours = COLORS;
+    if (colours_wanted() && start_color() == OK && COLORS >= 8) {
+        colours = COLORS;
+        // Colour pair 0, which curses goes back to after every frame and
+        // which fills the terminal around the screen, is the terminal's own.
+        use_default_colors();
+    }
     std::memset(pair_of, 0, sizeof pair_of);
     next_pair = 1;
     cursor_shown = -1;
     choose_glyphs();
     prepare_restore_bytes();
+    held_keys.clear();
+    place_console();
     active = 1;
     draw_all = true;
-    showing_notice = false;
 
     static bool exit_hook = false;
     if (!exit_hook) std::atexit(terminal_end);
@@ -364,8 +531,14 @@ void terminal_end() {
     active = 0;
     unwatch_fd(STDIN_FILENO);
     unwatch_fd(resize_pipe[0]);
+    event_cancel(settle_event);
+    settle_event = 0;
     set_bell_output(nullptr);
     endwin();
+    if (clear_length) {
+        std::fflush(stdout);
+        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, clear_bytes, clear_length);
+    }
     delscreen(curses_screen);
     curses_screen = nullptr;
     release_signals();

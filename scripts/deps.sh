@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when
-# they are missing. Uses sudo when not run as root.
+# Installs the Debian packages that are missing. With no argument: what
+# building and running the program needs. "test": also what the tests need
+# (GoogleTest, libvterm, clang with its fuzzing runtime). "bench": the test
+# packages and the programs the benchmarks measure against. Uses sudo when
+# not run as root.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev libvterm-dev libgtest-dev libgmock-dev
-          clang libclang-rt-dev)
+packages=(g++ make cmake pkg-config libncurses-dev)
+case "${1:-}" in
+"") ;;
+test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev) ;;
+bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev dialog) ;;
+*)
+    echo "usage: $0 [test|bench]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

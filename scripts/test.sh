@@ -3,12 +3,12 @@
 # undefined or thread builds and tests with that sanitizer in build-SANITIZE/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" test
 if [ -n "${SANITIZE:-}" ]; then
     export BUILD_DIR=$top/build-$SANITIZE
-    "$top/scripts/build.sh" -DNORVAK_SANITIZE="$SANITIZE"
+    "$top/scripts/build.sh" -DNORVAK_TESTS=ON -DNORVAK_SANITIZE="$SANITIZE"
 else
-    "$top/scripts/build.sh"
+    "$top/scripts/build.sh" -DNORVAK_TESTS=ON
 fi
 cd "${BUILD_DIR:-$top/build}"
 ctest --output-on-failure -j"$(nproc)"

@@ -16,16 +16,26 @@ const char USAGE[] =
     "usage: norvak-sim [--tty PATH] [--pager FILE] [--silent] [--lose-echo N]\n"
     "                  [--wrong-byte N]\n"
     "                  [--bad-checksum] [--noise TEXT] [--stop-after N] [--slow MS]\n"
+    "       norvak-sim --help | --version\n"
     "Serves a VEM programmer with a pager in it at 2400 bit/s 8N2. Without --tty it\n"
-    "opens a pseudo-terminal and prints the path to give the program, e.g.\n"
+    "opens a pseudo-terminal. The first line it prints is the path of its line, to\n"
+    "give the program, e.g.\n"
     "  NORVAK_COM1=/dev/pts/7 norvak\n"
+    "then it tells each line setting the program's side chooses, and each save.\n"
     "--pager FILE keeps the pager's 128 bytes in FILE (read at start, written after\n"
-    "every programming). The other options are faults for tests.\n";
+    "every programming). The other options are faults for tests:\n"
+    "  --silent         answers nothing at all\n"
+    "  --lose-echo N    does not send echo number N (from 0) of a session\n"
+    "  --bad-checksum   the checksum after a whole-memory read is off by one\n"
+    "  --noise TEXT     sends TEXT before every end mark\n"
+    "  --stop-after N   sends nothing more after N bytes of a session\n"
+    "  --slow MS        pauses MS milliseconds before each answer\n";
 
 FAR_END end;
 PROGRAMMER programmer;
 std::string pager_file;
 LINE_FORMAT seen{0, 0, 0, 0};
+bool told_format = false;
 
 const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
 
@@ -39,12 +49,16 @@ void check_format() {
     bool set = end.settings_set;
     end.settings_set = false;
     if (same_format(now, seen) && !set) return;
+    bool matches = programmer_answers(now);
     if (!same_format(now, seen))
-        std::printf("line %u %d%c%d\n", unsigned(now.bit_rate), now.data_bits,
-                    PARITY_LETTER[now.parity % 5], now.stop_bits);
+        std::printf("line %u %d%c%d (bit/s, data bits, parity, stop bits) %s: %s\n",
+                    unsigned(now.bit_rate), now.data_bits, PARITY_LETTER[now.parity % 5],
+                    now.stop_bits, told_format ? "set by the program's side" : "to begin with",
+                    matches ? "the programmer's format, so it answers"
+                            : "not the programmer's 2400 8N2, so it does not answer");
+    told_format = true;
     seen = now;
     std::fflush(stdout);
-    bool matches = programmer_answers(now);
     if (matches || set) programmer_session(programmer);
     programmer.line_matches = matches;
 }
@@ -68,18 +82,21 @@ void readable() {
     if (programmer.written && !pager_file.empty()) {
         programmer.written = false;
         if (programmer_save(programmer, pager_file))
-            std::printf("saved %s\n", pager_file.c_str());
+            std::printf("pager programmed: its 128 bytes saved in %s\n", pager_file.c_str());
         else
             std::fprintf(stderr, "norvak-sim: cannot write %s\n", pager_file.c_str());
         std::fflush(stdout);
     }
 }
 
+// The whole number after option i; i moves past it only when there is one.
 bool number_argument(int &i, int argc, char **argv, long &value) {
     if (i + 1 >= argc) return false;
     char *stop;
-    value = std::strtol(argv[++i], &stop, 10);
-    return *stop == 0 && value >= 0;
+    value = std::strtol(argv[i + 1], &stop, 10);
+    if (!*argv[i + 1] || *stop != 0 || value < 0) return false;
+    ++i;
+    return true;
 }
 
 } // namespace
@@ -108,9 +125,26 @@ int main(int argc, char **argv) {
             programmer.faults.stop_after = n;
         else if (a == "--slow" && number_argument(i, argc, argv, n))
             programmer.faults.answer_delay = usec(n) * 1000;
-        else {
-            std::fputs(USAGE, a == "--help" ? stdout : stderr);
-            return a == "--help" ? 0 : 2;
+        else if (a == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("norvak-sim %s, the VEM programmer simulator of Norvak Programming "
+                        "Software\n",
+                        NORVAK_VERSION);
+            return 0;
+        } else {
+            bool known = a == "--tty" || a == "--pager" || a == "--noise" || a == "--lose-echo" ||
+                         a == "--stop-after" || a == "--slow";
+            if (!known)
+                std::fprintf(stderr, "norvak-sim: unknown option %s\n", a.c_str());
+            else if (i + 1 >= argc)
+                std::fprintf(stderr, "norvak-sim: %s needs a value\n", a.c_str());
+            else
+                std::fprintf(stderr, "norvak-sim: %s needs a whole number, not %s\n", a.c_str(),
+                             argv[i + 1]);
+            std::fputs(USAGE, stderr);
+            return 2;
         }
     }
     if (!pager_file.empty()) programmer_load(programmer, pager_file);
@@ -120,7 +154,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "norvak-sim: %s: %s\n", tty ? tty : "pseudo-terminal", error.c_str());
         return 1;
     }
+    // The path alone first, for scripts that read it.
     std::printf("%s\n", end.path.c_str());
+    std::printf("programmer with a pager in it, on %s: NORVAK_COM1=%s norvak\n", end.path.c_str(),
+                end.path.c_str());
     std::fflush(stdout);
     check_format();
     // Its own bytes leave at the line's pace: on a tty the kernel keeps it, so

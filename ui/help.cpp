@@ -3,6 +3,7 @@
 // every page, so nothing of it is held between pages.
 #include "platform/conio.h"
 #include "platform/dosfile.h"
+#include "platform/program_folder.h"
 #include "records/readers.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 MENU help = {
     8,           1,
@@ -27,6 +29,33 @@ const int HELP_FILE_SIZE = 296;
 
 int window_width(const MENU *menu) {
     return menu->y2 - menu->y1 - 2;
+}
+
+bool readable(const char *path) {
+    FILE *handle = dos_fopen(path, "r");
+    if (handle) std::fclose(handle);
+    return handle != nullptr;
+}
+
+// The help folders beside the program: the installed one (the program in
+// bin/, the texts in share/norvak/help/) and the one of the build tree.
+const char *const PROGRAM_HELP_FOLDERS[] = {"/../share/norvak/help/", "/help/"};
+
+// The path of a help file: the current folder's help folder first, as
+// always, then the ones beside the program. A file found nowhere keeps the
+// current folder's path, which the not-found message shows.
+void find_help_file(const char *name, char *help_file) {
+    std::snprintf(help_file, HELP_FILE_SIZE, ".\\help\\%s", name);
+    if (readable(help_file)) return;
+    std::string folder = program_folder();
+    if (folder.empty()) return;
+    for (const char *below : PROGRAM_HELP_FOLDERS) {
+        std::string path = folder + below + name;
+        if (path.size() < size_t(HELP_FILE_SIZE) && readable(path.c_str())) {
+            std::snprintf(help_file, HELP_FILE_SIZE, "%s", path.c_str());
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -62,7 +91,7 @@ void run_help(const char *user_help_file) {
     const int help_window_size = help.x2 - help.x1 - 1;
     char help_file[HELP_FILE_SIZE] = "";
     int16 line = 1;
-    if (user_help_file) std::snprintf(help_file, sizeof help_file, ".\\help\\%s", user_help_file);
+    if (user_help_file) find_help_file(user_help_file, help_file);
 
     show_menu(&help);
     if (!user_help_file || show_page(&help, help_file, 1) == 0) {

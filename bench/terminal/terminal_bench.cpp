@@ -1,17 +1,21 @@
 // Runs the program in a real terminal and prints what it costs: CPU while it
 // waits at the main menu, bytes sent for the first draw and for one highlight
 // move, time to the first complete frame, how soon a lone Esc ends the
-// program, peak memory. Usage:
+// program, peak memory; and, beside `dialog --menu` with four items run on
+// the same pseudo-terminal, the bytes and CPU of a highlight move, the bytes
+// of the first frame and of a storm of resizes. Usage:
 //   terminal_bench [idle seconds, default 10]
 #include "tests/e2e/terminal.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,9 +77,115 @@ void settle(Terminal &t) {
     }
 }
 
+// Output that follows a key: whatever comes until a quiet spell of quiet_ms.
+void answer(Terminal &t, int quiet_ms) {
+    if (!t.pump(2000)) return;
+    while (t.pump(quiet_ms)) {
+    }
+}
+
 int fail(Terminal &t, const char *what) {
     std::printf("could not measure: %s\n%s", what, t.dump().c_str());
     return 0; // a benchmark reports, it does not fail
+}
+
+// What one menu program costs in the same terminal, measured the same way.
+struct MENU_COST {
+    bool measured = false;
+    size_t first_frame_bytes = 0;
+    double bytes_per_move = 0;
+    double cpu_us_per_move = 0; // scheduler time of the program
+    size_t storm_bytes = 0;
+    int storm_steps = 0;
+};
+
+// Starts a menu program, takes its first frame, gets to the menu with the
+// keys of `to_menu`, then moves the highlight with the keys of `moves` over
+// and over, then drags the window through a storm of sizes. ready() tells
+// that the first frame is complete.
+MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &dir,
+                       const std::function<bool(const Terminal &)> &ready,
+                       const std::vector<const char *> &to_menu,
+                       const std::vector<const char *> &moves, int rounds) {
+    MENU_COST cost;
+    Terminal t;
+    if (!t.start(argv, dir)) return cost;
+    if (!t.wait_until([&] { return ready(t); })) return cost;
+    settle(t);
+    cost.first_frame_bytes = t.bytes_received();
+    for (const char *k : to_menu) {
+        t.key(k);
+        answer(t, 200);
+    }
+
+    size_t before = t.bytes_received();
+    CPU from = cpu_of(t.pid());
+    int count = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (const char *k : moves) {
+            t.key(k);
+            answer(t, 30);
+            ++count;
+        }
+    CPU to = cpu_of(t.pid());
+    cost.bytes_per_move = double(t.bytes_received() - before) / count;
+    cost.cpu_us_per_move = (to.sched_seconds - from.sched_seconds) * 1e6 / count;
+
+    // A window dragged from 80x24 out to 120x44 and back to 100x30, a step
+    // every 10 ms.
+    before = t.bytes_received();
+    for (int step = 0; step <= 40; ++step) {
+        int grow = step <= 20 ? step : 40 - step;
+        t.resize(80 + 2 * grow, 24 + grow);
+        t.pump(10);
+        ++cost.storm_steps;
+    }
+    t.resize(100, 30);
+    ++cost.storm_steps;
+    // dialog waits half a second after a resize before it draws.
+    answer(t, 1000);
+    cost.storm_bytes = t.bytes_received() - before;
+    cost.measured = true;
+    t.stop();
+    return cost;
+}
+
+std::string on_path(const char *name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
+}
+
+void print_comparison(const MENU_COST &norvak, const MENU_COST &dialog) {
+    std::printf("\nbeside dialog --menu with four items, same pseudo-terminal (80x24, "
+                "xterm-256color)\n");
+    std::printf("                                     norvak     dialog\n");
+    auto row = [&](const char *what, double a, double b, const char *format) {
+        std::printf("%-34s", what);
+        std::printf(format, a);
+        if (dialog.measured)
+            std::printf(format, b);
+        else
+            std::printf("%11s", "-");
+        std::printf("\n");
+    };
+    row("bytes per highlight move", norvak.bytes_per_move, dialog.bytes_per_move, "%11.1f");
+    row("CPU per highlight move (us)", norvak.cpu_us_per_move, dialog.cpu_us_per_move, "%11.1f");
+    row("first frame bytes", double(norvak.first_frame_bytes), double(dialog.first_frame_bytes),
+        "%11.0f");
+    char storm[64];
+    std::snprintf(storm, sizeof storm, "resize storm bytes (%d sizes)", norvak.storm_steps);
+    row(storm, double(norvak.storm_bytes), double(dialog.storm_bytes), "%11.0f");
+    if (!dialog.measured)
+        std::printf("dialog is not installed: scripts/bench.sh installs it (Debian package "
+                    "dialog)\n");
 }
 
 } // namespace
@@ -162,6 +272,28 @@ int main(int argc, char **argv) {
     std::printf("peak memory (VmHWM)              %8ld kB (VmRSS %ld kB)\n", hwm_kb, rss_kb);
     std::printf("whole run: CPU %.3f s, max RSS %ld kB, exit status %d\n", t.child_cpu_seconds(),
                 t.child_max_rss_kb(), status);
+
+    // The costs beside dialog's, each over the same keys and sizes.
+    const int rounds = 40;
+    MENU_COST norvak = measure_menu(
+        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); }, {"Space"},
+        {"Right", "Right", "Right", "Left", "Left", "Left"}, rounds);
+    MENU_COST dialog;
+    std::string dialog_program = on_path("dialog");
+    if (!dialog_program.empty())
+        dialog = measure_menu(
+            {dialog_program, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit",
+             "2", "Setup", "3", "Help", "4", "Quit"},
+            dir.string(),
+            [](const Terminal &t) {
+                for (int r = 1; r <= t.rows(); ++r)
+                    if (t.row_text(r).find("Quit") != std::string::npos &&
+                        t.row_text(r).find("4") != std::string::npos)
+                        return true;
+                return false;
+            },
+            {}, {"Down", "Down", "Down", "Up", "Up", "Up"}, rounds);
+    print_comparison(norvak, dialog);
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

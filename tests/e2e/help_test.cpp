@@ -48,6 +48,7 @@ TEST_F(HelpWindow, F1ShowsTheMainMenuHelpAndPages) {
 }
 
 TEST_F(HelpWindow, MissingTopicFileBlinksInLightRed) {
+    run_program_alone(); // no help texts beside it either
     ASSERT_TRUE(start_at_main_menu());
     key("Left"); // Quit, whose topic help is 4.hlp
     key("F2");
@@ -71,6 +72,43 @@ TEST_F(HelpWindow, F2FollowsTheHighlightF1DoesNot) {
     ASSERT_TRUE(shows({attr_at(2, 11, 5, 0x70)}));
     key("F1");
     EXPECT_TRUE(shows({text_at(9, 3, padded("main menu help"))}));
+}
+
+// The current folder's help file first; without one, the help texts beside
+// the installed program (run from another folder), or beside the program in
+// the build tree.
+TEST_F(HelpWindow, FoundInTheCurrentFolderThenBesideTheProgram) {
+    std::ifstream shipped_file(HELP_SOURCE_DIR "/0.hlp", std::ios::binary);
+    std::string shipped;
+    std::getline(shipped_file, shipped);
+    shipped = shipped.substr(0, shipped.find('\r')).substr(0, 77);
+    ASSERT_FALSE(shipped.empty());
+
+    const std::string prefix = (dir / "prefix").string();
+    const std::string install =
+        "'" CMAKE_COMMAND "' --install '" NORVAK_BUILD_DIR "' --prefix '" + prefix + "' >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    const std::string installed = prefix + "/bin/norvak";
+    struct {
+        std::string program;
+        bool own_file;
+        std::string first_line;
+    } const cases[] = {
+        {installed, false, shipped},
+        {installed, true, "the run folder's own help"},
+        {NORVAK_PROGRAM, false, shipped},
+        {NORVAK_PROGRAM, true, "the run folder's own help"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program + (c.own_file ? " with help/0.hlp" : ""));
+        std::filesystem::remove(dir / "help" / "0.hlp");
+        if (c.own_file) write_file("help/0.hlp", "the run folder's own help\r\n");
+        program = c.program;
+        ASSERT_TRUE(start_at_main_menu());
+        key("F1");
+        EXPECT_TRUE(shows({text_at(9, 3, padded(c.first_line)), attr_at(9, 3, 10, 0x0F)}));
+        stop();
+    }
 }
 
 // Terminals that keep F1 for themselves: Alt-1 gives F1 too.

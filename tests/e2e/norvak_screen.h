@@ -24,6 +24,7 @@
 class NorvakScreen : public ::testing::Test, public Terminal {
   protected:
     std::filesystem::path dir;
+    std::string program = NORVAK_PROGRAM; // what start() runs
 
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "norvak-e2e-XXXXXX").string();
@@ -52,7 +53,14 @@ class NorvakScreen : public ::testing::Test, public Terminal {
     }
 
     bool start(int cols = 80, int rows = 24, const std::vector<std::string> &env = {}) {
-        return Terminal::start({NORVAK_PROGRAM}, dir.string(), env, cols, rows);
+        return Terminal::start({program}, dir.string(), env, cols, rows);
+    }
+    // From now on start() runs a copy of the program in a folder of the run
+    // folder with nothing beside it: no help texts but the run folder's own.
+    void run_program_alone() {
+        std::filesystem::create_directory(dir / "alone");
+        std::filesystem::copy_file(NORVAK_PROGRAM, dir / "alone" / "norvak");
+        program = (dir / "alone" / "norvak").string();
     }
     // Started, splash shown and taken away by a key: the main menu with
     // "Edit" highlighted.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
@@ -127,7 +128,7 @@ const KEY_NAME key_names[] = {
     {"Esc", VTERM_KEY_ESCAPE},  {"Up", VTERM_KEY_UP},         {"Down", VTERM_KEY_DOWN},
     {"Left", VTERM_KEY_LEFT},   {"Right", VTERM_KEY_RIGHT},   {"Insert", VTERM_KEY_INS},
     {"Delete", VTERM_KEY_DEL},  {"Home", VTERM_KEY_HOME},     {"End", VTERM_KEY_END},
-    {"PgUp", VTERM_KEY_PAGEUP}, {"PgDn", VTERM_KEY_PAGEDOWN},
+    {"PgUp", VTERM_KEY_PAGEUP}, {"PgDn", VTERM_KEY_PAGEDOWN}, {"KpEnter", VTERM_KEY_KP_ENTER},
 };
 
 // Line settings a program must give back as it found them.
@@ -433,6 +434,23 @@ std::string Terminal::dump() const {
     s += "cursor " + std::to_string(cursor_row()) + "," + std::to_string(cursor_col()) +
          (cursor_visible_ ? " visible" : " hidden") + "\n";
     return s;
+}
+
+void Terminal::write_from_outside(std::string_view bytes) {
+    if (master_ < 0) return;
+    int fd = open(ptsname(master_), O_WRONLY | O_NOCTTY);
+    if (fd < 0) {
+        errors_ += "cannot open the terminal from outside\n";
+        return;
+    }
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (!(n < 0 && errno == EINTR))
+            break;
+    }
+    close(fd);
 }
 
 void Terminal::resize(int cols, int rows) {

@@ -46,7 +46,8 @@ class Terminal {
 
     // Keys by name, with any of the prefixes "Shift-", "Ctrl-", "Alt-":
     // "Enter" "Esc" "Tab" "Backspace" "Up" "Down" "Left" "Right" "Home" "End"
-    // "PgUp" "PgDn" "Insert" "Delete" "F1".."F12" "Space", or one character
+    // "PgUp" "PgDn" "Insert" "Delete" "F1".."F12" "Space", "KpEnter" (the
+    // keypad's Enter, which follows the keypad mode), or one character
     // ("a", "Alt-x", "Ctrl-c"). An unknown name is recorded in errors().
     void key(std::string_view name);
     // Types UTF-8 text one character at a time.
@@ -84,6 +85,9 @@ class Terminal {
     bool application_keys();
     std::string dump() const; // the screen and its attributes, for failure messages
 
+    // Writes to the terminal as another program would (a message, say), past
+    // the program running in it.
+    void write_from_outside(std::string_view bytes);
     // Changes the window size; the program gets SIGWINCH.
     void resize(int cols, int rows);
 

@@ -15,6 +15,7 @@
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "sim/line.h"
+#include "tests/support/record_texts.h"
 #include "ui/utils.h"
 
 #include <cstddef>
@@ -32,58 +33,10 @@ const int FIELD_WIDTHS[53] = {5, 8, 12, 12, 12, 8, 8, 8, 8, 8, 7, 1, 3, 3, 3, 3,
                               3, 3, 3,  3,  7,  1, 3, 3, 3, 3, 7, 1, 3, 3, 3, 3, 7, 1,
                               3, 3, 3,  3,  7,  1, 3, 3, 3, 3, 3, 3, 4, 6, 8, 2, 1};
 
-struct TEXT_FIELD {
-    std::size_t offset;
-    std::size_t width;
-};
-
-#define PAGER_TEXT(member)                                                                         \
-    { offsetof(PAGER_INFO, member), sizeof(PAGER_INFO::member) }
-#define CAPCODE_TEXT(i, member)                                                                    \
-    {                                                                                              \
-        offsetof(PAGER_INFO, capcode_info) + i * sizeof(CAPCODE_INFO) +                            \
-            offsetof(CAPCODE_INFO, member),                                                        \
-            sizeof(CAPCODE_INFO::member)                                                           \
-    }
-#define CAPCODE_TEXTS(i)                                                                           \
-    CAPCODE_TEXT(i, capcode), CAPCODE_TEXT(i, capcode_on), CAPCODE_TEXT(i, capcode_a),             \
-        CAPCODE_TEXT(i, capcode_b), CAPCODE_TEXT(i, capcode_c), CAPCODE_TEXT(i, capcode_d)
-
-const TEXT_FIELD PAGER_TEXTS[] = {
-    PAGER_TEXT(security_code),
-    PAGER_TEXT(frequency),
-    PAGER_TEXT(message[0]),
-    PAGER_TEXT(message[1]),
-    PAGER_TEXT(message[2]),
-    PAGER_TEXT(user_message[0]),
-    PAGER_TEXT(user_message[1]),
-    PAGER_TEXT(user_message[2]),
-    PAGER_TEXT(user_message[3]),
-    PAGER_TEXT(user_message[4]),
-    CAPCODE_TEXTS(0),
-    CAPCODE_TEXTS(1),
-    CAPCODE_TEXTS(2),
-    CAPCODE_TEXTS(3),
-    CAPCODE_TEXTS(4),
-    CAPCODE_TEXTS(5),
-    PAGER_TEXT(out_of_range),
-    PAGER_TEXT(baud_rate),
-    PAGER_TEXT(pocsag_logic),
-    PAGER_TEXT(error_indicator),
-    PAGER_TEXT(number_of_beep),
-    PAGER_TEXT(alarm_time),
-    PAGER_TEXT(user_msg_code),
-};
-
 // Scan codes of the extended keys 0xF0 to 0xFF stand for: F1 to F7, the
 // arrows, PgUp, PgDn, Home, End, Insert and Delete.
 const int8u SCANS[16] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x48,
                          0x50, 0x4B, 0x4D, 0x49, 0x51, 0x47, 0x4F, 0x52};
-
-void fail(const char *what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool terminated(const char *text, std::size_t width) {
     return std::memchr(text, 0, width) != nullptr;
@@ -92,36 +45,20 @@ bool terminated(const char *text, std::size_t width) {
 void check() {
     for (int f = 0; f < 53; ++f)
         if (!terminated(EDIT_FORM_LINES[f].text, std::size_t(FIELD_WIDTHS[f]) + 1))
-            fail("a field lost its terminator");
+            fuzz_fail("a field lost its terminator");
     for (int i = 70; i < 76; ++i) {
         const char *cell = EDIT_FORM_LINES[i].text;
         if (cell[1] != 0 || cell[0] < '0' || cell[0] > '7')
-            fail("a frame cell holds no frame number");
+            fuzz_fail("a frame cell holds no frame number");
     }
-    for (const TEXT_FIELD &t : PAGER_TEXTS)
-        if (!terminated(reinterpret_cast<const char *>(&pager_info) + t.offset, t.width))
-            fail("a record field lost its terminator");
-    if (std::strlen(file_name) > 40) fail("a file name longer than the prompt takes");
-}
-
-std::filesystem::path folder;
-
-void leave_folder() {
-    std::filesystem::remove_all(folder);
+    check_texts(&pager_info, PAGER_TEXTS);
+    if (std::strlen(file_name) > 40) fuzz_fail("a file name longer than the prompt takes");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     static bool ready = [] {
-        // Nearly every input saves a record; memory is the quickest disk.
-        std::filesystem::path under = std::filesystem::is_directory("/dev/shm")
-                                          ? std::filesystem::path("/dev/shm")
-                                          : std::filesystem::temp_directory_path();
-        std::string pattern = (under / "norvak-fuzz.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
-        std::atexit(leave_folder);
         for (int n = 1; n <= 4; ++n)
             setenv(("NORVAK_COM" + std::to_string(n)).c_str(), "sim", 1);
         return true;
@@ -129,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     (void)ready;
     if (size == 0) return 0;
     std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(fuzz_folder());
     std::filesystem::remove_all("data");
     std::filesystem::create_directory("data");
 

@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
+#include "tests/support/record_texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,6 @@ const PLACE FIELD_PLACES[15] = {
     {14, 45, 4}, {14, 54, 4}, {15, 32, 8}, {15, 45, 4}, {15, 54, 4},
 };
 
-void fail(const char *what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 // While the setup window is the newest (no help window over it), every
 // field stands inside its brackets.
 void check_brackets() {
@@ -40,54 +36,14 @@ void check_brackets() {
     for (const PLACE &p : FIELD_PLACES)
         if (screen_text(p.row, p.col - 1, 1) != "[" ||
             screen_text(p.row, p.col + p.width, 1) != "]")
-            fail("a field was drawn past its brackets");
-}
-
-void check_record() {
-    const char *record = reinterpret_cast<const char *>(&printer_info);
-    struct {
-        std::size_t offset, width;
-    } const texts[] = {
-        {offsetof(PRINTER_INFO, security_code), sizeof printer_info.security_code},
-        {offsetof(PRINTER_INFO, monitor_type), sizeof printer_info.monitor_type},
-        {offsetof(PRINTER_INFO, io_port), sizeof printer_info.io_port},
-        {offsetof(PRINTER_INFO, printer_labels), sizeof printer_info.printer_labels},
-    };
-    auto check = [](const char *text, std::size_t width) {
-        const char *end = static_cast<const char *>(std::memchr(text, 0, width));
-        if (!end) fail("a record field lost its terminator");
-        for (; end < text + width; ++end)
-            if (*end) fail("a record field holds bytes after its text");
-    };
-    for (const auto &t : texts)
-        check(record + t.offset, t.width);
-    for (const PRINTER_ENTRY &e : printer_info.info) {
-        check(e.model, sizeof e.model);
-        check(e.port, sizeof e.port);
-        check(e.speed, sizeof e.speed);
-    }
-}
-
-std::filesystem::path folder;
-
-void leave_folder() {
-    std::filesystem::remove_all(folder);
+            fuzz_fail("a field was drawn past its brackets");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
-    static bool ready = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "norvak-fuzz.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
-        std::atexit(leave_folder);
-        return true;
-    }();
-    (void)ready;
     std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(fuzz_folder());
 
     std::size_t file_size = size >= 2 ? std::size_t(bytes[0] | bytes[1] << 8) : 0;
     std::size_t start = size >= 2 ? 2 : size;
@@ -106,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     std::memset(&printer_info, 0, sizeof printer_info);
     edit_printer();
     headless_on_idle_key(nullptr);
-    check_record();
+    check_texts(&printer_info, SETUP_TEXTS);
     if (std::memcmp(screen_state().cells, before.cells, 24 * sizeof before.cells[0]) != 0)
-        fail("leaving did not give back the screen");
+        fuzz_fail("leaving did not give back the screen");
 
     std::filesystem::current_path(previous);
     return 0;

@@ -12,6 +12,7 @@
 #include "records/printer_info.h"
 #include "setup/setup.h"
 #include "sim/line.h"
+#include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"
 #include "ui/utils.h"
@@ -139,35 +140,6 @@ class Form : public TempFolder {
 
     PROGRAMMER &pager(int com = 0) { return sim_programmer(com); }
 };
-
-// What a save from the form writes for the defaults, messages padded.
-inline std::string default_file() {
-    return dos("begin edit\n"
-               "\tsecurity_code=58316\n"
-               "\tfrequency=\n"
-               "\tturn_on_message[0]=[NORVAK      ]\n"
-               "\tturn_on_message[1]=[NORVAK      ]\n"
-               "\tturn_on_message[2]=[NORVAK      ]\n"
-               "\tuser_message[0]=[home    ]\n"
-               "\tuser_message[1]=[home    ]\n"
-               "\tuser_message[2]=[home    ]\n"
-               "\tuser_message[3]=[home    ]\n"
-               "\tuser_message[4]=[home    ]\n"
-               "\tcapcode[0]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\tcapcode[1]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\tcapcode[2]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\tcapcode[3]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\tcapcode[4]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\tcapcode[5]=[0000008][ ][OFF][OFF][OFF][OFF]\n"
-               "\toor_indicator=ON \n"
-               "\terror_indicator=ON \n"
-               "\tpocsag_baud=1200\n"
-               "\tnumber_of_beep=NORMAL\n"
-               "\tpocsag_logic=NORMAL  \n"
-               "\talarm_time=10\n"
-               "\tuser_msg_code= \n"
-               "end edit;\n");
-}
 
 // The text with its first line that starts with `key` replaced by `line`
 // (both without the tab and the line end).
