@@ -14,8 +14,8 @@ namespace {
 
 const char USAGE[] =
     "usage: norvak-sim [--tty PATH] [--pager FILE] [--silent] [--lose-echo N]\n"
-    "                  [--wrong-byte N]\n"
     "                  [--bad-checksum] [--noise TEXT] [--stop-after N] [--slow MS]\n"
+    "                  [--wrong-byte N]\n"
     "       norvak-sim --help | --version\n"
     "Serves a VEM programmer with a pager in it at 2400 bit/s 8N2. Without --tty it\n"
     "opens a pseudo-terminal. The first line it prints is the path of its line, to\n"
@@ -29,7 +29,8 @@ const char USAGE[] =
     "  --bad-checksum   the checksum after a whole-memory read is off by one\n"
     "  --noise TEXT     sends TEXT before every end mark\n"
     "  --stop-after N   sends nothing more after N bytes of a session\n"
-    "  --slow MS        pauses MS milliseconds before each answer\n";
+    "  --slow MS        pauses MS milliseconds before each answer\n"
+    "  --wrong-byte N   keeps byte N (0 to 127) of the memory inverted when it is written\n";
 
 FAR_END end;
 PROGRAMMER programmer;
@@ -111,9 +112,14 @@ int main(int argc, char **argv) {
             tty = argv[++i];
         else if (a == "--pager" && i + 1 < argc)
             pager_file = argv[++i];
-        else if (a == "--wrong-byte" && number_argument(i, argc, argv, n) && n < 128)
+        else if (a == "--wrong-byte" && number_argument(i, argc, argv, n)) {
+            if (n > 127) {
+                std::fprintf(stderr, "norvak-sim: --wrong-byte takes a byte 0 to 127, not %ld\n",
+                             n);
+                return 2;
+            }
             programmer.faults.wrong_byte = int(n); // the pager keeps byte N inverted
-        else if (a == "--silent")
+        } else if (a == "--silent")
             programmer.faults.silent = true;
         else if (a == "--bad-checksum")
             programmer.faults.bad_read_checksum = true;
@@ -135,7 +141,7 @@ int main(int argc, char **argv) {
             return 0;
         } else {
             bool known = a == "--tty" || a == "--pager" || a == "--noise" || a == "--lose-echo" ||
-                         a == "--stop-after" || a == "--slow";
+                         a == "--stop-after" || a == "--slow" || a == "--wrong-byte";
             if (!known)
                 std::fprintf(stderr, "norvak-sim: unknown option %s\n", a.c_str());
             else if (i + 1 >= argc)
