@@ -5,8 +5,8 @@
 #include "image/convert.h"
 #include "image/vem.h"
 #include "pager/edit.h"
+#include "pager/pager_image.h"
 #include "records/pager_info.h"
-#include "records/printer_info.h"
 #include "records/readers.h"
 #include "ui/edit.h"
 #include "ui/get_key.h"
@@ -318,6 +318,10 @@ void read(int8 selection) {
     int8u before[sizeof data];
     std::memcpy(before, data, sizeof data);
     if (read_vem_pager() == 0) {
+        // The pager's bytes as read, those no field holds among them, are
+        // kept whatever becomes of the record; a copy that cannot be made
+        // is told by the tone, as any file that cannot be written.
+        if (!keep_read_copy()) alert(0);
         data_to_pager_info();
         get_pager_info();
         reopen_form();
@@ -386,7 +390,7 @@ ELEMENT *const EDIT_FORM_LINES = menu2_lines;
 
 void get_pager_info() {
     const PAGER_INFO &p = pager_info;
-    if (std::strcmp(p.security_code, printer_info.security_code) == 0) {
+    if (is_my_pager(p.security_code)) {
         MY_PAGER = 1;
         set_text(security_text, sizeof security_text, p.security_code);
     } else {

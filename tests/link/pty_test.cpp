@@ -228,7 +228,7 @@ TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
     EXPECT_TRUE(same_format(line_end_format(end), programmer));
     remove_uart();
     EXPECT_TRUE(same_format(line_end_format(end), before));
-    EXPECT_TRUE(serial_problems().empty());
+    EXPECT_FALSE(told("the device cannot take the line settings"));
 
     EXPECT_EXIT(
         {

@@ -62,7 +62,11 @@ TEST_F(Transfer, ReadProgramReadAgain) {
                EXPECT_EQ(image_of(data), factory);
                EXPECT_EQ(title().find("Edit - {default}"), 24u);
                EXPECT_EQ(DATA_STATUS, 0);
-               EXPECT_FALSE(exists("data"));
+               // Nothing saved, but the pager's bytes as read are kept.
+               EXPECT_EQ(listing("data"), "reads");
+               const std::string copy = listing("data/reads");
+               EXPECT_EQ(copy.size(), sizeof "2026-12-22_10-00-00.img" - 1) << copy;
+               EXPECT_EQ(get("data/reads/" + copy), std::string(factory.begin(), factory.end()));
            }},
           {to_field(2) + "Hi" + to_field(8) + "200" + pc::RIGHT + pc::F6,
            [&] {
