@@ -11,4 +11,5 @@ else
     "$top/scripts/build.sh" -DNORVAK_TESTS=ON
 fi
 cd "${BUILD_DIR:-$top/build}"
-ctest --output-on-failure -j"$(nproc)"
+# Each test brings its own time-out; one registered without it still ends.
+ctest --output-on-failure --timeout 300 -j"$(nproc)"

@@ -283,24 +283,30 @@ int run_read(const OPTIONS &o) {
     return status;
 }
 
+// The image file at path into data; else why not, told with `after` added.
+bool take_image(const char *path, const char *after) {
+    int8u image[128];
+    long length = load_image(path, image);
+    if (length < 0) {
+        fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (length != 128) {
+        fail(std::string(path) + " is no pager image: it holds " + std::to_string(length) +
+             " bytes, an image 128" + after);
+        return false;
+    }
+    std::memcpy(data, image, sizeof data);
+    return true;
+}
+
 int run_program(const OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
     read_printer();
     int8u own;
     std::string what;
     if (o.image) {
-        int8u image[128];
-        long length = load_image(o.image, image);
-        if (length < 0) {
-            fail(std::string("cannot read ") + o.image + ": " + std::strerror(errno));
-            return EXIT_USAGE;
-        }
-        if (length != 128) {
-            fail(std::string(o.image) + " is no pager image: it holds " + std::to_string(length) +
-                 " bytes, an image 128; nothing was sent");
-            return EXIT_USAGE;
-        }
-        std::memcpy(data, image, sizeof data);
+        if (!take_image(o.image, "; nothing was sent")) return EXIT_USAGE;
         char code[sizeof pager_info.security_code];
         data_to_security_code(code);
         own = is_my_pager(code);
@@ -386,18 +392,7 @@ int run_show(const OPTIONS &o) {
 }
 
 int run_decode(const OPTIONS &o) {
-    int8u image[128];
-    long length = load_image(o.operand, image);
-    if (length < 0) {
-        fail(std::string("cannot read ") + o.operand + ": " + std::strerror(errno));
-        return EXIT_USAGE;
-    }
-    if (length != 128) {
-        fail(std::string(o.operand) + " is no pager image: it holds " + std::to_string(length) +
-             " bytes, an image 128");
-        return EXIT_USAGE;
-    }
-    std::memcpy(data, image, sizeof data);
+    if (!take_image(o.operand, "")) return EXIT_USAGE;
     std::memset(&pager_info, 0, sizeof pager_info);
     data_to_pager_info();
     print_pager(out);

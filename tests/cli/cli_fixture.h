@@ -11,36 +11,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-class CommandLine : public LinkTest {
+class CommandLine : public LinkTest, protected WORK_FOLDER {
   protected:
-    std::filesystem::path previous, folder;
     std::string out, err;
 
     void SetUp() override {
         LinkTest::SetUp();
         unsetenv("NORVAK_TRACE");
-        previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "norvak.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        std::filesystem::current_path(folder);
+        enter();
         std::memset(data, 0, sizeof data);
     }
     void TearDown() override {
         unsetenv("NORVAK_TRACE");
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
+        leave();
         LinkTest::TearDown();
     }
 
     // norvak ARGS...: the exit status; out and err hold what it wrote.
-    int run(std::initializer_list<std::string> args) {
+    int run(const std::vector<std::string> &args) {
         std::vector<std::string> words{"norvak"};
-        words.insert(words.end(), args);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (std::string &w : words)
             argv.push_back(w.data());
@@ -59,15 +52,6 @@ class CommandLine : public LinkTest {
         return status;
     }
 
-    static void put(const std::string &path, const std::string &bytes) {
-        std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string get(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // The files in data\reads, oldest name first.
     static std::vector<std::string> kept_reads() {
         std::vector<std::string> names;

@@ -138,21 +138,9 @@ TEST_F(Records, WhatCannotBeUsedIsRefusedWithNothingSent) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        std::vector<std::string> words{"norvak"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        char *e = nullptr;
-        size_t size = 0;
-        FILE *errors = open_memstream(&e, &size);
-        FILE *output = std::tmpfile();
-        EXPECT_EQ(command_line(int(argv.size()), argv.data(), output, errors), EXIT_USAGE);
-        std::fclose(errors);
-        EXPECT_EQ(std::ftell(output), 0);
-        std::fclose(output);
-        EXPECT_TRUE(has(std::string(e, size), c.told)) << std::string(e, size);
-        std::free(e);
+        EXPECT_EQ(run(c.args), EXIT_USAGE);
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(has(err, c.told)) << err;
     }
     EXPECT_TRUE(pager().heard.empty());
 }
@@ -184,23 +172,10 @@ TEST_F(CommandLine, UsageErrorsTellTheUsageAndExitWithTwo) {
         for (const std::string &a : args)
             line += a + " ";
         SCOPED_TRACE(line);
-        std::vector<std::string> words{"norvak"};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
-        char *e = nullptr;
-        size_t size = 0;
-        FILE *errors = open_memstream(&e, &size);
-        FILE *output = std::tmpfile();
-        EXPECT_EQ(command_line(int(argv.size()), argv.data(), output, errors), EXIT_USAGE);
-        std::fclose(errors);
-        EXPECT_EQ(std::ftell(output), 0);
-        std::fclose(output);
-        std::string told(e, size);
-        std::free(e);
-        EXPECT_EQ(told.rfind("norvak: ", 0), 0u) << told;
-        EXPECT_TRUE(has(told, "\nusage: norvak ")) << told;
+        EXPECT_EQ(run(args), EXIT_USAGE);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind("norvak: ", 0), 0u) << err;
+        EXPECT_TRUE(has(err, "\nusage: norvak ")) << err;
     }
     EXPECT_TRUE(pager().heard.empty());
     // A record name of 40 is one the prompt takes.

@@ -96,21 +96,6 @@ TEST_F(Program, PortsTellsWhatEachPortIsAndWhyItCannotBeUsed) {
     line_end_close(end);
 }
 
-termios settings_of(const std::string &path) {
-    termios t{};
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        tcgetattr(fd, &t);
-        close(fd);
-    }
-    return t;
-}
-
-bool same_settings(const termios &a, const termios &b) {
-    return a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 // On the real clock: the built-in programmer with its pager in a file, and
 // norvak-sim behind a pseudo-terminal.
 class Exchanges : public Program, public ::testing::WithParamInterface<bool> {

@@ -1,6 +1,7 @@
 #pragma once
 // The PC as it powers on, every COM port on the built-in programmer, and a
 // check after each test that the exchange left vectors and mask as found.
+#include "link/uart.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,28 @@ class LinkTest : public ::testing::Test {
     }
 
     PROGRAMMER &pager(int com = 0) { return sim_programmer(com); }
+
+    int32u key_tick = 0; // clock_tick when the key went down
+    // A key goes down and the programmer falls silent: nothing it has not yet
+    // begun to send comes, so the PC can only go on without waiting.
+    void press_key() {
+        headless_keys("x");
+        key_tick = clock_tick;
+        pager().faults.silent = true;
+    }
+    // Presses a key once the programmer has heard `count` bytes.
+    void key_after_heard(size_t count) {
+        pager().on_heard = [this, count](int8u) {
+            if (pager().heard.size() == count) press_key();
+        };
+    }
+    // Presses a key once the programmer has sent `count` bytes.
+    void key_after_sent(int count) {
+        auto sent = std::make_shared<int>(0);
+        pager().on_sent = [this, sent, count](int8u) {
+            if (++*sent == count) press_key();
+        };
+    }
 };
 
 // A line that only records what the UART puts on it, and when: with

@@ -24,24 +24,9 @@ namespace {
 
 const usec BYTE_TIME = 4583; // 11 bits at 2400 bit/s
 
-termios settings_of(const std::string &path) {
-    termios t{};
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        tcgetattr(fd, &t);
-        close(fd);
-    }
-    return t;
-}
-
 bool exclusive(int fd) {
     int on = -1;
     return ioctl(fd, TIOCGEXCL, &on) == 0 && on != 0;
-}
-
-bool same_settings(const termios &a, const termios &b) {
-    return a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 class RealLine : public LinkTest {

@@ -59,27 +59,6 @@ class Exchange : public LinkTest {
         programmer_factory(factory);
         std::memset(data, 0, sizeof data);
     }
-    int32u key_tick = 0; // clock_tick when the key went down
-    // A key goes down and the programmer falls silent: nothing it has not yet
-    // begun to send comes, so the PC can only go on without waiting.
-    void press_key() {
-        headless_keys("x");
-        key_tick = clock_tick;
-        pager().faults.silent = true;
-    }
-    // Presses a key once the programmer has heard `count` bytes.
-    void key_after_heard(size_t count) {
-        pager().on_heard = [this, count](int8u) {
-            if (pager().heard.size() == count) press_key();
-        };
-    }
-    // Presses a key once the programmer has sent `count` bytes.
-    void key_after_sent(int count) {
-        auto sent = std::make_shared<int>(0);
-        pager().on_sent = [this, sent, count](int8u) {
-            if (++*sent == count) press_key();
-        };
-    }
     // An image the editor could have made: every byte differs from the pager's.
     void fill_image() {
         for (int i = 0; i < 128; ++i)

@@ -99,23 +99,6 @@ class Commands : public LinkTest {
         const auto &t = headless_tones();
         return t.size() == 1 && t[0].frequency == 1000 && t[0].milliseconds == 29;
     }
-
-    // A key goes down and the programmer falls silent.
-    void press_key() {
-        headless_keys("x");
-        pager().faults.silent = true;
-    }
-    void key_after_heard(size_t count) {
-        pager().on_heard = [this, count](int8u) {
-            if (pager().heard.size() == count) press_key();
-        };
-    }
-    void key_after_sent(int count) {
-        auto sent = std::make_shared<int>(0);
-        pager().on_sent = [this, sent, count](int8u) {
-            if (++*sent == count) press_key();
-        };
-    }
 };
 
 // The window with one message as the user sees it: the frame and

@@ -2,8 +2,10 @@
 // The standalone programmer, norvak-sim, run in the background for tests of
 // the real serial path: it serves a pseudo-terminal whose path it prints
 // first. NORVAK_SIM_PROGRAM is its path.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,3 +60,19 @@ struct SIMULATOR {
     }
     ~SIMULATOR() { stop(); }
 };
+
+// The line settings of the device at path, as a program opening it finds them.
+inline termios settings_of(const std::string &path) {
+    termios t{};
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        tcgetattr(fd, &t);
+        close(fd);
+    }
+    return t;
+}
+
+inline bool same_settings(const termios &a, const termios &b) {
+    return a.c_cflag == b.c_cflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
+}

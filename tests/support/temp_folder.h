@@ -23,43 +23,55 @@ inline std::string dos(const std::string &text) {
     return out;
 }
 
-class TempFolder : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        headless_start();
+// A fresh temporary folder made the current directory, and left and removed
+// again: for fixtures that stand on another base than TempFolder.
+struct WORK_FOLDER {
+    std::filesystem::path previous, folder;
+    void enter() {
         previous = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "norvak.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         std::filesystem::current_path(folder);
     }
-    void TearDown() override {
+    void leave() {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
     }
+};
 
-    static void put(const std::string &path, const std::string &bytes) {
-        std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+// Files of the current folder, byte for byte.
+inline void put(const std::string &path, const std::string &bytes) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+inline std::string get(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline bool exists(const std::string &path) {
+    return std::filesystem::exists(path);
+}
+// The names in a folder, sorted.
+inline std::string listing(const std::string &path) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto &n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+class TempFolder : public ::testing::Test, protected WORK_FOLDER {
+  protected:
+    void SetUp() override {
+        headless_start();
+        enter();
     }
-    static std::string get(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static bool exists(const std::string &path) { return std::filesystem::exists(path); }
-    // The names in a folder, sorted.
-    static std::string listing(const std::string &path) {
-        std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::string out;
-        for (const auto &n : names)
-            out += (out.empty() ? "" : " ") + n;
-        return out;
-    }
+    void TearDown() override { leave(); }
+
     static size_t tones() { return headless_tones().size(); }
-
-    std::filesystem::path previous, folder;
 };
