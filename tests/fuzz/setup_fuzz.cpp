@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
+#include "tests/support/default_record.h"
 #include "tests/support/record_texts.h"
 
 #include <cstddef>
@@ -19,21 +20,11 @@
 
 namespace {
 
-// Each field's first cell and width: the cell after it is its closing bracket.
-struct PLACE {
-    int row, col, width;
-};
-const PLACE FIELD_PLACES[15] = {
-    {8, 35, 5},  {9, 35, 4},  {10, 35, 3}, {12, 32, 8}, {12, 45, 4},
-    {12, 54, 4}, {13, 32, 8}, {13, 45, 4}, {13, 54, 4}, {14, 32, 8},
-    {14, 45, 4}, {14, 54, 4}, {15, 32, 8}, {15, 45, 4}, {15, 54, 4},
-};
-
 // While the setup window is the newest (no help window over it), every
 // field stands inside its brackets.
 void check_brackets() {
     if (screen_text(8, 17, 1) != "\xBA") return;
-    for (const PLACE &p : FIELD_PLACES)
+    for (const SETUP_PLACE &p : SETUP_FIELD_PLACES)
         if (screen_text(p.row, p.col - 1, 1) != "[" ||
             screen_text(p.row, p.col + p.width, 1) != "]")
             fuzz_fail("a field was drawn past its brackets");

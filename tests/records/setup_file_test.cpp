@@ -1,22 +1,14 @@
 #include "records/printer_info.h"
 #include "records/records.h"
 #include "setup/setup.h"
+#include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstring>
 
 namespace {
 
-const std::string DEFAULT_SETUP = dos("begin setup\n"
-                                      "\tsecurity_code=58316\n"
-                                      "\tio_port=COM1\n"
-                                      "\tmonitor_type=MONO\n"
-                                      "\tprint_labels=NO\n"
-                                      "\tprinter[0]=STANDARD LPT1 1200\n"
-                                      "\tprinter[1]=STANDARD LPT1 1200\n"
-                                      "\tprinter[2]=STANDARD LPT1 1200\n"
-                                      "\tprinter[3]=STANDARD LPT1 1200\n"
-                                      "end setup;\n");
+const std::string DEFAULT_SETUP = setup_file(DEFAULT_SETUP_LINES);
 
 class SetupFile : public TempFolder {
   protected:

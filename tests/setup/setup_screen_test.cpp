@@ -6,6 +6,7 @@
 #include "records/printer_info.h"
 #include "setup/setup.h"
 #include "sim/line.h"
+#include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"
 
@@ -23,29 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file the untouched defaults give.
-const std::string DEFAULT_LINES = "\tsecurity_code=58316\n"
-                                  "\tio_port=COM1\n"
-                                  "\tmonitor_type=MONO\n"
-                                  "\tprint_labels=NO\n"
-                                  "\tprinter[0]=STANDARD LPT1 1200\n"
-                                  "\tprinter[1]=STANDARD LPT1 1200\n"
-                                  "\tprinter[2]=STANDARD LPT1 1200\n"
-                                  "\tprinter[3]=STANDARD LPT1 1200\n";
-std::string setup_file(const std::string &lines) {
-    return dos("begin setup\n" + lines + "end setup;\n");
-}
+const std::string DEFAULT_LINES = DEFAULT_SETUP_LINES;
 const std::string DEFAULT_SETUP = setup_file(DEFAULT_LINES);
-
-// Where each field stands on the screen, and how wide its brackets are.
-struct PLACE {
-    int row, col, width;
-};
-const PLACE FIELD_PLACES[15] = {
-    {8, 35, 5},  {9, 35, 4},  {10, 35, 3}, {12, 32, 8}, {12, 45, 4},
-    {12, 54, 4}, {13, 32, 8}, {13, 45, 4}, {13, 54, 4}, {14, 32, 8},
-    {14, 45, 4}, {14, 54, 4}, {15, 32, 8}, {15, 45, 4}, {15, 54, 4},
-};
+const auto &FIELD_PLACES = SETUP_FIELD_PLACES;
 
 // The screen while the setup screen waits for a key.
 struct Shot {
@@ -58,7 +39,7 @@ struct Shot {
 Shot shoot() {
     Shot shot;
     for (int f = 0; f < 15; ++f) {
-        const PLACE &p = FIELD_PLACES[f];
+        const SETUP_PLACE &p = FIELD_PLACES[f];
         shot.shown.push_back(screen_text(p.row, p.col, p.width));
         if (screen_attr(p.row, p.col) == 0x70) shot.selected = shot.selected == -1 ? f : -2;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The pager record file of the defaults, as a save writes it.
+// The record files of the defaults, as a save writes them.
 #include "tests/support/temp_folder.h"
 
 #include <string>
@@ -32,3 +32,28 @@ inline std::string default_file() {
                "\tuser_msg_code= \n"
                "end edit;\n");
 }
+
+// The lines of the setup record that the defaults give, and a setup record
+// file of such lines.
+inline const std::string DEFAULT_SETUP_LINES = "\tsecurity_code=58316\n"
+                                               "\tio_port=COM1\n"
+                                               "\tmonitor_type=MONO\n"
+                                               "\tprint_labels=NO\n"
+                                               "\tprinter[0]=STANDARD LPT1 1200\n"
+                                               "\tprinter[1]=STANDARD LPT1 1200\n"
+                                               "\tprinter[2]=STANDARD LPT1 1200\n"
+                                               "\tprinter[3]=STANDARD LPT1 1200\n";
+inline std::string setup_file(const std::string &lines) {
+    return dos("begin setup\n" + lines + "end setup;\n");
+}
+
+// Where each field of the setup screen stands, and how wide it is between
+// its brackets.
+struct SETUP_PLACE {
+    int row, col, width;
+};
+inline const SETUP_PLACE SETUP_FIELD_PLACES[15] = {
+    {8, 35, 5},  {9, 35, 4},  {10, 35, 3}, {12, 32, 8}, {12, 45, 4},
+    {12, 54, 4}, {13, 32, 8}, {13, 45, 4}, {13, 54, 4}, {14, 32, 8},
+    {14, 45, 4}, {14, 54, 4}, {15, 32, 8}, {15, 45, 4}, {15, 54, 4},
+};
