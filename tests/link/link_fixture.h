@@ -15,6 +15,38 @@
 #include <utility>
 #include <vector>
 
+// The programmer's faults the tests switch on.
+inline SIM_FAULTS silent() {
+    SIM_FAULTS f;
+    f.silent = true;
+    return f;
+}
+inline SIM_FAULTS bad_checksum() {
+    SIM_FAULTS f;
+    f.bad_read_checksum = true;
+    return f;
+}
+inline SIM_FAULTS lost_echo(int n) {
+    SIM_FAULTS f;
+    f.lose_echo = n;
+    return f;
+}
+inline SIM_FAULTS noisy(const std::string &noise = std::string("\x00\xFF zq\x0a", 6)) {
+    SIM_FAULTS f;
+    f.noise = noise;
+    return f;
+}
+inline SIM_FAULTS stops_after(long n) {
+    SIM_FAULTS f;
+    f.stop_after = n;
+    return f;
+}
+inline SIM_FAULTS slow() {
+    SIM_FAULTS f;
+    f.answer_delay = 400000;
+    return f;
+}
+
 class LinkTest : public ::testing::Test {
   protected:
     interrupt_handler vectors_before[3];

@@ -261,37 +261,6 @@ TEST_P(Faulty, AlwaysEndsWithAResultAndTheClosing) {
     EXPECT_EQ(pager().breaks, 1);
 }
 
-SIM_FAULTS silent() {
-    SIM_FAULTS f;
-    f.silent = true;
-    return f;
-}
-SIM_FAULTS bad_checksum() {
-    SIM_FAULTS f;
-    f.bad_read_checksum = true;
-    return f;
-}
-SIM_FAULTS lost_echo(int n) {
-    SIM_FAULTS f;
-    f.lose_echo = n;
-    return f;
-}
-SIM_FAULTS noisy() {
-    SIM_FAULTS f;
-    f.noise = std::string("\x00\xFF zq\x0a", 6);
-    return f;
-}
-SIM_FAULTS stops_after(long n) {
-    SIM_FAULTS f;
-    f.stop_after = n;
-    return f;
-}
-SIM_FAULTS slow() {
-    SIM_FAULTS f;
-    f.answer_delay = 400000;
-    return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Programmers, Faulty,
     ::testing::Values(FAULT_CASE{"no_programmer_read", false, silent(), 1, true},

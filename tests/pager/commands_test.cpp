@@ -262,27 +262,6 @@ struct FAULT_CASE {
     bool fails;
 };
 
-SIM_FAULTS noisy(const std::string &noise = std::string("\x00\xFF zq\x0a", 6)) {
-    SIM_FAULTS f;
-    f.noise = noise;
-    return f;
-}
-SIM_FAULTS stops_after(long n) {
-    SIM_FAULTS f;
-    f.stop_after = n;
-    return f;
-}
-SIM_FAULTS lost_echo(int n) {
-    SIM_FAULTS f;
-    f.lose_echo = n;
-    return f;
-}
-SIM_FAULTS bad_checksum() {
-    SIM_FAULTS f;
-    f.bad_read_checksum = true;
-    return f;
-}
-
 void PrintTo(const FAULT_CASE &c, std::ostream *os) {
     *os << c.name;
 }
