@@ -53,18 +53,9 @@ bool line_end_open_pty(LINE_END &end, std::string &error) {
 
 bool line_end_open_tty(LINE_END &end, const char *path, const LINE_FORMAT &format,
                        std::string &error) {
-    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || retry_eintr([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        error = open_failure(path, errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
     termios t;
-    if (tcgetattr(fd, &t) != 0) {
-        error = "not a serial device";
-        close(fd);
-        return false;
-    }
+    int fd = open_device(path, &t, &error);
+    if (fd < 0) return false;
     apply_format(t, format);
     retry_eintr([&] { return tcsetattr(fd, TCSANOW, &t); });
     precise_timing();

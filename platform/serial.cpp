@@ -154,30 +154,6 @@ void host_readable(int com) {
     }
 }
 
-// Opens and locks a device for an exchange as open_host does, keeping its
-// settings in *saved; -1 with the reason when it cannot be had.
-int open_device(const std::string &path, termios *saved, std::string *reason) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = open_failure(path, errno);
-        return -1;
-    }
-    if (retry_eintr([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        *reason = open_failure(path, errno);
-        close(fd);
-        return -1;
-    }
-    if (retry_eintr([&] { return tcgetattr(fd, saved); }) != 0) {
-        struct stat st;
-        *reason = "not a serial device";
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) *reason += " (a regular file)";
-        flock(fd, LOCK_UN);
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 SERIAL_LINE *open_host(int com, const std::string &path) {
     HOST_LINE &h = host_lines[com];
     std::string reason;

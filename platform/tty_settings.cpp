@@ -1,8 +1,10 @@
 #include "platform/tty_settings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,4 +180,26 @@ std::string open_failure(const std::string &path, int error) {
     case EPERM: return permission_reason(path);
     default: return std::strerror(error);
     }
+}
+
+int open_device(const std::string &path, termios *saved, std::string *reason) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = open_failure(path, errno);
+        return -1;
+    }
+    if (retry_eintr([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        *reason = open_failure(path, errno);
+        close(fd);
+        return -1;
+    }
+    if (retry_eintr([&] { return tcgetattr(fd, saved); }) != 0) {
+        struct stat st;
+        *reason = "not a serial device";
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) *reason += " (a regular file)";
+        flock(fd, LOCK_UN);
+        close(fd);
+        return -1;
+    }
+    return fd;
 }

@@ -21,6 +21,11 @@ std::string open_failure(const std::string &path, int error);
 // The other processes that have path open, as "1234 minicom, 5678 getty";
 // empty when none can be seen (only the user's own, unless root).
 std::string device_holders(const std::string &path);
+// Opens a serial device for this program alone: read and write, no
+// controlling terminal, not blocking, locked (flock) against other programs;
+// its settings as found go into *saved. -1 with the reason when it cannot be
+// had: no device, no permission, in use, not a serial device.
+int open_device(const std::string &path, termios *saved, std::string *reason);
 // A system call again while a signal interrupted it.
 template <class CALL> int retry_eintr(CALL call) {
     int result;
