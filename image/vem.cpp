@@ -1,5 +1,6 @@
 // The field codecs of the pager data image.
 #include "image/vem.h"
+#include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"
 
@@ -11,11 +12,6 @@
 const char *INVERTED_USER_MESSAGE = "0123456789*U -)(";
 
 namespace {
-
-// Writes a text and its terminator into a field, never past its width.
-void put_text(char *field, std::size_t width, const char *text) {
-    std::snprintf(field, width, "%s", text);
-}
 
 // The turn-on and user messages: fixed blocks of character bytes, stored
 // untranslated.
@@ -29,14 +25,14 @@ constexpr MESSAGE_BLOCK USER_MESSAGES = {60, 8};
 static_assert(sizeof(PAGER_INFO::message[0]) == TURN_ON_MESSAGES.length + 1u);
 static_assert(sizeof(PAGER_INFO::user_message[0]) == USER_MESSAGES.length + 1u);
 
-void message_block_to_data(const MESSAGE_BLOCK &block, int8u message, const char *ascii_message) {
+void message_block_to_data(const MESSAGE_BLOCK &block, int8u message, const char *ascii_message, int8u *image) {
     // Exactly the message's bytes, whatever lies behind a shorter text's
     // terminator, so the image holds the field as it is.
-    std::memcpy(&data[block.first + block.length * message], ascii_message, block.length);
+    std::memcpy(&image[block.first + block.length * message], ascii_message, block.length);
 }
 
-void data_to_message_block(const MESSAGE_BLOCK &block, int8u message, char *ascii_message) {
-    std::memcpy(ascii_message, &data[block.first + block.length * message], block.length);
+void data_to_message_block(const MESSAGE_BLOCK &block, int8u message, char *ascii_message, const int8u *image) {
+    std::memcpy(ascii_message, &image[block.first + block.length * message], block.length);
     ascii_message[block.length] = 0;
 }
 
@@ -105,19 +101,19 @@ constexpr bool every_flag_text_fits() {
 }
 static_assert(every_flag_text_fits());
 
-void flag_to_data(FLAG_NAME name, int8u code, const char *ascii_flag) {
+void flag_to_data(FLAG_NAME name, int8u code, const char *ascii_flag, int8u *image) {
     const FLAG &flag = FLAGS[name];
-    int8u &byte = data[flag.byte + 2 * code];
+    int8u &byte = image[flag.byte + 2 * code];
     if (std::strcmp(ascii_flag, flag.clear_text) == 0)
         byte = int8u(byte & ~flag.mask);
     else
         byte = int8u(byte | flag.mask);
 }
 
-void data_to_flag(FLAG_NAME name, int8u code, char *ascii_flag) {
+void data_to_flag(FLAG_NAME name, int8u code, char *ascii_flag, const int8u *image) {
     const FLAG &flag = FLAGS[name];
-    bool set = data[flag.byte + 2 * code] & flag.mask;
-    put_text(ascii_flag, flag.width, set ? flag.set_text : flag.clear_text);
+    bool set = image[flag.byte + 2 * code] & flag.mask;
+    copy_fixed(ascii_flag, flag.width, set ? flag.set_text : flag.clear_text);
 }
 
 } // namespace
@@ -130,164 +126,164 @@ int8u switch_bits(int8u bits) {
 }
 
 // Bits 16..0 of the code, big-endian in bytes 100 to 102.
-void security_code_to_data(const char *ascii_security_code) {
+void security_code_to_data(const char *ascii_security_code, int8u *image) {
     int32u security_code = int32u(get_decimal(ascii_security_code));
-    data[102] = int8u(security_code & 0xFF);
-    data[101] = int8u((security_code >> 8) & 0xFF);
-    data[100] = int8u((security_code >> 16) & 0x01);
+    image[102] = int8u(security_code & 0xFF);
+    image[101] = int8u((security_code >> 8) & 0xFF);
+    image[100] = int8u((security_code >> 16) & 0x01);
 }
 
 // A pager programmed elsewhere may hold any 24-bit code. It is written out
 // whole, never cut to five digits: a cut code could pass for the operator's
 // own and so be programmed back as a code the pager never held.
-void data_to_security_code(char *ascii_security_code) {
-    long security_code = long(data[100]) * 65536 + long(data[101]) * 256 + long(data[102]);
+void data_to_security_code(char *ascii_security_code, const int8u *image) {
+    long security_code = long(image[100]) * 65536 + long(image[101]) * 256 + long(image[102]);
     std::snprintf(ascii_security_code, sizeof(PAGER_INFO::security_code), "%05ld", security_code);
 }
 
 // 21 bits, most significant first, filling the three bytes each from bit 0
 // upward; bits 7..5 of the third byte are written as 0.
-void capcode_to_data(int8u code, const char *ascii_capcode) {
+void capcode_to_data(int8u code, const char *ascii_capcode, int8u *image) {
     int32u capcode = int32u(get_decimal(ascii_capcode));
-    data[3 * code + 2] = switch_bits(int8u((capcode << 3) & 0xFF));
-    data[3 * code + 1] = switch_bits(int8u((capcode >> 5) & 0xFF));
-    data[3 * code] = switch_bits(int8u((capcode >> 13) & 0xFF));
+    image[3 * code + 2] = switch_bits(int8u((capcode << 3) & 0xFF));
+    image[3 * code + 1] = switch_bits(int8u((capcode >> 5) & 0xFF));
+    image[3 * code] = switch_bits(int8u((capcode >> 13) & 0xFF));
 }
 
-void data_to_capcode(int8u code, char *ascii_capcode) {
-    int32u capcode = (int32u(switch_bits(data[3 * code])) << 13) |
-                     (int32u(switch_bits(data[3 * code + 1])) << 5) |
-                     (int32u(switch_bits(data[3 * code + 2])) >> 3);
+void data_to_capcode(int8u code, char *ascii_capcode, const int8u *image) {
+    int32u capcode = (int32u(switch_bits(image[3 * code])) << 13) |
+                     (int32u(switch_bits(image[3 * code + 1])) << 5) |
+                     (int32u(switch_bits(image[3 * code + 2])) >> 3);
     std::snprintf(ascii_capcode, sizeof(CAPCODE_INFO::capcode), "%07ld", long(capcode));
 }
 
-void message_to_data(int8u message, const char *ascii_message) {
-    message_block_to_data(TURN_ON_MESSAGES, message, ascii_message);
+void message_to_data(int8u message, const char *ascii_message, int8u *image) {
+    message_block_to_data(TURN_ON_MESSAGES, message, ascii_message, image);
 }
-void data_to_message(int8u message, char *ascii_message) {
-    data_to_message_block(TURN_ON_MESSAGES, message, ascii_message);
+void data_to_message(int8u message, char *ascii_message, const int8u *image) {
+    data_to_message_block(TURN_ON_MESSAGES, message, ascii_message, image);
 }
-void user_message_to_data(int8u message, const char *ascii_message) {
-    message_block_to_data(USER_MESSAGES, message, ascii_message);
+void user_message_to_data(int8u message, const char *ascii_message, int8u *image) {
+    message_block_to_data(USER_MESSAGES, message, ascii_message, image);
 }
-void data_to_user_message(int8u message, char *ascii_message) {
-    data_to_message_block(USER_MESSAGES, message, ascii_message);
+void data_to_user_message(int8u message, char *ascii_message, const int8u *image) {
+    data_to_message_block(USER_MESSAGES, message, ascii_message, image);
 }
 
 // Bits 7..4 of byte 112. An empty text or a symbol outside the alphabet
 // runs off its end, to position 16, which stores the code of "0".
-void user_msg_code_to_data(const char *ascii_message) {
+void user_msg_code_to_data(const char *ascii_message, int8u *image) {
     unsigned position = 0;
     while (position < 16 && INVERTED_USER_MESSAGE[position] != ascii_message[0])
         ++position;
-    data[112] = int8u((data[112] & 0x0F) | ((position << 4) & 0xFF));
+    image[112] = int8u((image[112] & 0x0F) | ((position << 4) & 0xFF));
 }
 
 // Only the symbol: the field's second byte stays its terminator.
-void data_to_user_msg_code(char *ascii_message) {
-    ascii_message[0] = INVERTED_USER_MESSAGE[data[112] >> 4];
+void data_to_user_msg_code(char *ascii_message, const int8u *image) {
+    ascii_message[0] = INVERTED_USER_MESSAGE[image[112] >> 4];
 }
 
-void out_of_range_to_data(const char *ascii_flag) {
-    flag_to_data(OUT_OF_RANGE, 0, ascii_flag);
+void out_of_range_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(OUT_OF_RANGE, 0, ascii_flag, image);
 }
-void data_to_out_of_range(char *ascii_flag) {
-    data_to_flag(OUT_OF_RANGE, 0, ascii_flag);
+void data_to_out_of_range(char *ascii_flag, const int8u *image) {
+    data_to_flag(OUT_OF_RANGE, 0, ascii_flag, image);
 }
-void baud_rate_to_data(const char *ascii_flag) {
-    flag_to_data(BAUD_RATE, 0, ascii_flag);
+void baud_rate_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(BAUD_RATE, 0, ascii_flag, image);
 }
-void data_to_baud_rate(char *ascii_flag) {
-    data_to_flag(BAUD_RATE, 0, ascii_flag);
+void data_to_baud_rate(char *ascii_flag, const int8u *image) {
+    data_to_flag(BAUD_RATE, 0, ascii_flag, image);
 }
-void pocsag_logic_to_data(const char *ascii_flag) {
-    flag_to_data(POCSAG_LOGIC, 0, ascii_flag);
+void pocsag_logic_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(POCSAG_LOGIC, 0, ascii_flag, image);
 }
-void data_to_pocsag_logic(char *ascii_flag) {
-    data_to_flag(POCSAG_LOGIC, 0, ascii_flag);
+void data_to_pocsag_logic(char *ascii_flag, const int8u *image) {
+    data_to_flag(POCSAG_LOGIC, 0, ascii_flag, image);
 }
-void error_indicator_to_data(const char *ascii_flag) {
-    flag_to_data(ERROR_INDICATOR, 0, ascii_flag);
+void error_indicator_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(ERROR_INDICATOR, 0, ascii_flag, image);
 }
-void data_to_error_indicator(char *ascii_flag) {
-    data_to_flag(ERROR_INDICATOR, 0, ascii_flag);
+void data_to_error_indicator(char *ascii_flag, const int8u *image) {
+    data_to_flag(ERROR_INDICATOR, 0, ascii_flag, image);
 }
-void time_select_to_data(const char *ascii_flag) {
-    flag_to_data(TIME_SELECT, 0, ascii_flag);
+void time_select_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(TIME_SELECT, 0, ascii_flag, image);
 }
-void data_to_time_select(char *ascii_flag) {
-    data_to_flag(TIME_SELECT, 0, ascii_flag);
+void data_to_time_select(char *ascii_flag, const int8u *image) {
+    data_to_flag(TIME_SELECT, 0, ascii_flag, image);
 }
-void two_bit_error_to_data(const char *ascii_flag) {
-    flag_to_data(TWO_BIT_ERROR, 0, ascii_flag);
+void two_bit_error_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(TWO_BIT_ERROR, 0, ascii_flag, image);
 }
-void data_to_two_bit_error(char *ascii_flag) {
-    data_to_flag(TWO_BIT_ERROR, 0, ascii_flag);
+void data_to_two_bit_error(char *ascii_flag, const int8u *image) {
+    data_to_flag(TWO_BIT_ERROR, 0, ascii_flag, image);
 }
-void number_of_beep_to_data(const char *ascii_flag) {
-    flag_to_data(NUMBER_OF_BEEP, 0, ascii_flag);
+void number_of_beep_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(NUMBER_OF_BEEP, 0, ascii_flag, image);
 }
-void data_to_number_of_beep(char *ascii_flag) {
-    data_to_flag(NUMBER_OF_BEEP, 0, ascii_flag);
+void data_to_number_of_beep(char *ascii_flag, const int8u *image) {
+    data_to_flag(NUMBER_OF_BEEP, 0, ascii_flag, image);
 }
-void auto_hyphen_to_data(const char *ascii_flag) {
-    flag_to_data(AUTO_HYPHEN, 0, ascii_flag);
+void auto_hyphen_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(AUTO_HYPHEN, 0, ascii_flag, image);
 }
-void data_to_auto_hyphen(char *ascii_flag) {
-    data_to_flag(AUTO_HYPHEN, 0, ascii_flag);
+void data_to_auto_hyphen(char *ascii_flag, const int8u *image) {
+    data_to_flag(AUTO_HYPHEN, 0, ascii_flag, image);
 }
-void alarm_time_to_data(const char *ascii_flag) {
-    flag_to_data(ALARM_TIME, 0, ascii_flag);
+void alarm_time_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(ALARM_TIME, 0, ascii_flag, image);
 }
-void data_to_alarm_time(char *ascii_flag) {
-    data_to_flag(ALARM_TIME, 0, ascii_flag);
+void data_to_alarm_time(char *ascii_flag, const int8u *image) {
+    data_to_flag(ALARM_TIME, 0, ascii_flag, image);
 }
-void tev_select_to_data(const char *ascii_flag) {
-    flag_to_data(TEV_SELECT, 0, ascii_flag);
+void tev_select_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(TEV_SELECT, 0, ascii_flag, image);
 }
-void data_to_tev_select(char *ascii_flag) {
-    data_to_flag(TEV_SELECT, 0, ascii_flag);
+void data_to_tev_select(char *ascii_flag, const int8u *image) {
+    data_to_flag(TEV_SELECT, 0, ascii_flag, image);
 }
-void eeprom_bit_to_data(const char *ascii_flag) {
-    flag_to_data(EEPROM_BIT, 0, ascii_flag);
+void eeprom_bit_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(EEPROM_BIT, 0, ascii_flag, image);
 }
-void data_to_eeprom_bit(char *ascii_flag) {
-    data_to_flag(EEPROM_BIT, 0, ascii_flag);
+void data_to_eeprom_bit(char *ascii_flag, const int8u *image) {
+    data_to_flag(EEPROM_BIT, 0, ascii_flag, image);
 }
-void service_terminate_to_data(const char *ascii_flag) {
-    flag_to_data(SERVICE_TERMINATE, 0, ascii_flag);
+void service_terminate_to_data(const char *ascii_flag, int8u *image) {
+    flag_to_data(SERVICE_TERMINATE, 0, ascii_flag, image);
 }
-void data_to_service_terminate(char *ascii_flag) {
-    data_to_flag(SERVICE_TERMINATE, 0, ascii_flag);
+void data_to_service_terminate(char *ascii_flag, const int8u *image) {
+    data_to_flag(SERVICE_TERMINATE, 0, ascii_flag, image);
 }
 
-void capcode_on_to_data(int8u code, const char *ascii_flag) {
-    flag_to_data(CAPCODE_ON, code, ascii_flag);
+void capcode_on_to_data(int8u code, const char *ascii_flag, int8u *image) {
+    flag_to_data(CAPCODE_ON, code, ascii_flag, image);
 }
-void data_to_capcode_on(int8u code, char *ascii_flag) {
-    data_to_flag(CAPCODE_ON, code, ascii_flag);
+void data_to_capcode_on(int8u code, char *ascii_flag, const int8u *image) {
+    data_to_flag(CAPCODE_ON, code, ascii_flag, image);
 }
-void capcode_a_to_data(int8u code, const char *ascii_flag) {
-    flag_to_data(CAPCODE_A, code, ascii_flag);
+void capcode_a_to_data(int8u code, const char *ascii_flag, int8u *image) {
+    flag_to_data(CAPCODE_A, code, ascii_flag, image);
 }
-void data_to_capcode_a(int8u code, char *ascii_flag) {
-    data_to_flag(CAPCODE_A, code, ascii_flag);
+void data_to_capcode_a(int8u code, char *ascii_flag, const int8u *image) {
+    data_to_flag(CAPCODE_A, code, ascii_flag, image);
 }
-void capcode_b_to_data(int8u code, const char *ascii_flag) {
-    flag_to_data(CAPCODE_B, code, ascii_flag);
+void capcode_b_to_data(int8u code, const char *ascii_flag, int8u *image) {
+    flag_to_data(CAPCODE_B, code, ascii_flag, image);
 }
-void data_to_capcode_b(int8u code, char *ascii_flag) {
-    data_to_flag(CAPCODE_B, code, ascii_flag);
+void data_to_capcode_b(int8u code, char *ascii_flag, const int8u *image) {
+    data_to_flag(CAPCODE_B, code, ascii_flag, image);
 }
-void capcode_c_to_data(int8u code, const char *ascii_flag) {
-    flag_to_data(CAPCODE_C, code, ascii_flag);
+void capcode_c_to_data(int8u code, const char *ascii_flag, int8u *image) {
+    flag_to_data(CAPCODE_C, code, ascii_flag, image);
 }
-void data_to_capcode_c(int8u code, char *ascii_flag) {
-    data_to_flag(CAPCODE_C, code, ascii_flag);
+void data_to_capcode_c(int8u code, char *ascii_flag, const int8u *image) {
+    data_to_flag(CAPCODE_C, code, ascii_flag, image);
 }
-void capcode_d_to_data(int8u code, const char *ascii_flag) {
-    flag_to_data(CAPCODE_D, code, ascii_flag);
+void capcode_d_to_data(int8u code, const char *ascii_flag, int8u *image) {
+    flag_to_data(CAPCODE_D, code, ascii_flag, image);
 }
-void data_to_capcode_d(int8u code, char *ascii_flag) {
-    data_to_flag(CAPCODE_D, code, ascii_flag);
+void data_to_capcode_d(int8u code, char *ascii_flag, const int8u *image) {
+    data_to_flag(CAPCODE_D, code, ascii_flag, image);
 }

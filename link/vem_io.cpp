@@ -11,15 +11,8 @@ const char GREETING[17] = "     VEM SERIES ";
 
 namespace {
 
-enum : int16 {
-    SUCCESS = 0,
-    PORT_NOT_RESPONDING = 1,
-    READ_ERROR = 2,
-    WRITE_ERROR = 3,
-    VERIFY_ERROR = 4,
-    USER_ABORTED = 5,
-    NO_CHECK_POINT = -1,
-};
+// A step after which a waiting key does not end the exchange.
+const int16 NO_CHECK_POINT = -1;
 
 const int8u END_MARK = 13;
 const int8u ENABLE_WRITE[1] = {'e'};
@@ -42,20 +35,19 @@ const int16u READ_BYTES = 16 + 3 + 2 + 128 + 1 + 1;
 // marks, the 12 code bytes, two end marks, 17 echoes and two end marks in.
 const int16u WRITE_BYTES = (16 + 1 + 3 + 105 + 3 + 3 + 17 + 1) + (3 + 105 + 2 + 12 + 2 + 17 + 2);
 
-// The progress of the exchange that runs: what was handed to the driver,
-// what came of the awaited answers, and what was last told.
+// The progress of the exchange that runs: bytes sent and answered, bytes
+// sent whose answer has not come yet, bytes taken from the answers, and what
+// was last told.
 VEM_PROGRESS progress = nullptr;
 int16u progress_total = 0;
-int16u bytes_queued = 0;
+int16u bytes_sent = 0;
+int16u bytes_unanswered = 0;
 int16u bytes_taken = 0;
 int32 bytes_told = -1;
 
-// A byte counts as sent once the transmitter has it, so the count follows
-// the line rather than the queue.
 void tell_progress() {
     if (!progress) return;
-    int16u waiting = int16u((uart_tx_head - uart_tx_tail + UART_BUFFER_SIZE) % UART_BUFFER_SIZE);
-    int32 moved = int32(bytes_queued) - waiting + bytes_taken;
+    int32 moved = int32(bytes_sent) + bytes_taken;
     if (moved > progress_total) moved = progress_total;
     if (moved == bytes_told) return;
     bytes_told = moved;
@@ -63,8 +55,15 @@ void tell_progress() {
 }
 
 void send_bytes(const int8u *bytes, int16u length) {
-    bytes_queued = int16u(bytes_queued + length);
+    bytes_unanswered = int16u(bytes_unanswered + length);
     uart_write(length, bytes);
+}
+
+// An answer came: what was sent before it has reached the programmer.
+void take_answer() {
+    bytes_sent = int16u(bytes_sent + bytes_unanswered);
+    bytes_unanswered = 0;
+    ++bytes_taken;
 }
 
 // Takes bytes until the expected one comes; any other byte is dropped. A
@@ -74,14 +73,11 @@ bool await_byte(int8u expected) {
         if (kbhit() || spent()) return false;
         int16 c = uart_get();
         if (c == expected) {
-            ++bytes_taken;
+            take_answer();
             tell_progress();
             return true;
         }
-        if (c < 0) {
-            idle();
-            tell_progress();
-        }
+        if (c < 0) idle();
     }
 }
 
@@ -92,11 +88,11 @@ int take_bytes(int8u *buffer, int count) {
         int16 c = uart_get();
         if (c >= 0) {
             buffer[taken++] = int8u(c);
-            ++bytes_taken;
+            take_answer();
+            tell_progress();
         } else {
             idle();
         }
-        tell_progress();
     }
     return taken;
 }
@@ -131,7 +127,7 @@ void send_block(const int8u *bytes, int count) {
 // check point, with that step's result.
 bool stopped(int16 on_key, int16 &result) {
     if (spent())
-        result = PORT_NOT_RESPONDING;
+        result = VEM_PORT_NOT_RESPONDING;
     else if (on_key != NO_CHECK_POINT && kbhit())
         result = on_key;
     else
@@ -140,18 +136,18 @@ bool stopped(int16 on_key, int16 &result) {
 }
 
 int16 read_body(int8u *image) {
-    int16 result = SUCCESS;
+    int16 result = VEM_SUCCESS;
     send_command(reinterpret_cast<const int8u *>(GREETING), 16);
-    if (stopped(PORT_NOT_RESPONDING, result)) return result;
+    if (stopped(VEM_PORT_NOT_RESPONDING, result)) return result;
     send_command(READ_ALL, 3);
-    if (stopped(PORT_NOT_RESPONDING, result)) return result;
+    if (stopped(VEM_PORT_NOT_RESPONDING, result)) return result;
     // Every byte that comes is the image's next byte.
     int taken = take_bytes(image, 128);
     await_byte(checksum(image, taken));
-    if (stopped(READ_ERROR, result)) return result;
+    if (stopped(VEM_READ_ERROR, result)) return result;
     await_byte(END_MARK);
-    if (stopped(READ_ERROR, result)) return result;
-    return SUCCESS;
+    if (stopped(VEM_READ_ERROR, result)) return result;
+    return VEM_SUCCESS;
 }
 
 // The write exchange, step by step: what goes out and the result of a key at
@@ -165,54 +161,49 @@ struct WRITE_STEP {
     int16 on_key;
 };
 const WRITE_STEP WRITE_STEPS[] = {
-    {COMMAND, reinterpret_cast<const int8u *>(GREETING), 16, 0, PORT_NOT_RESPONDING},
-    {COMMAND, ENABLE_WRITE, 1, 0, PORT_NOT_RESPONDING},
-    {COMMAND, WRITE_LOW, 3, 0, WRITE_ERROR},
-    {BLOCK, nullptr, 104, 0, WRITE_ERROR},
+    {COMMAND, reinterpret_cast<const int8u *>(GREETING), 16, 0, VEM_PORT_NOT_RESPONDING},
+    {COMMAND, ENABLE_WRITE, 1, 0, VEM_PORT_NOT_RESPONDING},
+    {COMMAND, WRITE_LOW, 3, 0, VEM_WRITE_ERROR},
+    {BLOCK, nullptr, 104, 0, VEM_WRITE_ERROR},
     {READ_BACK, nullptr, 0, 0, NO_CHECK_POINT},
     {COMMAND, WRITE_HIGH, 3, 0, NO_CHECK_POINT},
-    {BLOCK, nullptr, 16, 112, WRITE_ERROR},
-    {COMMAND, DONE, 1, 0, WRITE_ERROR},
+    {BLOCK, nullptr, 16, 112, VEM_WRITE_ERROR},
+    {COMMAND, DONE, 1, 0, VEM_WRITE_ERROR},
 };
 
-// The image of the exchange in progress: the one the read-back merges into.
-// The form passes the global image, so it is the one it sends.
-int8u *exchange_image = nullptr;
-
 int16 write_body(int8u *image) {
-    int16 result = SUCCESS;
+    int16 result = VEM_SUCCESS;
     for (const WRITE_STEP &step : WRITE_STEPS) {
         switch (step.kind) {
         case COMMAND: send_command(step.bytes, step.length); break;
         case BLOCK: send_block(image + step.first, step.length); break;
         case READ_BACK:
-            if (int16 codes = int16(get_alpha_numeric_codes())) return codes;
+            if (int16 codes = int16(get_alpha_numeric_codes(image))) return codes;
             break;
         }
         if (stopped(step.on_key, result)) return result;
     }
-    return SUCCESS;
+    return VEM_SUCCESS;
 }
 
 // One whole exchange: the driver opened, a fresh budget, the body, and the
 // closing that always runs.
 int16 exchange(const char *name, int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
-    if (port < 1 || port > 4) return PORT_NOT_RESPONDING; // no such port in the table
+    if (port < 1 || port > 4) return VEM_PORT_NOT_RESPONDING; // no such port in the table
     serial_trace(port - 1, name);
-    exchange_image = image;
     progress_total = total;
-    bytes_queued = bytes_taken = 0;
+    bytes_sent = bytes_unanswered = bytes_taken = 0;
     bytes_told = -1;
     const PORT_ENTRY &entry = PORTS[port - 1];
     inst_timer();
     init_uart(entry.addr, entry.intrpt, 2400, 8, 0, 2);
     start_timer(EXCHANGE_TICKS);
-    int16 result = USER_ABORTED;
+    int16 result = VEM_USER_ABORTED;
     if (!kbhit()) {
         tell_progress();
         result = body(image);
     }
-    if (wait_timer == 0) result = PORT_NOT_RESPONDING;
+    if (wait_timer == 0) result = VEM_PORT_NOT_RESPONDING;
     uart_break();
     delay(300);
     remove_uart();
@@ -235,22 +226,21 @@ int16 write_vem(int8u *data, int16u port) {
     return exchange("write", port, write_body, data, WRITE_BYTES);
 }
 
-int16u get_alpha_numeric_codes() {
+int16u get_alpha_numeric_codes(int8u *image) {
     send_command(READ_CODES, 3);
-    if (kbhit() || spent()) return PORT_NOT_RESPONDING;
+    if (kbhit() || spent()) return VEM_PORT_NOT_RESPONDING;
     int8u codes[12];
     take_bytes(codes, 12);
-    if (kbhit()) return READ_ERROR;
-    if (spent()) return PORT_NOT_RESPONDING;
+    if (kbhit()) return VEM_READ_ERROR;
+    if (spent()) return VEM_PORT_NOT_RESPONDING;
     await_byte(END_MARK);
-    if (kbhit()) return READ_ERROR;
-    if (spent()) return PORT_NOT_RESPONDING;
-    int8u *image = exchange_image;
+    if (kbhit()) return VEM_READ_ERROR;
+    if (spent()) return VEM_PORT_NOT_RESPONDING;
     for (int i = 0; i < 6; ++i) {
         image[116 + 2 * i] = codes[2 * i];
         image[117 + 2 * i] = int8u((image[117 + 2 * i] & 0xF8) | (codes[2 * i + 1] & 0x07));
     }
-    return SUCCESS;
+    return VEM_SUCCESS;
 }
 
 int8u programmed_bits(int16 byte) {
@@ -264,12 +254,12 @@ int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference) 
     if (first_difference) *first_difference = -1;
     int8u pager[128];
     int16 result = read_vem(pager, port);
-    if (result != SUCCESS) return result;
+    if (result != VEM_SUCCESS) return result;
     for (int16 i = 0; i < 128; ++i)
         if ((pager[i] ^ programmed[i]) & programmed_bits(i)) {
             if (first_difference) *first_difference = i;
             serial_trace(port - 1, "verify: byte " + std::to_string(i) + " differs");
-            return VERIFY_ERROR;
+            return VEM_VERIFY_ERROR;
         }
-    return SUCCESS;
+    return VEM_SUCCESS;
 }

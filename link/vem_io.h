@@ -10,23 +10,34 @@ struct PORT_ENTRY {
 };
 extern const PORT_ENTRY PORTS[4]; // COM1 to COM4
 
-// The texts of the result codes 0 to 5.
-extern const char *error_defs[6];
+// The result codes of an exchange; error_defs[code] is the text of each.
+enum VEM_RESULT : int16 {
+    VEM_SUCCESS = 0,
+    VEM_PORT_NOT_RESPONDING = 1,
+    VEM_READ_ERROR = 2,
+    VEM_WRITE_ERROR = 3,
+    VEM_VERIFY_ERROR = 4,
+    VEM_USER_ABORTED = 5,
+};
+const int VEM_RESULTS = 6;
+extern const char *error_defs[VEM_RESULTS];
 
 extern const char GREETING[17];
 const int32u EXCHANGE_TICKS = 285;
 
 // Progress of the exchange that runs: called each time more of its bytes have
-// moved, with the bytes moved so far both ways (sent to the programmer and
-// taken from its answers) and the bytes of the whole exchange when every step
-// is answered; once with 0 as the exchange begins. The caller sets it before
+// moved, with the bytes moved so far both ways (sent to the programmer, once
+// its answer has come, and taken from its answers) and the bytes of the whole
+// exchange when every step is answered; once with 0 as the exchange begins. The caller sets it before
 // an exchange and clears it after; none, the default, reports nothing.
 typedef void (*VEM_PROGRESS)(int16u moved, int16u total);
 void set_vem_progress(VEM_PROGRESS progress);
 
+// One whole exchange on COM(port) with the image given; a VEM_RESULT.
 int16 read_vem(int8u *data, int16u port);
 int16 write_vem(int8u *data, int16u port);
-int16u get_alpha_numeric_codes();
+// The read-back step of a write: the pager's own bits merged into image.
+int16u get_alpha_numeric_codes(int8u *image);
 
 // Reads the pager back after a programming and compares it with the image
 // that write_vem sent and merged, in the bits a programming writes: bytes 0

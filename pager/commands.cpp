@@ -4,6 +4,7 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "platform/conio.h"
+#include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
@@ -25,8 +26,7 @@ ELEMENT menu1_lines[1] = {
 MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key To Exit", "2.hlp"};
 
 void set_message(const char *text) {
-    std::strncpy(menu1_text, text, MESSAGE_WIDTH);
-    menu1_text[MESSAGE_WIDTH] = 0;
+    copy_fixed(menu1_text, sizeof menu1_text, text);
 }
 
 // Where the message line stands on the screen.
@@ -78,10 +78,16 @@ void show_failure(int16 result) {
 
 } // namespace
 
-int8u get_com_port() {
+int8u io_port_number(const char *io_port) {
     static const char *const NAMES[4] = {"COM1", "COM2", "COM3", "COM4"};
     for (int8u i = 0; i < 4; ++i)
-        if (std::strcmp(printer_info.io_port, NAMES[i]) == 0) return int8u(i + 1);
+        if (std::strcmp(io_port, NAMES[i]) == 0) return int8u(i + 1);
+    return 0;
+}
+
+int8u get_com_port() {
+    int8u port = io_port_number(printer_info.io_port);
+    if (port != 0) return port;
     alert(0);
     return 1;
 }
@@ -90,7 +96,7 @@ int16 read_vem_pager() {
     set_message("Reading Pager ...");
     show_menu(&menu1);
     int16 result = run_exchange(read_vem);
-    if (result != 0) show_failure(result);
+    if (result != VEM_SUCCESS) show_failure(result);
     pop_menu(&menu1);
     return result;
 }
@@ -100,7 +106,7 @@ void write_vem_pager() {
         set_message("Programming Pager ...");
         show_menu(&menu1);
         int16 result = run_exchange(write_vem);
-        if (result != 0) show_failure(result);
+        if (result != VEM_SUCCESS) show_failure(result);
     } else {
         set_message("Security Code Mismatch !");
         alert(0);

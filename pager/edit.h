@@ -1,15 +1,27 @@
 #pragma once
 // The pager record and its file, and the editor form.
 #include "records/pager_info.h"
+#include "records/records.h"
 
 #include <cstdio>
 
 // The name of the current pager record, without folder and extension.
 extern char file_name[120];
 
+// The form's record: data\NAME.dat into pager_info, and pager_info saved
+// there.
 void read_pager(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
+
+// Any pager record. The defaults of a new record into info.
+void pager_defaults(PAGER_INFO &info);
+// The defaults, then what the record file data\NAME.dat holds, or what the
+// open stream holds (read to its end, left open).
+RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
+RECORD_READ read_pager_stream(PAGER_INFO &info, FILE *stream);
+// Saves info as data\NAME.dat, the version before kept as data\NAME.old.
+RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name);
 
 // The editor form: runs until Esc.
 void edit_pager();
@@ -33,10 +45,12 @@ extern ELEMENT *const EDIT_FORM_LINES;
 // The read and program commands of the form, through the programmer on the
 // port that the setup's I/O port names (1 to 4).
 int8u get_com_port();
+// The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
+int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
 void write_vem_pager();
 
-// The lines of the record file of pager_info, as write_pager saves them.
-void print_pager(FILE *stream);
+// The lines of the record file of info, as a save writes them.
+void print_pager(const PAGER_INFO &info, FILE *stream);
 // Whether the record file data\NAME.dat is there to be read.
 bool pager_file_exists(const char *name);

@@ -5,7 +5,9 @@
 #include "image/convert.h"
 #include "image/vem.h"
 #include "pager/edit.h"
+#include "link/vem_io.h"
 #include "pager/pager_image.h"
+#include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"
 #include "ui/edit.h"
@@ -227,22 +229,12 @@ void write_title() {
     std::snprintf(title, sizeof title, "Edit - {%.40s}", file_name);
 }
 
-// Copies from into a field of size bytes: cut to size - 1 characters, padded
-// with spaces to pad, terminated.
-void set_text(char *to, std::size_t size, const char *from, std::size_t pad = 0) {
-    std::size_t length = 0;
-    for (; from[length] && length + 1 < size; ++length)
-        to[length] = from[length];
-    for (; length < pad && length + 1 < size; ++length)
-        to[length] = ' ';
-    to[length] = 0;
-}
 
 // A capcode as seven digits with leading zeros.
 void set_capcode(char *to, std::size_t size, int32u capcode) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%07lu", (unsigned long)capcode);
-    set_text(to, size, digits);
+    copy_fixed(to, size, digits);
 }
 
 // A capcode below 8, or one that no capcode can be (a negative number or one
@@ -317,11 +309,11 @@ void read(int8 selection) {
     DATA_STATUS = 0;
     int8u before[sizeof data];
     std::memcpy(before, data, sizeof data);
-    if (read_vem_pager() == 0) {
+    if (read_vem_pager() == VEM_SUCCESS) {
         // The pager's bytes as read, those no field holds among them, are
         // kept whatever becomes of the record; a copy that cannot be made
         // is told by the tone, as any file that cannot be written.
-        if (!keep_read_copy()) alert(0);
+        if (!keep_read_copy(data)) alert(0);
         data_to_pager_info();
         get_pager_info();
         reopen_form();
@@ -392,59 +384,59 @@ void get_pager_info() {
     const PAGER_INFO &p = pager_info;
     if (is_my_pager(p.security_code)) {
         MY_PAGER = 1;
-        set_text(security_text, sizeof security_text, p.security_code);
+        copy_fixed(security_text, sizeof security_text, p.security_code);
     } else {
         MY_PAGER = 0;
         std::strcpy(security_text, "*****");
     }
-    set_text(frequency_text, sizeof frequency_text, p.frequency);
+    copy_fixed(frequency_text, sizeof frequency_text, p.frequency);
     for (int i = 0; i < 3; ++i)
-        set_text(message_text[i], sizeof message_text[i], p.message[i]);
+        copy_fixed(message_text[i], sizeof message_text[i], p.message[i]);
     for (int i = 0; i < 5; ++i)
-        set_text(user_message_text[i], sizeof user_message_text[i], p.user_message[i]);
+        copy_fixed(user_message_text[i], sizeof user_message_text[i], p.user_message[i]);
     for (int i = 0; i < 6; ++i) {
         const CAPCODE_INFO &c = p.capcode_info[i];
-        set_text(capcode_text[i], sizeof capcode_text[i], c.capcode);
-        set_text(capcode_on_text[i], sizeof capcode_on_text[i], c.capcode_on);
+        copy_fixed(capcode_text[i], sizeof capcode_text[i], c.capcode);
+        copy_fixed(capcode_on_text[i], sizeof capcode_on_text[i], c.capcode_on);
         const char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
         for (int f = 0; f < 4; ++f)
-            set_text(function_text[i][f], sizeof function_text[i][f], functions[f]);
+            copy_fixed(function_text[i][f], sizeof function_text[i][f], functions[f]);
     }
-    set_text(out_of_range_text, sizeof out_of_range_text, p.out_of_range, 3);
-    set_text(error_indicator_text, sizeof error_indicator_text, p.error_indicator, 3);
-    set_text(baud_rate_text, sizeof baud_rate_text, p.baud_rate);
-    set_text(number_of_beep_text, sizeof number_of_beep_text, p.number_of_beep, 6);
-    set_text(pocsag_logic_text, sizeof pocsag_logic_text, p.pocsag_logic, 8);
-    set_text(alarm_time_text, sizeof alarm_time_text, p.alarm_time);
-    set_text(user_msg_code_text, sizeof user_msg_code_text, p.user_msg_code);
+    copy_fixed(out_of_range_text, sizeof out_of_range_text, p.out_of_range, 3);
+    copy_fixed(error_indicator_text, sizeof error_indicator_text, p.error_indicator, 3);
+    copy_fixed(baud_rate_text, sizeof baud_rate_text, p.baud_rate);
+    copy_fixed(number_of_beep_text, sizeof number_of_beep_text, p.number_of_beep, 6);
+    copy_fixed(pocsag_logic_text, sizeof pocsag_logic_text, p.pocsag_logic, 8);
+    copy_fixed(alarm_time_text, sizeof alarm_time_text, p.alarm_time);
+    copy_fixed(user_msg_code_text, sizeof user_msg_code_text, p.user_msg_code);
     out_of_range_edited = 0;
 }
 
 void put_pager_info() {
     PAGER_INFO &p = pager_info;
     // "*****" is not a code: a foreign record keeps its own.
-    if (MY_PAGER == 1) set_text(p.security_code, sizeof p.security_code, security_text);
-    set_text(p.frequency, sizeof p.frequency, frequency_text);
+    if (MY_PAGER == 1) copy_fixed(p.security_code, sizeof p.security_code, security_text);
+    copy_fixed(p.frequency, sizeof p.frequency, frequency_text);
     for (int i = 0; i < 3; ++i)
-        set_text(p.message[i], sizeof p.message[i], message_text[i], 12);
+        copy_fixed(p.message[i], sizeof p.message[i], message_text[i], 12);
     for (int i = 0; i < 5; ++i)
-        set_text(p.user_message[i], sizeof p.user_message[i], user_message_text[i], 8);
+        copy_fixed(p.user_message[i], sizeof p.user_message[i], user_message_text[i], 8);
     for (int i = 0; i < 6; ++i) {
         CAPCODE_INFO &c = p.capcode_info[i];
-        set_text(c.capcode, sizeof c.capcode, capcode_text[i]);
-        set_text(c.capcode_on, sizeof c.capcode_on, capcode_on_text[i]);
+        copy_fixed(c.capcode, sizeof c.capcode, capcode_text[i]);
+        copy_fixed(c.capcode_on, sizeof c.capcode_on, capcode_on_text[i]);
         char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
         for (int f = 0; f < 4; ++f)
-            set_text(functions[f], sizeof c.capcode_a, function_text[i][f]);
+            copy_fixed(functions[f], sizeof c.capcode_a, function_text[i][f]);
     }
     if (out_of_range_edited || std::strlen(p.out_of_range) < sizeof out_of_range_text)
-        set_text(p.out_of_range, sizeof p.out_of_range, out_of_range_text, 3);
-    set_text(p.error_indicator, sizeof p.error_indicator, error_indicator_text, 3);
-    set_text(p.number_of_beep, sizeof p.number_of_beep, number_of_beep_text, 6);
-    set_text(p.pocsag_logic, sizeof p.pocsag_logic, pocsag_logic_text, 8);
-    set_text(p.baud_rate, sizeof p.baud_rate, baud_rate_text);
-    set_text(p.alarm_time, sizeof p.alarm_time, alarm_time_text);
-    set_text(p.user_msg_code, sizeof p.user_msg_code, user_msg_code_text);
+        copy_fixed(p.out_of_range, sizeof p.out_of_range, out_of_range_text, 3);
+    copy_fixed(p.error_indicator, sizeof p.error_indicator, error_indicator_text, 3);
+    copy_fixed(p.number_of_beep, sizeof p.number_of_beep, number_of_beep_text, 6);
+    copy_fixed(p.pocsag_logic, sizeof p.pocsag_logic, pocsag_logic_text, 8);
+    copy_fixed(p.baud_rate, sizeof p.baud_rate, baud_rate_text);
+    copy_fixed(p.alarm_time, sizeof p.alarm_time, alarm_time_text);
+    copy_fixed(p.user_msg_code, sizeof p.user_msg_code, user_msg_code_text);
 }
 
 int8u capcode_selection(int8 selection) {
@@ -469,11 +461,11 @@ int8u check_capcode(int8u selection) {
     }
     for (i = 0; i < 6; ++i) {
         char *record = pager_info.capcode_info[i].capcode;
-        set_text(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
+        copy_fixed(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
         if (!used_capcode(get_decimal(capcode_text[i]))) {
             DATA_STATUS = 1;
             set_capcode(capcode_text[i], sizeof capcode_text[i], magic_code);
-            set_text(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
+            copy_fixed(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
             // Shown at once, not only when its frame changes below.
             draw(int8u(10 + 6 * i), 0);
         }
@@ -490,7 +482,7 @@ int8u check_capcode(int8u selection) {
             DATA_STATUS = 1;
             capcode = (int32u(get_decimal(capcode_text[i])) & ~7u) + frames[edit_code];
             set_capcode(capcode_text[i], sizeof capcode_text[i], capcode);
-            set_text(pager_info.capcode_info[i].capcode, sizeof pager_info.capcode_info[i].capcode,
+            copy_fixed(pager_info.capcode_info[i].capcode, sizeof pager_info.capcode_info[i].capcode,
                      capcode_text[i]);
             draw(int8u(10 + 6 * i), 0);
             frame_text[i][0] = char('0' + frames[edit_code]);

@@ -2,6 +2,7 @@
 // pager_info there.
 #include "pager/edit.h"
 #include "platform/dosfile.h"
+#include "records/fixed_text.h"
 #include "records/records.h"
 
 #include <cstddef>
@@ -45,8 +46,8 @@ const FIELD PAGER_FIELDS[] = {
 };
 constexpr int16u PAGER_FIELD_COUNT = sizeof PAGER_FIELDS / sizeof PAGER_FIELDS[0];
 
-const FIELD MESSAGE_FIELD[] = {{0, 0, sizeof pager_info.message[0], 0, "NORVAK"}};
-const FIELD USER_MESSAGE_FIELD[] = {{0, 0, sizeof pager_info.user_message[0], 0, "home"}};
+const FIELD MESSAGE_FIELD[] = {{0, 0, sizeof(PAGER_INFO::message[0]), 0, "NORVAK"}};
+const FIELD USER_MESSAGE_FIELD[] = {{0, 0, sizeof(PAGER_INFO::user_message[0]), 0, "home"}};
 
 #define CAPCODE_FIELD(member, initial)                                                             \
     { 0, offsetof(CAPCODE_INFO, member), sizeof(CAPCODE_INFO::member), 0, initial }
@@ -60,22 +61,23 @@ const FIELD CAPCODE_FIELDS[6] = {
 void store_pager(READER_STATE *reader, int8u action) {
     switch (action) {
     case 12:
-        store_indexed(reader, pager_info.message, 3, sizeof pager_info.message[0], MESSAGE_FIELD, 1,
-                      MESSAGE_SEPARATORS);
+        store_indexed(reader, offsetof(PAGER_INFO, message), 3, sizeof(PAGER_INFO::message[0]),
+                      MESSAGE_FIELD, 1, MESSAGE_SEPARATORS);
         break;
     case 13:
-        store_indexed(reader, pager_info.user_message, 5, sizeof pager_info.user_message[0],
-                      USER_MESSAGE_FIELD, 1, MESSAGE_SEPARATORS);
+        store_indexed(reader, offsetof(PAGER_INFO, user_message), 5,
+                      sizeof(PAGER_INFO::user_message[0]), USER_MESSAGE_FIELD, 1,
+                      MESSAGE_SEPARATORS);
         break;
     case 14:
-        store_indexed(reader, pager_info.capcode_info, 6, sizeof(CAPCODE_INFO), CAPCODE_FIELDS, 6,
-                      CAPCODE_SEPARATORS);
+        store_indexed(reader, offsetof(PAGER_INFO, capcode_info), 6, sizeof(CAPCODE_INFO),
+                      CAPCODE_FIELDS, 6, CAPCODE_SEPARATORS);
         break;
-    default:
-        if (const FIELD *field = find_field(PAGER_FIELDS, PAGER_FIELD_COUNT, action))
-            store_field(&pager_info, field, reader->token_ptr);
+    default: store_key(reader, PAGER_FIELDS, PAGER_FIELD_COUNT, action);
     }
 }
+
+const RECORD_KIND PAGER_RECORD = {TOKENS, 14, "edit", store_pager};
 
 // data\NAME: room for the folder and any name file_name can hold.
 constexpr std::size_t RECORD_NAME_SIZE = sizeof "data\\" + sizeof file_name;
@@ -90,10 +92,9 @@ bool breaks_the_file(unsigned char c) {
 }
 
 void file_safe_message(char *out, const char *message, std::size_t size) {
-    std::size_t i = 0;
-    for (; message[i] && i + 1 < size; ++i)
-        out[i] = breaks_the_file((unsigned char)message[i]) ? ' ' : message[i];
-    out[i] = 0;
+    copy_fixed(out, size, message);
+    for (char *c = out; *c; ++c)
+        if (breaks_the_file((unsigned char)*c)) *c = ' ';
 }
 
 void record_name(char *record, const char *name) {
@@ -102,30 +103,46 @@ void record_name(char *record, const char *name) {
 
 } // namespace
 
-void read_pager(const char *name) {
-    set_defaults(&pager_info, PAGER_FIELDS, PAGER_FIELD_COUNT);
-    for (auto &message : pager_info.message)
+void pager_defaults(PAGER_INFO &info) {
+    set_defaults(&info, PAGER_FIELDS, PAGER_FIELD_COUNT);
+    for (auto &message : info.message)
         set_defaults(message, MESSAGE_FIELD, 1);
-    for (auto &message : pager_info.user_message)
+    for (auto &message : info.user_message)
         set_defaults(message, USER_MESSAGE_FIELD, 1);
-    for (auto &capcode : pager_info.capcode_info)
+    for (auto &capcode : info.capcode_info)
         set_defaults(&capcode, CAPCODE_FIELDS, 6);
-
-    char record[RECORD_NAME_SIZE];
-    record_name(record, name);
-    read_record(record, TOKENS, 14, "edit", store_pager);
 }
 
-bool write_pager(const char *name) {
+RECORD_READ read_pager_stream(PAGER_INFO &info, FILE *stream) {
+    pager_defaults(info);
+    return read_record_stream(stream, PAGER_RECORD, &info);
+}
+
+RECORD_READ read_pager_record(PAGER_INFO &info, const char *name) {
+    pager_defaults(info);
+    char record[RECORD_NAME_SIZE];
+    record_name(record, name);
+    return read_record(record, PAGER_RECORD, &info);
+}
+
+RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name) {
     char record[RECORD_NAME_SIZE];
     record_name(record, name);
     // A program started in a fresh folder makes its data folder on the
     // first save; when it is there already this changes nothing.
     dos_mkdir("data");
     FILE *handle = write_db(record);
-    if (!handle) return false;
-    print_pager(handle);
-    return close_db(handle);
+    if (!handle) return save_not_begun();
+    print_pager(info, handle);
+    return commit_db(handle);
+}
+
+void read_pager(const char *name) {
+    read_pager_record(pager_info, name);
+}
+
+bool write_pager(const char *name) {
+    return write_pager_record(pager_info, name).saved;
 }
 
 bool pager_file_exists(const char *name) {
@@ -137,8 +154,7 @@ bool pager_file_exists(const char *name) {
     return handle != nullptr;
 }
 
-void print_pager(FILE *handle) {
-    const PAGER_INFO &p = pager_info;
+void print_pager(const PAGER_INFO &p, FILE *handle) {
     char message[sizeof p.message[0]];
     std::fprintf(handle, "begin edit\n");
     std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);

@@ -1,7 +1,7 @@
 #include "pager/pager_image.h"
-#include "image/vem.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
+#include "records/fixed_text.h"
 #include "records/printer_info.h"
 
 #include <cerrno>
@@ -11,11 +11,11 @@
 
 const char *const READS_FOLDER = "data\\reads";
 
-int8u is_my_pager(const char *security_code) {
-    return std::strcmp(security_code, printer_info.security_code) == 0 ? 1 : 0;
+int8u is_my_pager(const char *security_code, const PRINTER_INFO &setup) {
+    return std::strcmp(security_code, setup.security_code) == 0 ? 1 : 0;
 }
 
-bool keep_read_copy(char *kept, std::size_t size) {
+bool keep_read_copy(const int8u image[128], char *kept, std::size_t size) {
     dos_mkdir("data");
     dos_mkdir(READS_FOLDER);
     std::string stamp = host_time_text("%Y-%m-%d_%H-%M-%S");
@@ -24,8 +24,8 @@ bool keep_read_copy(char *kept, std::size_t size) {
     for (int n = 1; n < 1000; ++n) {
         std::string name = std::string(READS_FOLDER) + "\\" + stamp +
                            (n > 1 ? "_" + std::to_string(n) : std::string()) + ".img";
-        if (dos_write_new(name.c_str(), data, sizeof data) == 0) {
-            if (kept && size) std::snprintf(kept, size, "%s", name.c_str());
+        if (dos_write_new(name.c_str(), image, 128) == 0) {
+            if (kept) copy_fixed(kept, size, name.c_str());
             return true;
         }
         if (errno != EEXIST) return false;

@@ -5,19 +5,21 @@
 
 #include <cstddef>
 
+#include "records/printer_info.h"
+
 // 1 when a configuration with this security code is the operator's own: the
-// code is exactly the setup's (printer_info). Only such a configuration is
-// programmed into a pager.
-int8u is_my_pager(const char *security_code);
+// code is exactly the setup's (the one in force, unless another is given).
+// Only such a configuration is programmed into a pager.
+int8u is_my_pager(const char *security_code, const PRINTER_INFO &setup = printer_info);
 
 // Where the kept copies go: a folder below the record folder.
 extern const char *const READS_FOLDER;
-// Keeps the 128 bytes of data, as a successful read has just left them, in a
-// new file of READS_FOLDER named by the date and time,
+// Keeps the 128 bytes of image, as a successful read has just left them, in
+// a new file of READS_FOLDER named by the date and time,
 // 2024-05-01_14-23-05.img; a second of the same second gets _2, the next _3.
 // It never writes over a file that is there. True when the copy is safely on
 // disk; its name (data\reads\...) goes into kept, of size bytes, if given.
-bool keep_read_copy(char *kept = nullptr, std::size_t size = 0);
+bool keep_read_copy(const int8u image[128], char *kept = nullptr, std::size_t size = 0);
 
 // Reads the image file at path (a host path, or a DOS one) into image when
 // it holds exactly 128 bytes. Returns how many it holds (128: read), or -1

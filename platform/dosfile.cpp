@@ -188,28 +188,81 @@ void sync_folder(const std::string &folder) {
 // the present one trade places and the present one, now under the temporary
 // name, becomes the backup: a save killed at any moment leaves at most the
 // one temporary file behind.
-int rotate(const DOS_STREAM &s) {
+int rotate(const DOS_STREAM &s, int *error, int *backup_error) {
+    auto failed = [error](int result) {
+        *error = errno;
+        return result;
+    };
+    auto no_backup = [backup_error](int result) {
+        *backup_error = errno;
+        return result;
+    };
     if (renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE) == 0) {
         if (rename(s.temp.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        no_backup(0);
         unlink(s.temp.c_str());
         return DOS_COMMIT_NO_BACKUP;
     }
     std::string spare = s.temp + "~";
     if (link(s.target.c_str(), spare.c_str()) == 0) {
         if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            failed(0);
             unlink(spare.c_str());
             return DOS_COMMIT_FAILED;
         }
         if (rename(spare.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        no_backup(0);
         unlink(spare.c_str());
         return DOS_COMMIT_NO_BACKUP;
     }
     if (rename(s.target.c_str(), s.backup.c_str()) == 0) {
         if (rename(s.temp.c_str(), s.target.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        failed(0);
         rename(s.backup.c_str(), s.target.c_str());
         return DOS_COMMIT_FAILED;
     }
-    return rename(s.temp.c_str(), s.target.c_str()) == 0 ? DOS_COMMIT_NO_BACKUP : DOS_COMMIT_FAILED;
+    no_backup(0);
+    return rename(s.temp.c_str(), s.target.c_str()) == 0 ? DOS_COMMIT_NO_BACKUP
+                                                         : failed(DOS_COMMIT_FAILED);
+}
+
+// Makes the written stream safe on disk and puts it in place (see rotate).
+int commit(DOS_STREAM *s, FILE *stream, int *error, int *backup_error) {
+    bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(s->fd) == 0;
+    if (!written) *error = errno;
+    // The paths outlive the stream, which goes with fclose.
+    DOS_STREAM paths = *s;
+    bool kept = written; // the lock then outlives the stream
+    s->keep_temp = kept;
+    if (std::fclose(stream) != 0 && written) {
+        *error = errno;
+        written = false;
+    }
+    if (!written) {
+        unlink(paths.temp.c_str());
+        if (kept) close(paths.lock_fd);
+        return DOS_COMMIT_FAILED;
+    }
+    struct stat st;
+    int result;
+    if (lstat(paths.target.c_str(), &st) != 0) {
+        *error = errno;
+        result = errno == ENOENT && rename(paths.temp.c_str(), paths.target.c_str()) == 0
+                     ? DOS_COMMIT_NEW
+                     : DOS_COMMIT_FAILED;
+        if (result == DOS_COMMIT_FAILED && *error == ENOENT) *error = errno;
+        // A backup left from a file of that name that is gone is no earlier
+        // version of this one.
+        if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
+    } else {
+        result = rotate(paths, error, backup_error);
+    }
+    if (result == DOS_COMMIT_FAILED)
+        unlink(paths.temp.c_str());
+    else
+        sync_folder(folder_of(paths.target));
+    close(paths.lock_fd);
+    return result;
 }
 
 // Whether name is that of a temporary file of a save of the file called base
@@ -370,42 +423,25 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode) 
     return nullptr;
 }
 
-int dos_commit(FILE *stream) {
+int dos_commit(FILE *stream, int *error_out, int *backup_error_out) {
+    int error = 0, backup_error = 0;
+    int result = DOS_COMMIT_FAILED;
     auto found = std::find_if(replacing_streams.begin(), replacing_streams.end(),
                               [stream](DOS_STREAM *s) { return s->stream == stream; });
     if (found == replacing_streams.end()) {
+        error = EBADF;
         if (stream) std::fclose(stream);
-        return DOS_COMMIT_FAILED;
-    }
-    DOS_STREAM *s = *found;
-    bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(s->fd) == 0;
-    // The paths outlive the stream, which goes with fclose.
-    DOS_STREAM paths = *s;
-    bool kept = written; // the lock then outlives the stream
-    s->keep_temp = kept;
-    if (std::fclose(stream) != 0) written = false;
-    if (!written) {
-        unlink(paths.temp.c_str());
-        if (kept) close(paths.lock_fd);
-        return DOS_COMMIT_FAILED;
-    }
-    struct stat st;
-    int result;
-    if (lstat(paths.target.c_str(), &st) != 0) {
-        result = errno == ENOENT && rename(paths.temp.c_str(), paths.target.c_str()) == 0
-                     ? DOS_COMMIT_NEW
-                     : DOS_COMMIT_FAILED;
-        // A backup left from a file of that name that is gone is no earlier
-        // version of this one.
-        if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
     } else {
-        result = rotate(paths);
+        result = commit(*found, stream, &error, &backup_error);
     }
-    if (result == DOS_COMMIT_FAILED)
-        unlink(paths.temp.c_str());
-    else
-        sync_folder(folder_of(paths.target));
-    close(paths.lock_fd);
+    if (result == DOS_COMMIT_FAILED && error == 0) error = EIO;
+    if (result == DOS_COMMIT_NEW) backup_error = ENOENT;
+    if (result != DOS_COMMIT_FAILED) error = 0;
+    if (result == DOS_COMMIT_REPLACED) backup_error = 0;
+    if (result == DOS_COMMIT_NO_BACKUP && backup_error == 0) backup_error = EIO;
+    if (error_out) *error_out = error;
+    if (backup_error_out) *backup_error_out = backup_error;
+    errno = error;
     return result;
 }
 

@@ -38,7 +38,9 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
 // DOS_COMMIT_NO_BACKUP: done, but the previous file could not be kept as the
 // backup and is gone; the backup is as it was.
 // DOS_COMMIT_FAILED: nothing changed.
-int dos_commit(FILE *stream);
+// When given, *error gets the errno of a failed commit and *backup_error that
+// of a backup not made (ENOENT when there was no previous file); 0 otherwise.
+int dos_commit(FILE *stream, int *error = nullptr, int *backup_error = nullptr);
 
 // Writes size bytes as the whole of a new file at path, safely on disk,
 // never over an existing one: 0, or -1 with errno EEXIST when the name is

@@ -3,9 +3,11 @@
 // runs with its own keyword table.
 #include "platform/dosfile.h"
 #include "records/alert.h"
+#include "records/fixed_text.h"
 #include "records/records.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
@@ -25,32 +27,55 @@ bool same_text(const char *a, const char *b) {
     return *a == *b;
 }
 
+// Tone 0 for a failed file operation; the caller still learns why.
+void refuse_file() {
+    int error = errno;
+    alert(0);
+    errno = error;
+}
+
 } // namespace
 
 FILE *read_db(const char *file) {
     char path[160];
-    FILE *handle = record_path(path, sizeof path, file, ".dat") ? dos_fopen(path, "r") : nullptr;
-    if (!handle) alert(0);
+    FILE *handle = nullptr;
+    errno = ENAMETOOLONG;
+    if (record_path(path, sizeof path, file, ".dat")) handle = dos_fopen(path, "r");
+    if (!handle) refuse_file();
     return handle;
 }
 
 FILE *write_db(const char *file) {
     char path[160], backup[160];
     FILE *handle = nullptr;
+    errno = ENAMETOOLONG;
     if (record_path(path, sizeof path, file, ".dat") &&
         record_path(backup, sizeof backup, file, ".old"))
         handle = dos_fopen_replace(path, backup, "w");
-    if (!handle) alert(0);
+    if (!handle) refuse_file();
     return handle;
 }
 
-bool close_db(FILE *handle) {
+RECORD_SAVE commit_db(FILE *handle) {
+    RECORD_SAVE save;
+    int result = dos_commit(handle, &save.error, &save.backup_error);
+    save.saved = result != DOS_COMMIT_FAILED;
+    save.backup_kept = result == DOS_COMMIT_REPLACED;
     // Tone 0 whenever the previous version is not kept as the backup: a
     // first save has none, and a backup that cannot be made loses it. The
     // save itself stands in both.
-    int result = dos_commit(handle);
-    if (result != DOS_COMMIT_REPLACED) alert(0);
-    return result != DOS_COMMIT_FAILED;
+    if (!save.backup_kept) alert(0);
+    return save;
+}
+
+bool close_db(FILE *handle) {
+    return commit_db(handle).saved;
+}
+
+RECORD_SAVE save_not_begun() {
+    RECORD_SAVE save;
+    save.error = errno ? errno : EIO;
+    return save;
 }
 
 char *next_token(READER_STATE *reader, const char *separators) {
@@ -71,25 +96,32 @@ char *next_token(READER_STATE *reader, const char *separators) {
 }
 
 void refuse_line(READER_STATE *reader) {
-    if (reader->refusals < SOUNDED_REFUSALS) alert(0);
-    if (reader->refusals < 0xFFFF) ++reader->refusals;
+    RECORD_READ &report = *reader->report;
+    if (report.refusals < SOUNDED_REFUSALS) alert(0);
+    if (report.refused.size() < REFUSED_LINES_KEPT)
+        report.refused.push_back({reader->line_number, reader->line});
+    if (report.refusals < 0xFFFFFFFFu) ++report.refusals;
 }
 
-void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, const char *section,
-                 STORE_ACTION store) {
+RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record) {
+    RECORD_READ report;
+    report.file = RECORD_OPENED;
     READER_STATE reader;
     reader.accept_commands = 0;
-    reader.refusals = 0;
-    reader.handle = read_db(file);
-    if (!reader.handle) return;
+    reader.handle = handle;
+    reader.record = record;
+    reader.line_number = 0;
+    reader.report = &report;
     // A line that the end of the file cuts off is not taken.
     while (get_line(reader.handle, reader.temp_block, sizeof reader.temp_block) != 255) {
+        ++reader.line_number;
+        std::memcpy(reader.line, reader.temp_block, sizeof reader.line);
         reader.rest = reader.temp_block;
         reader.token_ptr = next_token(&reader, KEYWORD_SEPARATORS);
         if (!reader.token_ptr) continue;
         const TOKEN_ENTRY *entry = nullptr;
-        for (int16u i = 0; i < count && !entry; ++i)
-            if (same_text(tokens[i].token, reader.token_ptr)) entry = &tokens[i];
+        for (int16u i = 0; i < kind.count && !entry; ++i)
+            if (same_text(kind.tokens[i].token, reader.token_ptr)) entry = &kind.tokens[i];
         if (!entry) {
             refuse_line(&reader);
             continue;
@@ -102,25 +134,47 @@ void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, cons
             continue;
         }
         if (entry->action == 0) {
-            if (same_text(reader.token_ptr, section)) reader.accept_commands = 1;
+            if (same_text(reader.token_ptr, kind.section)) reader.accept_commands = 1;
         } else if (entry->action == 1) {
             reader.accept_commands = 0;
         } else {
-            store(&reader, entry->action);
+            int32u refusals = report.refusals;
+            kind.store(&reader, entry->action);
+            if (report.refusals == refusals) ++report.keys;
         }
     }
-    std::fclose(reader.handle);
+    // The end of the file and a failed read look alike to the line reader;
+    // a record that was not read to its end is not the file's whole record.
+    if (std::ferror(handle)) {
+        report.file = RECORD_UNREADABLE;
+        report.error = errno ? errno : EIO;
+    }
+    return report;
+}
+
+RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record) {
+    FILE *handle = read_db(file);
+    if (!handle) {
+        RECORD_READ report;
+        report.error = errno ? errno : EIO;
+        report.file =
+            report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
+        return report;
+    }
+    errno = 0;
+    RECORD_READ report = read_record_stream(handle, kind, record);
+    std::fclose(handle);
+    return report;
 }
 
 void store_field(void *record, const FIELD *field, const char *value) {
-    char *text = static_cast<char *>(record) + field->offset;
-    std::size_t length = 0;
-    while (length + 1 < field->width && value[length])
-        ++length;
-    std::memcpy(text, value, length);
-    while (length < field->pad && length + 1 < field->width)
-        text[length++] = ' ';
-    std::memset(text + length, 0, field->width - length);
+    copy_fixed(static_cast<char *>(record) + field->offset, field->width, value, field->pad,
+               FIXED_NUL_FILL);
+}
+
+void store_key(READER_STATE *reader, const FIELD *fields, int16u count, int8u action) {
+    if (const FIELD *field = find_field(fields, count, action))
+        store_field(reader->record, field, reader->token_ptr);
 }
 
 void set_defaults(void *record, const FIELD *fields, int16u count) {
@@ -134,14 +188,14 @@ const FIELD *find_field(const FIELD *fields, int16u count, int8u action) {
     return nullptr;
 }
 
-void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
+void store_indexed(READER_STATE *reader, std::size_t offset, int16u count, std::size_t stride,
                    const FIELD *fields, int16u field_count, const char *separators) {
     int32 index = get_decimal(reader->token_ptr);
     if (index < 0 || index >= count) {
         refuse_line(reader);
         return;
     }
-    void *entry = static_cast<char *>(entries) + std::size_t(index) * stride;
+    void *entry = static_cast<char *>(reader->record) + offset + std::size_t(index) * stride;
     for (int16u i = 0; i < field_count; ++i) {
         reader->token_ptr = next_token(reader, separators);
         if (!reader->token_ptr) return;

@@ -5,14 +5,17 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // A record is named by a path without extension (data\default, setup); its
 // data file is NAME.dat, its backup NAME.old.
 
-// A text stream on the data file, or none after tone 0.
+// A text stream on the data file, or none after tone 0 (errno tells why).
 FILE *read_db(const char *file);
 // A text stream on which the new contents of the data file are written; none
-// after tone 0. The data file and the backup change only in close_db.
+// after tone 0 (errno tells why). The data file and the backup change only in
+// close_db.
 FILE *write_db(const char *file);
 // Ends a save begun by write_db: when everything written is safely on disk,
 // the data file becomes the backup and the new contents the data file. A
@@ -22,6 +25,41 @@ FILE *write_db(const char *file);
 // tone 0 too, and still write the data file. True when the data file holds
 // the new contents.
 bool close_db(FILE *handle);
+
+// What became of a save.
+struct RECORD_SAVE {
+    bool saved = false;       // the new version is safely on disk under the record's name
+    int error = 0;            // errno when it is not
+    bool backup_kept = false; // the version before it is now the backup
+    int backup_error = 0;     // errno when not: ENOENT when there was no version before
+};
+// close_db, telling what became of the save and why.
+RECORD_SAVE commit_db(FILE *handle);
+// A save that write_db could not even begin: errno tells why.
+RECORD_SAVE save_not_begun();
+
+// What became of reading a record.
+enum RECORD_FILE : int8u {
+    RECORD_OPENED,     // read to its end
+    RECORD_MISSING,    // no such file: the record keeps its defaults
+    RECORD_UNREADABLE, // there, but it could not be opened or read to its end
+};
+// A line that was refused with tone 0: an unknown keyword, a key outside
+// the record's block, an index out of range.
+struct REFUSED_LINE {
+    int32u number;    // counted from 1
+    std::string text; // as read, up to the line buffer's 79 characters
+};
+struct RECORD_READ {
+    RECORD_FILE file = RECORD_MISSING;
+    int error = 0;   // errno when missing or unreadable
+    int32u keys = 0; // key lines whose values were taken
+    // The refused lines in order, the first REFUSED_LINES_KEPT of them, and
+    // how many there were in all.
+    std::vector<REFUSED_LINE> refused;
+    int32u refusals = 0;
+};
+const std::size_t REFUSED_LINES_KEPT = 100;
 
 // The separator sets of every record line.
 extern const char *KEYWORD_SEPARATORS; // keywords, plain values, indexes
@@ -38,12 +76,15 @@ struct TOKEN_ENTRY {
 
 // The reader's state while it reads a file.
 struct READER_STATE {
-    char temp_block[80]; // the current line
+    char temp_block[80]; // the current line, cut into tokens
+    char line[80];       // the current line as read
     char *token_ptr;     // the current token
     char *rest;          // where the next token of the line starts
     FILE *handle;
     int8u accept_commands; // inside a block of the reader's own section
-    int16u refusals;       // bad lines met so far in this reading
+    void *record;          // the record being filled
+    int32u line_number;
+    RECORD_READ *report;
 };
 
 // Tone 0 for a bad line of the file being read. Only the first few of one
@@ -57,15 +98,26 @@ void refuse_line(READER_STATE *reader);
 char *next_token(READER_STATE *reader, const char *separators);
 
 // Stores the value of a key (the token in reader->token_ptr; further tokens
-// through next_token) into the record field that action names.
+// through next_token) into the field of reader->record that action names.
 using STORE_ACTION = void (*)(READER_STATE *reader, int8u action);
 
-// Reads the data file of the record named file: the lines inside a block
-// "begin SECTION" ... "end" whose keywords are in tokens (count entries, the
-// first two begin and end) go to store; unknown keywords, keys outside the
-// block and bad indexes sound tone 0. The caller sets the defaults first.
-void read_record(const char *file, const TOKEN_ENTRY *tokens, int16u count, const char *section,
-                 STORE_ACTION store);
+// One kind of record: its keyword table (count entries, the first two begin
+// and end), its section and the store action of its keys.
+struct RECORD_KIND {
+    const TOKEN_ENTRY *tokens;
+    int16u count;
+    const char *section;
+    STORE_ACTION store;
+};
+
+// Reads the open stream into record: the lines inside a block "begin
+// SECTION" ... "end" whose keywords are in the kind's table go to its store
+// action; unknown keywords, keys outside the block and bad indexes sound
+// tone 0. The caller sets the defaults first and closes the stream.
+RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record);
+// The same on the data file of the record named file (missing or unreadable:
+// tone 0, the record keeps its defaults).
+RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record);
 
 // A fixed text field of a record: the key's action that fills it (0 for the
 // parts of an indexed entry), where it lies, its width with the terminator,
@@ -81,14 +133,18 @@ struct FIELD {
 // Copies value into the field of record cut to its width less one, pads it
 // with spaces and fills the rest with NUL bytes.
 void store_field(void *record, const FIELD *field, const char *value);
+// Stores the value in reader->token_ptr into the field of reader->record
+// that action names, of count.
+void store_key(READER_STATE *reader, const FIELD *fields, int16u count, int8u action);
 // Sets each of the count fields of record to its default.
 void set_defaults(void *record, const FIELD *fields, int16u count);
 // The field that action fills, of count; none when no field has it.
 const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
 
 // An indexed key: the value is the index of one of count entries of stride
-// bytes from entries (tone 0 and nothing stored when out of range); the
+// bytes from offset in reader->record (tone 0 and nothing stored when out of
+// range); the
 // further tokens of the line, cut at separators, fill that entry's fields in
 // order until one is missing.
-void store_indexed(READER_STATE *reader, void *entries, int16u count, std::size_t stride,
+void store_indexed(READER_STATE *reader, std::size_t offset, int16u count, std::size_t stride,
                    const FIELD *fields, int16u field_count, const char *separators);

@@ -1,10 +1,23 @@
 #pragma once
 // The setup record, its file and its screen.
 #include "records/printer_info.h"
+#include "records/records.h"
 
+#include <cstdio>
+
+// The setup in force: setup.dat into printer_info, and printer_info saved
+// there.
 void read_printer();
 // True when setup.dat holds printer_info.
 bool write_printer();
+
+// Any setup record: its defaults; the defaults, then what setup.dat or the
+// open stream (read to its end, left open) holds; saved as setup.dat with
+// the version before kept as setup.old.
+void printer_defaults(PRINTER_INFO &info);
+RECORD_READ read_printer_record(PRINTER_INFO &info);
+RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream);
+RECORD_SAVE write_printer_record(const PRINTER_INFO &info);
 
 // The setup screen. It starts from setup.dat, or, when the last save failed,
 // from printer_info with its changes, so that leaving tries the save again.

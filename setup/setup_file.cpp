@@ -42,27 +42,36 @@ const FIELD PRINTER_FIELDS[3] = {
 };
 
 void store_setup(READER_STATE *reader, int8u action) {
-    if (action == 14) {
-        store_indexed(reader, printer_info.info, 4, sizeof(PRINTER_ENTRY), PRINTER_FIELDS, 3,
-                      KEYWORD_SEPARATORS);
-    } else if (const FIELD *field = find_field(SETUP_FIELDS, 4, action)) {
-        store_field(&printer_info, field, reader->token_ptr);
-    }
+    if (action == 14)
+        store_indexed(reader, offsetof(PRINTER_INFO, info), 4, sizeof(PRINTER_ENTRY),
+                      PRINTER_FIELDS, 3, KEYWORD_SEPARATORS);
+    else
+        store_key(reader, SETUP_FIELDS, 4, action);
 }
+
+const RECORD_KIND SETUP_RECORD = {TOKENS, 7, "setup", store_setup};
 
 } // namespace
 
-void read_printer() {
-    set_defaults(&printer_info, SETUP_FIELDS, 4);
-    for (auto &printer : printer_info.info)
+void printer_defaults(PRINTER_INFO &info) {
+    set_defaults(&info, SETUP_FIELDS, 4);
+    for (auto &printer : info.info)
         set_defaults(&printer, PRINTER_FIELDS, 3);
-    read_record("setup", TOKENS, 7, "setup", store_setup);
 }
 
-bool write_printer() {
+RECORD_READ read_printer_record(PRINTER_INFO &info) {
+    printer_defaults(info);
+    return read_record("setup", SETUP_RECORD, &info);
+}
+
+RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream) {
+    printer_defaults(info);
+    return read_record_stream(stream, SETUP_RECORD, &info);
+}
+
+RECORD_SAVE write_printer_record(const PRINTER_INFO &p) {
     FILE *handle = write_db("setup");
-    if (!handle) return false;
-    const PRINTER_INFO &p = printer_info;
+    if (!handle) return save_not_begun();
     std::fprintf(handle, "begin setup\n");
     std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
     std::fprintf(handle, "\tio_port=%s\n", p.io_port);
@@ -72,5 +81,13 @@ bool write_printer() {
         std::fprintf(handle, "\tprinter[%d]=%s %s %s\n", i, p.info[i].model, p.info[i].port,
                      p.info[i].speed);
     std::fprintf(handle, "end setup;\n");
-    return close_db(handle);
+    return commit_db(handle);
+}
+
+void read_printer() {
+    read_printer_record(printer_info);
+}
+
+bool write_printer() {
+    return write_printer_record(printer_info).saved;
 }

@@ -1,6 +1,7 @@
 // The setup screen: the operator's security code, the programmer's I/O port,
 // label printing and the four printers, edited in place in the texts of the
 // window's fields and saved on leaving after a change.
+#include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
 #include "ui/edit.h"
@@ -103,17 +104,6 @@ const int8u SETUP_DOWN_MAP[FIELDS] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0
 // the save again.
 bool setup_unsaved = false;
 
-// A whole string of at most width - 1 characters, the rest of the buffer
-// NUL bytes as in every stored record field; a field or member that somehow
-// lost its terminator still stays within its width.
-void copy_text(char *to, const char *from, std::size_t width) {
-    std::size_t length = 0;
-    while (length + 1 < width && from[length])
-        ++length;
-    std::memmove(to, from, length);
-    std::memset(to + length, 0, width - length);
-}
-
 // The record member that a field shows, with its width.
 struct MEMBER {
     char *text;
@@ -159,14 +149,15 @@ void edit_field(int field, int8u *edit, char *text, int8u k) {
 void get_printer_info() {
     for (int field = 0; field < FIELDS; ++field) {
         MEMBER m = member_of(field);
-        copy_text(menu3_lines[field].text, m.text, m.width);
+        // The rest of the buffer NUL bytes as in every stored record field.
+        copy_fixed(menu3_lines[field].text, m.width, m.text, 0, FIXED_NUL_FILL);
     }
 }
 
 void put_printer_info() {
     for (int field = 0; field < FIELDS; ++field) {
         MEMBER m = member_of(field);
-        copy_text(m.text, menu3_lines[field].text, m.width);
+        copy_fixed(m.text, m.width, menu3_lines[field].text, 0, FIXED_NUL_FILL);
     }
 }
 

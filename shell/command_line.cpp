@@ -23,22 +23,26 @@
 
 namespace {
 
-const char USAGE[] =
-    "usage: norvak                        the full-screen program\n"
-    "       norvak read NAME              read the pager into record NAME\n"
-    "       norvak program NAME           program record NAME into the pager\n"
-    "       norvak program --image FILE   program a 128-byte pager image (a kept read)\n"
-    "       norvak show NAME              print record NAME as a table\n"
-    "       norvak decode IMAGE           print the record that a 128-byte image holds\n"
-    "       norvak encode NAME            write record NAME's 128-byte image to standard output\n"
-    "       norvak ports                  tell what COM1 to COM4 are and whether they can be used\n"
-    "       norvak --help | --version\n"
-    "\n"
-    "options:\n"
-    "  --port N   talk to the programmer on COMN (1 to 4), not on the setup's I/O port\n"
-    "  --verify   (program) read the pager back and compare what was programmed\n"
-    "  --quiet    tell nothing but failures\n"
-    "\n"
+const int16 VERIFY_ERROR = VEM_VERIFY_ERROR, USER_ABORTED = VEM_USER_ABORTED;
+
+FILE *out = nullptr;
+FILE *err = nullptr;
+
+} // namespace
+
+// What the command line asked for.
+struct COMMAND_OPTIONS {
+    const COMMAND *command = nullptr;
+    const char *operand = nullptr; // NAME, or IMAGE for decode
+    const char *image = nullptr;   // program --image FILE
+    int port = 0;                  // --port N; 0: the setup's
+    bool verify = false;
+    bool quiet = false;
+};
+
+namespace {
+
+const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
     "code, the programmer's I/O port), data\\NAME.dat (pager records; the version\n"
     "before the last save is kept as data\\NAME.old) and data\\reads\\ (a copy of the\n"
@@ -57,26 +61,43 @@ const char USAGE[] =
     "Code Mismatch); 7 the pager was read but a file could not be written;\n"
     "2 also for a usage error or a record or image that cannot be used.\n";
 
-const int16 VERIFY_ERROR = 4, USER_ABORTED = 5;
-
-struct OPTIONS {
-    std::string command;
-    const char *operand = nullptr; // NAME, or IMAGE for decode
-    const char *image = nullptr;   // program --image FILE
-    int port = 0;                  // --port N; 0: the setup's
-    bool verify = false;
-    bool quiet = false;
-};
-
-FILE *out = nullptr;
-FILE *err = nullptr;
+// The usage: a line for the screen, a line for each use of each command, the
+// options, then the files, the environment and the exit statuses.
+std::string usage() {
+    const int WIDTH = 30; // "norvak " and the widest use, and a gap
+    auto line = [](const char *lead, const std::string &use, const char *what) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%-*s%s\n", lead, WIDTH, use.c_str(), what);
+        return std::string(text);
+    };
+    std::string text = line("usage: ", "norvak", "the full-screen program");
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        for (int u = 0; u < 2 && COMMANDS[c].usage[u]; ++u)
+            text += line("       ", std::string("norvak ") + COMMANDS[c].usage[u],
+                         COMMANDS[c].what[u]);
+    text += "       norvak";
+    for (int o = 0, n = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
+            text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
+    text += "\n\noptions:\n";
+    for (int o = 0; o < OPTION_COUNT; ++o) {
+        const OPTION &option = OPTIONS[o];
+        if (!option.what) continue;
+        std::string name = std::string(option.name) + (option.value ? " " : "") +
+                           (option.value ? option.value : "");
+        char row[160];
+        std::snprintf(row, sizeof row, "  %-9s  %s\n", name.c_str(), option.what);
+        text += row;
+    }
+    return text + "\n" + USAGE_FILES;
+}
 
 int usage_error(const std::string &what) {
-    std::fprintf(err, "norvak: %s\n\n%s", what.c_str(), USAGE);
+    std::fprintf(err, "norvak: %s\n\n%s", what.c_str(), usage().c_str());
     return EXIT_USAGE;
 }
 
-void tell(const OPTIONS &o, const std::string &text) {
+void tell(const COMMAND_OPTIONS &o, const std::string &text) {
     if (!o.quiet) std::fprintf(err, "norvak: %s\n", text.c_str());
 }
 
@@ -107,44 +128,79 @@ std::string shown(const char *text, bool trim = false) {
     return s;
 }
 
-// Options and operands in any order; false after telling what is wrong.
-bool parse(int argc, char **argv, OPTIONS &o, int &status) {
+const COMMAND *find_command(const std::string &name) {
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        if (name == COMMANDS[c].name) return &COMMANDS[c];
+    return nullptr;
+}
+
+// The commands that allow an option, as a list: "read, program and ports".
+std::string commands_with(unsigned char flag) {
+    std::vector<std::string> names;
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        if (COMMANDS[c].options & flag) names.push_back(COMMANDS[c].name);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+// Sets what an option gives; false after telling what is wrong.
+bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
+    switch (option.flag) {
+    case OPTION_PORT:
+        if (!value || std::strlen(value) != 1 || *value < '1' || *value > '4') {
+            status = usage_error("--port takes a port number 1 to 4");
+            return false;
+        }
+        o.port = *value - '0';
+        return true;
+    case OPTION_IMAGE:
+        if (!value || !*value) {
+            status = usage_error("--image takes the image file");
+            return false;
+        }
+        o.image = value;
+        return true;
+    case OPTION_VERIFY: o.verify = true; return true;
+    case OPTION_QUIET: o.quiet = true; return true;
+    }
+    return true;
+}
+
+// Options and operands in any order; false after telling what is wrong, or
+// after --help or --version.
+bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int &status) {
     std::vector<const char *> words;
+    given = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](const char *option) -> const char * {
-            std::string prefix = std::string(option) + "=";
-            if (a.rfind(prefix, 0) == 0) return argv[i] + prefix.size();
-            if (a == option && i + 1 < argc) return argv[++i];
-            return nullptr;
-        };
-        if (a == "-h" || a == "--help") {
-            std::fputs(USAGE, out);
+        const OPTION *option = nullptr;
+        const char *value = nullptr;
+        for (int k = 0; k < OPTION_COUNT && !option; ++k) {
+            const OPTION &candidate = OPTIONS[k];
+            std::string name = candidate.name;
+            if (a == name || (candidate.alias && a == candidate.alias)) {
+                option = &candidate;
+                if (candidate.value) value = i + 1 < argc ? argv[++i] : nullptr;
+            } else if (candidate.value && a.rfind(name + "=", 0) == 0) {
+                option = &candidate;
+                value = argv[i] + name.size() + 1;
+            }
+        }
+        if (option && option->flag == OPTION_HELP) {
+            std::fputs(usage().c_str(), out);
             status = 0;
             return false;
         }
-        if (a == "--version") {
+        if (option && option->flag == OPTION_VERSION) {
             std::fprintf(out, "norvak: %s\n", PROGRAM_TITLE);
             status = 0;
             return false;
         }
-        if (a == "--verify") {
-            o.verify = true;
-        } else if (a == "-q" || a == "--quiet") {
-            o.quiet = true;
-        } else if (a.rfind("--port", 0) == 0) {
-            const char *n = value("--port");
-            if (!n || std::strlen(n) != 1 || *n < '1' || *n > '4') {
-                status = usage_error("--port takes a port number 1 to 4");
-                return false;
-            }
-            o.port = *n - '0';
-        } else if (a.rfind("--image", 0) == 0) {
-            o.image = value("--image");
-            if (!o.image || !*o.image) {
-                status = usage_error("--image takes the image file");
-                return false;
-            }
+        if (option) {
+            given |= option->flag;
+            if (!take_option(*option, value, o, status)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             status = usage_error("unknown option " + a);
             return false;
@@ -156,56 +212,61 @@ bool parse(int argc, char **argv, OPTIONS &o, int &status) {
         status = usage_error("no command");
         return false;
     }
-    o.command = words[0];
     if (words.size() > 2) {
         status = usage_error(std::string("too many arguments: ") + words[2]);
+        return false;
+    }
+    o.command = find_command(words[0]);
+    if (!o.command) {
+        status = usage_error(std::string("unknown command ") + words[0]);
         return false;
     }
     if (words.size() == 2) o.operand = words[1];
     return true;
 }
 
-// Whether the options fit the command; tells what does not.
-bool check(const OPTIONS &o, int &status) {
-    static const char *const COMMANDS[] = {"read", "program", "show", "decode", "encode", "ports"};
-    bool known = false;
-    for (const char *c : COMMANDS)
-        known |= o.command == c;
+// Whether the options and the operand fit the command; tells what does not.
+bool check(const COMMAND_OPTIONS &o, unsigned char given, int &status) {
+    const COMMAND &c = *o.command;
+    std::string name = c.name;
     std::string problem;
-    bool takes_name = o.command != "decode" && o.command != "ports";
-    if (!known)
-        problem = "unknown command " + o.command;
-    else if (o.verify && o.command != "program")
-        problem = "--verify is for program";
-    else if (o.image && o.command != "program")
-        problem = "--image is for program";
-    else if (o.port && o.command != "read" && o.command != "program" && o.command != "ports")
-        problem = "--port is for read, program and ports";
-    else if (o.command == "ports" && o.operand)
-        problem = "ports takes no argument";
-    else if (o.command == "program" && o.image && o.operand)
-        problem = "program takes a NAME or --image FILE, not both";
-    else if (o.command == "decode" && !o.operand)
-        problem = "decode needs the IMAGE file";
-    else if (takes_name && !o.image && !o.operand)
-        problem = o.command + " needs a record NAME";
-    else if (takes_name && o.operand && !file_name_typable(o.operand))
+    for (int k = 0; k < OPTION_COUNT && problem.empty(); ++k)
+        if ((given & OPTIONS[k].flag) && !(c.options & OPTIONS[k].flag))
+            problem = std::string(OPTIONS[k].name) + " is for " + commands_with(OPTIONS[k].flag);
+    if (!problem.empty()) {
+    } else if (c.operand == NO_OPERAND && o.operand) {
+        problem = name + " takes no argument";
+    } else if (o.image && o.operand) {
+        problem = name + " takes a NAME or --image FILE, not both";
+    } else if (c.operand == IMAGE_FILE && !o.operand) {
+        problem = name + " needs the IMAGE file";
+    } else if (c.operand == RECORD_NAME && !o.image && !o.operand) {
+        problem = name + " needs a record NAME";
+    } else if (c.operand == RECORD_NAME && o.operand && !file_name_typable(o.operand)) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\'; no folder or extension)";
+    }
     if (problem.empty()) return true;
     status = usage_error(problem);
     return false;
 }
 
+// The setup of a command: setup.dat as the program would take it.
+PRINTER_INFO setup_record() {
+    PRINTER_INFO setup;
+    read_printer_record(setup);
+    return setup;
+}
+
 // The port of the exchanges: --port, or the setup's I/O port.
-int16u exchange_port(const OPTIONS &o) {
+int16u exchange_port(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup) {
     if (o.port) return int16u(o.port);
-    int8u port = get_com_port();
-    char name[8];
-    std::snprintf(name, sizeof name, "COM%d", port);
-    if (std::strcmp(name, printer_info.io_port) != 0)
-        fail(std::string("the setup's I/O port \"") + shown(printer_info.io_port) +
+    int8u port = io_port_number(setup.io_port);
+    if (port == 0) {
+        fail(std::string("the setup's I/O port \"") + shown(setup.io_port) +
              "\" is none of COM1 to COM4; COM1 is used");
+        port = 1;
+    }
     return port;
 }
 
@@ -232,8 +293,9 @@ struct SIGNALS_AS_KEYS {
 // One exchange. One that Ctrl-C ended ends the command as the user asked:
 // User Aborted, with what that leaves in the pager when it matters: `midway`
 // when the exchange had begun, `at_start` when it sent nothing.
-int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
-                   int8u *image, int16u port, const char *midway = "", const char *at_start = "") {
+int16 run_exchange(const COMMAND_OPTIONS &o, const char *label,
+                   int16 (*exchange)(int8u *, int16u), int8u *image, int16u port,
+                   const char *midway = "", const char *at_start = "") {
     bool progress = !o.quiet && host_is_terminal(err);
     progress_label = label;
     progress_shown = -1;
@@ -242,11 +304,11 @@ int16 run_exchange(const OPTIONS &o, const char *label, int16 (*exchange)(int8u 
     bool stopped = host_signals_caught() > 0;
     set_vem_progress(nullptr);
     if (progress) std::fprintf(err, "\r%*s\r", int(std::strlen(label)) + 9, "");
-    if (stopped && result != 0) {
+    if (stopped && result != VEM_SUCCESS) {
         fail(std::string(error_defs[USER_ABORTED]) + (result == USER_ABORTED ? at_start : midway));
         return USER_ABORTED;
     }
-    if (result != 0) fail(error_defs[result]);
+    if (result != VEM_SUCCESS) fail(error_defs[result]);
     return result;
 }
 
@@ -256,25 +318,28 @@ int16 verify_exchange(int8u *programmed, int16u port) {
     return verify_vem(programmed, port, &verify_difference);
 }
 
-int run_read(const OPTIONS &o) {
+int run_read(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
-    read_printer();
-    int16u port = exchange_port(o);
+    PRINTER_INFO setup = setup_record();
+    int16u port = exchange_port(o, setup);
     // Members that the image does not hold (the frequency) stay as the
     // record has them, as after a read on the form.
-    read_pager(o.operand);
-    int16 result = run_exchange(o, "Reading pager", read_vem, data, port);
-    if (result != 0) return result;
+    PAGER_INFO record;
+    std::memset(&record, 0, sizeof record);
+    read_pager_record(record, o.operand);
+    int8u image[128] = {};
+    int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
+    if (result != VEM_SUCCESS) return result;
     int status = 0;
     char kept[200] = "";
-    if (!keep_read_copy(kept, sizeof kept)) {
+    if (!keep_read_copy(image, kept, sizeof kept)) {
         fail(std::string("the read could not be kept in ") + READS_FOLDER + " (" +
              std::strerror(errno) + ")");
         status = EXIT_NOT_SAVED;
     }
-    data_to_pager_info();
+    data_to_pager_info(image, record);
     std::string file = record_file(o.operand);
-    if (!write_pager(o.operand)) {
+    if (!write_pager_record(record, o.operand).saved) {
         fail(file + " could not be saved" +
              (*kept ? std::string("; the pager's bytes are in ") + kept : std::string()));
         return EXIT_NOT_SAVED;
@@ -283,9 +348,8 @@ int run_read(const OPTIONS &o) {
     return status;
 }
 
-// The image file at path into data; else why not, told with `after` added.
-bool take_image(const char *path, const char *after) {
-    int8u image[128];
+// The image file at path into image; else why not, told with `after` added.
+bool take_image(const char *path, const char *after, int8u image[128]) {
     long length = load_image(path, image);
     if (length < 0) {
         fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
@@ -296,31 +360,38 @@ bool take_image(const char *path, const char *after) {
              " bytes, an image 128" + after);
         return false;
     }
-    std::memcpy(data, image, sizeof data);
     return true;
 }
 
-int run_program(const OPTIONS &o) {
+// Record NAME, when there is one; else why not, told.
+bool take_record(const char *name, PAGER_INFO &record) {
+    std::memset(&record, 0, sizeof record);
+    if (!pager_file_exists(name)) {
+        fail("no record " + record_file(name));
+        return false;
+    }
+    read_pager_record(record, name);
+    return true;
+}
+
+int run_program(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
-    read_printer();
+    PRINTER_INFO setup = setup_record();
     int8u own;
     std::string what;
+    // As a programming before any read: what no field holds goes as zero.
+    int8u image[128] = {};
     if (o.image) {
-        if (!take_image(o.image, "; nothing was sent")) return EXIT_USAGE;
-        char code[sizeof pager_info.security_code];
-        data_to_security_code(code);
-        own = is_my_pager(code);
+        if (!take_image(o.image, "; nothing was sent", image)) return EXIT_USAGE;
+        char code[sizeof(PAGER_INFO::security_code)];
+        data_to_security_code(code, image);
+        own = is_my_pager(code, setup);
         what = o.image;
     } else {
-        if (!pager_file_exists(o.operand)) {
-            fail("no record " + record_file(o.operand));
-            return EXIT_USAGE;
-        }
-        read_pager(o.operand);
-        own = is_my_pager(pager_info.security_code);
-        // As a programming before any read: what no field holds goes as zero.
-        std::memset(data, 0, sizeof data);
-        pager_info_to_data();
+        PAGER_INFO record;
+        if (!take_record(o.operand, record)) return EXIT_USAGE;
+        own = is_my_pager(record.security_code, setup);
+        pager_info_to_data(record, image);
         what = record_file(o.operand);
     }
     if (!own) {
@@ -329,18 +400,18 @@ int run_program(const OPTIONS &o) {
              "nothing was sent");
         return EXIT_REFUSED;
     }
-    int16u port = exchange_port(o);
-    int16 result = run_exchange(o, "Programming pager", write_vem, data, port,
+    int16u port = exchange_port(o, setup);
+    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
-    if (result != 0) return result;
+    if (result != VEM_SUCCESS) return result;
     if (o.verify) {
         const char *unverified = ": the pager was programmed, but not verified";
-        result =
-            run_exchange(o, "Verifying pager", verify_exchange, data, port, unverified, unverified);
+        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
+                              unverified);
         if (result == VERIFY_ERROR && verify_difference >= 0)
             fail("byte " + std::to_string(verify_difference) +
                  " of the pager is not as programmed");
-        if (result != 0) return result;
+        if (result != VEM_SUCCESS) return result;
     }
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
     return 0;
@@ -350,17 +421,13 @@ void row(const char *label, const std::string &value) {
     std::fprintf(out, "%-17s%s\n", label, value.c_str());
 }
 
-int run_show(const OPTIONS &o) {
-    if (!pager_file_exists(o.operand)) {
-        fail("no record " + record_file(o.operand));
-        return EXIT_USAGE;
-    }
-    read_printer();
-    read_pager(o.operand);
-    const PAGER_INFO &p = pager_info;
+int run_show(const COMMAND_OPTIONS &o) {
+    PAGER_INFO p;
+    if (!take_record(o.operand, p)) return EXIT_USAGE;
+    PRINTER_INFO setup = setup_record();
     row("Record", record_file(o.operand));
     // As on the form: another operator's code is not shown.
-    if (is_my_pager(p.security_code))
+    if (is_my_pager(p.security_code, setup))
         row("Security Code", shown(p.security_code));
     else
         row("Security Code", "*****  (not the setup's code: this record is not programmed)");
@@ -391,33 +458,31 @@ int run_show(const OPTIONS &o) {
     return 0;
 }
 
-int run_decode(const OPTIONS &o) {
-    if (!take_image(o.operand, "")) return EXIT_USAGE;
-    std::memset(&pager_info, 0, sizeof pager_info);
-    data_to_pager_info();
-    print_pager(out);
+int run_decode(const COMMAND_OPTIONS &o) {
+    int8u image[128];
+    if (!take_image(o.operand, "", image)) return EXIT_USAGE;
+    PAGER_INFO record;
+    std::memset(&record, 0, sizeof record);
+    data_to_pager_info(image, record);
+    print_pager(record, out);
     return 0;
 }
 
-int run_encode(const OPTIONS &o) {
-    if (!pager_file_exists(o.operand)) {
-        fail("no record " + record_file(o.operand));
-        return EXIT_USAGE;
-    }
-    read_pager(o.operand);
+int run_encode(const COMMAND_OPTIONS &o) {
+    PAGER_INFO record;
+    if (!take_record(o.operand, record)) return EXIT_USAGE;
     // As a programming before any read: what no field holds is zero.
-    std::memset(data, 0, sizeof data);
-    pager_info_to_data();
-    if (std::fwrite(data, 1, sizeof data, out) != sizeof data || std::fflush(out) != 0) {
+    int8u image[128] = {};
+    pager_info_to_data(record, image);
+    if (std::fwrite(image, 1, sizeof image, out) != sizeof image || std::fflush(out) != 0) {
         fail(std::string("the image could not be written: ") + std::strerror(errno));
         return EXIT_NOT_SAVED;
     }
     return 0;
 }
 
-int run_ports(const OPTIONS &o) {
-    read_printer();
-    int16u programmer = exchange_port(o);
+int run_ports(const COMMAND_OPTIONS &o) {
+    int16u programmer = exchange_port(o, setup_record());
     PORT_CHECK checks[4];
     std::size_t width = 0;
     for (int com = 0; com < 4; ++com) {
@@ -437,16 +502,41 @@ int run_ports(const OPTIONS &o) {
 
 } // namespace
 
+const COMMAND COMMANDS[] = {
+    {"read", RECORD_NAME, OPTION_PORT | OPTION_QUIET, {"read NAME"},
+     {"read the pager into record NAME"}, run_read},
+    {"program", RECORD_NAME, OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
+     {"program NAME", "program --image FILE"},
+     {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
+     run_program},
+    {"show", RECORD_NAME, OPTION_QUIET, {"show NAME"}, {"print record NAME as a table"}, run_show},
+    {"decode", IMAGE_FILE, OPTION_QUIET, {"decode IMAGE"},
+     {"print the record that a 128-byte image holds"}, run_decode},
+    {"encode", RECORD_NAME, OPTION_QUIET, {"encode NAME"},
+     {"write record NAME's 128-byte image to standard output"}, run_encode},
+    {"ports", NO_OPERAND, OPTION_PORT | OPTION_QUIET, {"ports"},
+     {"tell what COM1 to COM4 are and whether they can be used"}, run_ports},
+};
+const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+const OPTION OPTIONS[] = {
+    {"--port", nullptr, "N", OPTION_PORT,
+     "talk to the programmer on COMN (1 to 4), not on the setup's I/O port"},
+    {"--verify", nullptr, nullptr, OPTION_VERIFY,
+     "(program) read the pager back and compare what was programmed"},
+    {"--quiet", "-q", nullptr, OPTION_QUIET, "tell nothing but failures"},
+    {"--image", nullptr, "FILE", OPTION_IMAGE, nullptr},
+    {"--help", "-h", nullptr, OPTION_HELP, nullptr},
+    {"--version", nullptr, nullptr, OPTION_VERSION, nullptr},
+};
+const int OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
 int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     out = out_stream;
     err = err_stream;
-    OPTIONS o;
+    COMMAND_OPTIONS o;
+    unsigned char given = 0;
     int status = 0;
-    if (!parse(argc, argv, o, status) || !check(o, status)) return status;
-    if (o.command == "read") return run_read(o);
-    if (o.command == "program") return run_program(o);
-    if (o.command == "show") return run_show(o);
-    if (o.command == "decode") return run_decode(o);
-    if (o.command == "encode") return run_encode(o);
-    return run_ports(o);
+    if (!parse(argc, argv, o, given, status) || !check(o, given, status)) return status;
+    return o.command->run(o);
 }

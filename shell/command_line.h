@@ -13,6 +13,43 @@ enum : int {
     EXIT_NOT_SAVED = 7, // the pager was read, but a file of it could not be written
 };
 
+// The command table: every command with the operand it takes, the options
+// it allows, its usage lines and its handler; and every option. The usage
+// text, --help, the argument checks and the dispatch all come from these.
+struct COMMAND_OPTIONS;
+enum OPERAND : unsigned char {
+    NO_OPERAND,  // ports
+    RECORD_NAME, // a record NAME
+    IMAGE_FILE,  // an IMAGE file
+};
+enum OPTION_FLAG : unsigned char {
+    OPTION_PORT = 1,   // --port N
+    OPTION_VERIFY = 2, // --verify
+    OPTION_IMAGE = 4,  // --image FILE, in place of the operand
+    OPTION_QUIET = 8,  // --quiet
+    OPTION_HELP = 16,    // -h, --help: the usage, whatever else is given
+    OPTION_VERSION = 32, // --version
+};
+struct COMMAND {
+    const char *name;
+    OPERAND operand;
+    unsigned char options; // the OPTION_FLAGs it allows
+    const char *usage[2];  // what follows "norvak " on its usage lines
+    const char *what[2];   // what each usage line does
+    int (*run)(const COMMAND_OPTIONS &);
+};
+struct OPTION {
+    const char *name;  // --port
+    const char *alias; // -q, or none
+    const char *value; // N, or none for a switch
+    unsigned char flag;
+    const char *what; // for the usage's list of options; none: not listed there
+};
+extern const COMMAND COMMANDS[];
+extern const int COMMAND_COUNT;
+extern const OPTION OPTIONS[];
+extern const int OPTION_COUNT;
+
 // Runs the command that argv names (argc is at least 2); what it prints goes
 // to out, its messages to err. Returns the exit status.
 int command_line(int argc, char **argv, FILE *out, FILE *err);

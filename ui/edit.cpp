@@ -3,6 +3,7 @@
 // typed digit, so nothing is carried between calls but the caller's flag.
 #include "ui/edit.h"
 #include "platform/conio.h"
+#include "records/fixed_text.h"
 #include "records/readers.h"
 #include "ui/get_key.h"
 
@@ -33,9 +34,7 @@ int field_width(const char *format, int32 low, int32 high) {
 void print_field(char *text, int width, const char *format, long value) {
     char out[64];
     std::snprintf(out, sizeof out, format, value);
-    std::size_t length = std::min(std::strlen(out), std::size_t(std::max(width, 0)));
-    std::memcpy(text, out, length);
-    text[length] = 0;
+    copy_fixed(text, std::size_t(std::max(width, 0)) + 1, out);
 }
 
 // One digit typed into a decimal or hexadecimal field. A value read from a

@@ -344,7 +344,7 @@ TEST_F(CommandLine, KeptCopiesOfOneSecondDoNotOverwriteEachOther) {
     for (int i = 0; i < 3; ++i) {
         std::memset(data, 'a' + i, sizeof data);
         char kept[100];
-        ASSERT_TRUE(keep_read_copy(kept, sizeof kept));
+        ASSERT_TRUE(keep_read_copy(data, kept, sizeof kept));
         names.push_back(kept);
     }
     // Three in well under a second: at least two share one.

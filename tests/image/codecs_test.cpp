@@ -248,8 +248,8 @@ TEST(SettingsBytes, Byte112And113FromTheirTextsAndBack) {
 // the width of its field.
 struct FlagCase {
     const char *name;
-    void (*to_data)(int8u code, const char *ascii_flag);
-    void (*from_data)(int8u code, char *ascii_flag);
+    void (*to_data)(int8u code, const char *ascii_flag, int8u *image);
+    void (*from_data)(int8u code, char *ascii_flag, const int8u *image);
     int byte;
     int8u mask;
     const char *clear_text;
@@ -258,11 +258,13 @@ struct FlagCase {
     int capcodes; // 6 for the flags of each capcode (byte 2 apart), else 1
 };
 
-template <void (*codec)(const char *)> void one_to_data(int8u, const char *text) {
-    codec(text);
+template <void (*codec)(const char *, int8u *)>
+void one_to_data(int8u, const char *text, int8u *image) {
+    codec(text, image);
 }
-template <void (*codec)(char *)> void one_from_data(int8u, char *text) {
-    codec(text);
+template <void (*codec)(char *, const int8u *)>
+void one_from_data(int8u, char *text, const int8u *image) {
+    codec(text, image);
 }
 
 const FlagCase FLAG_CASES[] = {
@@ -315,11 +317,11 @@ TEST_P(Flag, ClearTextClearsItsBitAndAnyOtherTextSetsIt) {
         SCOPED_TRACE("capcode " + std::to_string(code));
         for (int8u before : {0x00, 0xFF, 0x5A, 0xA5}) {
             std::memset(data, before, sizeof data);
-            flag.to_data(int8u(code), flag.clear_text);
+            flag.to_data(int8u(code), flag.clear_text, data);
             EXPECT_EQ(data[byte], before & ~flag.mask);
             for (const std::string &text : setting) {
                 std::memset(data, before, sizeof data);
-                flag.to_data(int8u(code), text.c_str());
+                flag.to_data(int8u(code), text.c_str(), data);
                 EXPECT_EQ(data[byte], before | flag.mask) << '"' << text << '"';
             }
             for (int i = 0; i < 128; ++i)
@@ -340,7 +342,7 @@ TEST_P(Flag, BitReadsBackAsItsTextWithinTheField) {
             data[byte] = set ? flag.mask : int8u(~flag.mask);
             char field[16];
             std::memset(field, 'x', sizeof field);
-            flag.from_data(int8u(code), field);
+            flag.from_data(int8u(code), field, data);
             EXPECT_STREQ(field, set ? flag.set_text : flag.clear_text) << "capcode " << code;
             for (std::size_t i = flag.width; i < sizeof field; ++i)
                 ASSERT_EQ(field[i], 'x') << "written past the field";

@@ -107,6 +107,14 @@ ROW message_row(std::string name, int first, int length, std::function<char *(PA
             [](char *) {}};
 }
 
+// A codec of one setting on the form's image.
+template <void (*codec)(const char *, int8u *)> void to_image(const char *text) {
+    codec(text, data);
+}
+template <void (*codec)(char *, const int8u *)> void from_image(char *text) {
+    codec(text, data);
+}
+
 ROW flag_row(std::string name, int byte, int8u mask, bool converted,
              std::function<char *(PAGER_INFO &)> field, std::size_t width, const char *clear_text,
              const char *set_text, std::function<void(const char *)> to_data,
@@ -135,7 +143,8 @@ std::vector<ROW> byte_map() {
     std::vector<ROW> rows;
     rows.push_back(number_row(
         "security_code", 100, true, [](PAGER_INFO &p) { return p.security_code; },
-        sizeof(PAGER_INFO::security_code), security_code_to_data, data_to_security_code, "%05ld",
+        sizeof(PAGER_INFO::security_code), [](const char *t) { security_code_to_data(t); },
+        [](char *t) { data_to_security_code(t); }, "%05ld",
         0x1FFFF));
     for (int8u k = 0; k < 6; ++k)
         rows.push_back(number_row(
@@ -160,8 +169,8 @@ std::vector<ROW> byte_map() {
                     true,
                     [](PAGER_INFO &p) { return p.user_msg_code; },
                     1,
-                    user_msg_code_to_data,
-                    data_to_user_msg_code,
+                    [](const char *t) { user_msg_code_to_data(t); },
+                    [](char *t) { data_to_user_msg_code(t); },
                     [](char *text, std::mt19937 &random) {
                         const char *alphabet = "0123456789*U -)(";
                         text[0] = random() % 4 ? alphabet[random() % 16] : char(random());
@@ -176,34 +185,34 @@ std::vector<ROW> byte_map() {
         return std::function<char *(PAGER_INFO &)>([pointer](PAGER_INFO &p) { return p.*pointer; });
     };
     rows.push_back(flag_row("out_of_range", 113, 0x80, true, member(&PAGER_INFO::out_of_range), 5,
-                            "OFF", "ON ", out_of_range_to_data, data_to_out_of_range));
+                            "OFF", "ON ", to_image<out_of_range_to_data>, from_image<data_to_out_of_range>));
     rows.push_back(flag_row("baud_rate", 113, 0x40, true, member(&PAGER_INFO::baud_rate), 5, "1200",
-                            "2400", baud_rate_to_data, data_to_baud_rate));
+                            "2400", to_image<baud_rate_to_data>, from_image<data_to_baud_rate>));
     rows.push_back(flag_row("pocsag_logic", 113, 0x20, true, member(&PAGER_INFO::pocsag_logic), 9,
-                            "NORMAL  ", "INVERTED", pocsag_logic_to_data, data_to_pocsag_logic));
+                            "NORMAL  ", "INVERTED", to_image<pocsag_logic_to_data>, from_image<data_to_pocsag_logic>));
     rows.push_back(flag_row("error_indicator", 113, 0x10, true,
                             member(&PAGER_INFO::error_indicator), 4, "OFF", "ON ",
-                            error_indicator_to_data, data_to_error_indicator));
+                            to_image<error_indicator_to_data>, from_image<data_to_error_indicator>));
     rows.push_back(flag_row("time_select", 113, 0x08, false, member(&PAGER_INFO::time_select), 3,
-                            "20", "30", time_select_to_data, data_to_time_select));
+                            "20", "30", to_image<time_select_to_data>, from_image<data_to_time_select>));
     rows.push_back(flag_row("two_bit_error", 113, 0x04, false, member(&PAGER_INFO::two_bit_error),
-                            8, "DISABLE", "ENABLE ", two_bit_error_to_data, data_to_two_bit_error));
+                            8, "DISABLE", "ENABLE ", to_image<two_bit_error_to_data>, from_image<data_to_two_bit_error>));
     rows.push_back(flag_row("number_of_beep", 113, 0x02, true, member(&PAGER_INFO::number_of_beep),
-                            7, "TEST  ", "NORMAL", number_of_beep_to_data, data_to_number_of_beep));
+                            7, "TEST  ", "NORMAL", to_image<number_of_beep_to_data>, from_image<data_to_number_of_beep>));
     rows.push_back(flag_row("auto_hyphen", 112, 0x08, false, member(&PAGER_INFO::auto_hyphen), 4,
-                            "OFF", "ON ", auto_hyphen_to_data, data_to_auto_hyphen));
+                            "OFF", "ON ", to_image<auto_hyphen_to_data>, from_image<data_to_auto_hyphen>));
     rows.push_back(flag_row("alarm_time", 112, 0x04, true, member(&PAGER_INFO::alarm_time), 3, "20",
-                            "10", alarm_time_to_data, data_to_alarm_time));
+                            "10", to_image<alarm_time_to_data>, from_image<data_to_alarm_time>));
     // Set by every conversion to the image; no record member holds it.
     rows.push_back(flag_row("tev_select", 112, 0x02, true, nullptr, 6, "CHINA", "TEV  ",
-                            tev_select_to_data, data_to_tev_select));
+                            to_image<tev_select_to_data>, from_image<data_to_tev_select>));
     rows.push_back(flag_row("eeprom_bit", 112, 0x01, false, nullptr, 12, "AVAILABLE  ",
-                            "UNAVAILABLE", eeprom_bit_to_data, data_to_eeprom_bit));
+                            "UNAVAILABLE", to_image<eeprom_bit_to_data>, from_image<data_to_eeprom_bit>));
     rows.push_back(flag_row("service_terminate", 115, 0x04, false, nullptr, 4, "OFF", "ON ",
-                            service_terminate_to_data, data_to_service_terminate));
+                            to_image<service_terminate_to_data>, from_image<data_to_service_terminate>));
 
-    using TO = void (*)(int8u, const char *);
-    using FROM = void (*)(int8u, char *);
+    using TO = void (*)(int8u, const char *, int8u *);
+    using FROM = void (*)(int8u, char *, const int8u *);
     struct CAPCODE_FLAG {
         const char *name;
         char (CAPCODE_INFO::*member)[4];
@@ -228,7 +237,7 @@ std::vector<ROW> byte_map() {
             rows.push_back(flag_row(
                 f.name + which, 117 + 2 * k, f.mask, true,
                 [k, f](PAGER_INFO &p) { return p.capcode_info[k].*f.member; }, 4, "OFF", "ON ",
-                [k, f](const char *t) { f.to(k, t); }, [k, f](char *t) { f.from(k, t); }));
+                [k, f](const char *t) { f.to(k, t, data); }, [k, f](char *t) { f.from(k, t, data); }));
     }
     return rows;
 }
