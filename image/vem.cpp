@@ -25,13 +25,15 @@ constexpr MESSAGE_BLOCK USER_MESSAGES = {60, 8};
 static_assert(sizeof(PAGER_INFO::message[0]) == TURN_ON_MESSAGES.length + 1u);
 static_assert(sizeof(PAGER_INFO::user_message[0]) == USER_MESSAGES.length + 1u);
 
-void message_block_to_data(const MESSAGE_BLOCK &block, int8u message, const char *ascii_message, int8u *image) {
+void message_block_to_data(const MESSAGE_BLOCK &block, int8u message, const char *ascii_message,
+                           int8u *image) {
     // Exactly the message's bytes, whatever lies behind a shorter text's
     // terminator, so the image holds the field as it is.
     std::memcpy(&image[block.first + block.length * message], ascii_message, block.length);
 }
 
-void data_to_message_block(const MESSAGE_BLOCK &block, int8u message, char *ascii_message, const int8u *image) {
+void data_to_message_block(const MESSAGE_BLOCK &block, int8u message, char *ascii_message,
+                           const int8u *image) {
     std::memcpy(ascii_message, &image[block.first + block.length * message], block.length);
     ascii_message[block.length] = 0;
 }

@@ -28,8 +28,8 @@ const int32u EXCHANGE_TICKS = 285;
 // Progress of the exchange that runs: called each time more of its bytes have
 // moved, with the bytes moved so far both ways (sent to the programmer, once
 // its answer has come, and taken from its answers) and the bytes of the whole
-// exchange when every step is answered; once with 0 as the exchange begins. The caller sets it before
-// an exchange and clears it after; none, the default, reports nothing.
+// exchange when every step is answered; once with 0 as the exchange begins. The caller sets it
+// before an exchange and clears it after; none, the default, reports nothing.
 typedef void (*VEM_PROGRESS)(int16u moved, int16u total);
 void set_vem_progress(VEM_PROGRESS progress);
 

@@ -4,8 +4,8 @@
 // are kept in one POCSAG frame, the frame of the capcode just left.
 #include "image/convert.h"
 #include "image/vem.h"
-#include "pager/edit.h"
 #include "link/vem_io.h"
+#include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
@@ -228,7 +228,6 @@ void reopen_form() {
 void write_title() {
     std::snprintf(title, sizeof title, "Edit - {%.40s}", file_name);
 }
-
 
 // A capcode as seven digits with leading zeros.
 void set_capcode(char *to, std::size_t size, int32u capcode) {
@@ -482,8 +481,8 @@ int8u check_capcode(int8u selection) {
             DATA_STATUS = 1;
             capcode = (int32u(get_decimal(capcode_text[i])) & ~7u) + frames[edit_code];
             set_capcode(capcode_text[i], sizeof capcode_text[i], capcode);
-            copy_fixed(pager_info.capcode_info[i].capcode, sizeof pager_info.capcode_info[i].capcode,
-                     capcode_text[i]);
+            copy_fixed(pager_info.capcode_info[i].capcode,
+                       sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
             draw(int8u(10 + 6 * i), 0);
             frame_text[i][0] = char('0' + frames[edit_code]);
             draw(int8u(70 + i), 0);

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-void copy_fixed(char *field, std::size_t width, const char *text, std::size_t pad,
-                FIXED_END end) {
+void copy_fixed(char *field, std::size_t width, const char *text, std::size_t pad, FIXED_END end) {
     if (width == 0) return;
     std::size_t length = 0;
     while (length + 1 < width && text[length])

@@ -73,8 +73,8 @@ std::string usage() {
     std::string text = line("usage: ", "norvak", "the full-screen program");
     for (int c = 0; c < COMMAND_COUNT; ++c)
         for (int u = 0; u < 2 && COMMANDS[c].usage[u]; ++u)
-            text += line("       ", std::string("norvak ") + COMMANDS[c].usage[u],
-                         COMMANDS[c].what[u]);
+            text +=
+                line("       ", std::string("norvak ") + COMMANDS[c].usage[u], COMMANDS[c].what[u]);
     text += "       norvak";
     for (int o = 0, n = 0; o < OPTION_COUNT; ++o)
         if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
@@ -293,9 +293,8 @@ struct SIGNALS_AS_KEYS {
 // One exchange. One that Ctrl-C ended ends the command as the user asked:
 // User Aborted, with what that leaves in the pager when it matters: `midway`
 // when the exchange had begun, `at_start` when it sent nothing.
-int16 run_exchange(const COMMAND_OPTIONS &o, const char *label,
-                   int16 (*exchange)(int8u *, int16u), int8u *image, int16u port,
-                   const char *midway = "", const char *at_start = "") {
+int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
+                   int8u *image, int16u port, const char *midway = "", const char *at_start = "") {
     bool progress = !o.quiet && host_is_terminal(err);
     progress_label = label;
     progress_shown = -1;
@@ -503,19 +502,37 @@ int run_ports(const COMMAND_OPTIONS &o) {
 } // namespace
 
 const COMMAND COMMANDS[] = {
-    {"read", RECORD_NAME, OPTION_PORT | OPTION_QUIET, {"read NAME"},
-     {"read the pager into record NAME"}, run_read},
-    {"program", RECORD_NAME, OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
+    {"read",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_QUIET,
+     {"read NAME"},
+     {"read the pager into record NAME"},
+     run_read},
+    {"program",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      run_program},
     {"show", RECORD_NAME, OPTION_QUIET, {"show NAME"}, {"print record NAME as a table"}, run_show},
-    {"decode", IMAGE_FILE, OPTION_QUIET, {"decode IMAGE"},
-     {"print the record that a 128-byte image holds"}, run_decode},
-    {"encode", RECORD_NAME, OPTION_QUIET, {"encode NAME"},
-     {"write record NAME's 128-byte image to standard output"}, run_encode},
-    {"ports", NO_OPERAND, OPTION_PORT | OPTION_QUIET, {"ports"},
-     {"tell what COM1 to COM4 are and whether they can be used"}, run_ports},
+    {"decode",
+     IMAGE_FILE,
+     OPTION_QUIET,
+     {"decode IMAGE"},
+     {"print the record that a 128-byte image holds"},
+     run_decode},
+    {"encode",
+     RECORD_NAME,
+     OPTION_QUIET,
+     {"encode NAME"},
+     {"write record NAME's 128-byte image to standard output"},
+     run_encode},
+    {"ports",
+     NO_OPERAND,
+     OPTION_PORT | OPTION_QUIET,
+     {"ports"},
+     {"tell what COM1 to COM4 are and whether they can be used"},
+     run_ports},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 

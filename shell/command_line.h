@@ -23,10 +23,10 @@ enum OPERAND : unsigned char {
     IMAGE_FILE,  // an IMAGE file
 };
 enum OPTION_FLAG : unsigned char {
-    OPTION_PORT = 1,   // --port N
-    OPTION_VERIFY = 2, // --verify
-    OPTION_IMAGE = 4,  // --image FILE, in place of the operand
-    OPTION_QUIET = 8,  // --quiet
+    OPTION_PORT = 1,     // --port N
+    OPTION_VERIFY = 2,   // --verify
+    OPTION_IMAGE = 4,    // --image FILE, in place of the operand
+    OPTION_QUIET = 8,    // --quiet
     OPTION_HELP = 16,    // -h, --help: the usage, whatever else is given
     OPTION_VERSION = 32, // --version
 };

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -194,6 +196,41 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out, "norvak: Norvak Programming Software (V1.4) Oct 05 1994\n");
     EXPECT_TRUE(pager().heard.empty());
+}
+
+// The manual page names every command and option of the table, as the
+// usage does.
+TEST(ManualPage, NamesEveryCommandAndOption) {
+    std::ifstream in(NORVAK_MAN_PAGE);
+    ASSERT_TRUE(in) << NORVAK_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    auto marked = [&](const std::string &word) {
+        // A bold word at the start of a line: .B word, .BI word, .BR word.
+        return std::regex_search(page, std::regex("\n\\.B[IR]? \"?" + word + "[ \"\n]"));
+    };
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        EXPECT_TRUE(marked(COMMANDS[c].name)) << COMMANDS[c].name;
+    for (int o = 0; o < OPTION_COUNT; ++o) {
+        EXPECT_TRUE(marked(OPTIONS[o].name) || has(page, std::string(" ") + OPTIONS[o].name))
+            << OPTIONS[o].name;
+        if (OPTIONS[o].alias) {
+            EXPECT_TRUE(has(page, OPTIONS[o].alias)) << OPTIONS[o].alias;
+        }
+    }
+}
+
+// A read keeps what the pager does not hold (the frequency) as the record
+// had it, and the setup's unknown I/O port is told before COM1 is used.
+TEST_F(CommandLine, ReadKeepsTheFrequencyAndTellsAnUnknownPort) {
+    put("setup.dat", dos("begin setup\n\tio_port=COM9\nend setup;\n"));
+    put("data/unit.dat", dos("begin edit\n\tfrequency=151.1234\nend edit;\n"));
+    ASSERT_EQ(run({"read", "unit"}), 0) << err;
+    EXPECT_TRUE(has(get("data/unit.dat"), "\tfrequency=151.1234\r\n")) << get("data/unit.dat");
+    EXPECT_TRUE(has(err, "norvak: the setup's I/O port \"COM9\" is none of COM1 to COM4; COM1 is "
+                         "used\n"))
+        << err;
+    EXPECT_FALSE(pager().heard.empty()); // COM1 carried the read
 }
 
 // Nothing answers: the budget runs out on the manual clock, nothing is saved,

@@ -144,8 +144,7 @@ std::vector<ROW> byte_map() {
     rows.push_back(number_row(
         "security_code", 100, true, [](PAGER_INFO &p) { return p.security_code; },
         sizeof(PAGER_INFO::security_code), [](const char *t) { security_code_to_data(t); },
-        [](char *t) { data_to_security_code(t); }, "%05ld",
-        0x1FFFF));
+        [](char *t) { data_to_security_code(t); }, "%05ld", 0x1FFFF));
     for (int8u k = 0; k < 6; ++k)
         rows.push_back(number_row(
             "capcode " + std::to_string(k), 3 * k, true,
@@ -185,31 +184,39 @@ std::vector<ROW> byte_map() {
         return std::function<char *(PAGER_INFO &)>([pointer](PAGER_INFO &p) { return p.*pointer; });
     };
     rows.push_back(flag_row("out_of_range", 113, 0x80, true, member(&PAGER_INFO::out_of_range), 5,
-                            "OFF", "ON ", to_image<out_of_range_to_data>, from_image<data_to_out_of_range>));
+                            "OFF", "ON ", to_image<out_of_range_to_data>,
+                            from_image<data_to_out_of_range>));
     rows.push_back(flag_row("baud_rate", 113, 0x40, true, member(&PAGER_INFO::baud_rate), 5, "1200",
                             "2400", to_image<baud_rate_to_data>, from_image<data_to_baud_rate>));
     rows.push_back(flag_row("pocsag_logic", 113, 0x20, true, member(&PAGER_INFO::pocsag_logic), 9,
-                            "NORMAL  ", "INVERTED", to_image<pocsag_logic_to_data>, from_image<data_to_pocsag_logic>));
-    rows.push_back(flag_row("error_indicator", 113, 0x10, true,
-                            member(&PAGER_INFO::error_indicator), 4, "OFF", "ON ",
-                            to_image<error_indicator_to_data>, from_image<data_to_error_indicator>));
+                            "NORMAL  ", "INVERTED", to_image<pocsag_logic_to_data>,
+                            from_image<data_to_pocsag_logic>));
+    rows.push_back(
+        flag_row("error_indicator", 113, 0x10, true, member(&PAGER_INFO::error_indicator), 4, "OFF",
+                 "ON ", to_image<error_indicator_to_data>, from_image<data_to_error_indicator>));
     rows.push_back(flag_row("time_select", 113, 0x08, false, member(&PAGER_INFO::time_select), 3,
-                            "20", "30", to_image<time_select_to_data>, from_image<data_to_time_select>));
+                            "20", "30", to_image<time_select_to_data>,
+                            from_image<data_to_time_select>));
     rows.push_back(flag_row("two_bit_error", 113, 0x04, false, member(&PAGER_INFO::two_bit_error),
-                            8, "DISABLE", "ENABLE ", to_image<two_bit_error_to_data>, from_image<data_to_two_bit_error>));
+                            8, "DISABLE", "ENABLE ", to_image<two_bit_error_to_data>,
+                            from_image<data_to_two_bit_error>));
     rows.push_back(flag_row("number_of_beep", 113, 0x02, true, member(&PAGER_INFO::number_of_beep),
-                            7, "TEST  ", "NORMAL", to_image<number_of_beep_to_data>, from_image<data_to_number_of_beep>));
+                            7, "TEST  ", "NORMAL", to_image<number_of_beep_to_data>,
+                            from_image<data_to_number_of_beep>));
     rows.push_back(flag_row("auto_hyphen", 112, 0x08, false, member(&PAGER_INFO::auto_hyphen), 4,
-                            "OFF", "ON ", to_image<auto_hyphen_to_data>, from_image<data_to_auto_hyphen>));
+                            "OFF", "ON ", to_image<auto_hyphen_to_data>,
+                            from_image<data_to_auto_hyphen>));
     rows.push_back(flag_row("alarm_time", 112, 0x04, true, member(&PAGER_INFO::alarm_time), 3, "20",
                             "10", to_image<alarm_time_to_data>, from_image<data_to_alarm_time>));
     // Set by every conversion to the image; no record member holds it.
     rows.push_back(flag_row("tev_select", 112, 0x02, true, nullptr, 6, "CHINA", "TEV  ",
                             to_image<tev_select_to_data>, from_image<data_to_tev_select>));
     rows.push_back(flag_row("eeprom_bit", 112, 0x01, false, nullptr, 12, "AVAILABLE  ",
-                            "UNAVAILABLE", to_image<eeprom_bit_to_data>, from_image<data_to_eeprom_bit>));
+                            "UNAVAILABLE", to_image<eeprom_bit_to_data>,
+                            from_image<data_to_eeprom_bit>));
     rows.push_back(flag_row("service_terminate", 115, 0x04, false, nullptr, 4, "OFF", "ON ",
-                            to_image<service_terminate_to_data>, from_image<data_to_service_terminate>));
+                            to_image<service_terminate_to_data>,
+                            from_image<data_to_service_terminate>));
 
     using TO = void (*)(int8u, const char *, int8u *);
     using FROM = void (*)(int8u, char *, const int8u *);
@@ -237,7 +244,8 @@ std::vector<ROW> byte_map() {
             rows.push_back(flag_row(
                 f.name + which, 117 + 2 * k, f.mask, true,
                 [k, f](PAGER_INFO &p) { return p.capcode_info[k].*f.member; }, 4, "OFF", "ON ",
-                [k, f](const char *t) { f.to(k, t, data); }, [k, f](char *t) { f.from(k, t, data); }));
+                [k, f](const char *t) { f.to(k, t, data); },
+                [k, f](char *t) { f.from(k, t, data); }));
     }
     return rows;
 }
@@ -465,3 +473,33 @@ TEST(WholeRecord, AllZeroImageReadsAsTheUnreadPager) {
 }
 
 } // namespace
+
+// Records and images of their own: two configurations converted side by side
+// leave the form's record and image as they were.
+TEST(WholeRecord, AnyRecordIntoAnyImageAndBack) {
+    std::memset(data, 0x33, sizeof data);
+    std::memset(&pager_info, 0, sizeof pager_info);
+    PAGER_INFO first, second;
+    std::memset(&first, 0, sizeof first);
+    std::memset(&second, 0, sizeof second);
+    std::strcpy(first.security_code, "12345");
+    std::strcpy(first.capcode_info[0].capcode, "1234567");
+    std::strcpy(second.security_code, "54321");
+    std::strcpy(second.capcode_info[0].capcode, "0000008");
+    int8u one[128] = {}, two[128] = {};
+    pager_info_to_data(first, one);
+    pager_info_to_data(second, two);
+    EXPECT_EQ(one[0], 0x69);
+    EXPECT_EQ(two[2], 0x02);
+    EXPECT_EQ(one[102], 12345 & 0xFF);
+    EXPECT_EQ(two[102], 54321 & 0xFF);
+
+    PAGER_INFO back;
+    std::memset(&back, 0, sizeof back);
+    data_to_pager_info(one, back);
+    EXPECT_STREQ(back.security_code, "12345");
+    EXPECT_STREQ(back.capcode_info[0].capcode, "1234567");
+    for (int8u b : data)
+        EXPECT_EQ(b, 0x33);
+    EXPECT_EQ(pager_info.security_code[0], 0);
+}

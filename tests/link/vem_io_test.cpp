@@ -396,3 +396,41 @@ TEST_F(Exchange, ResultFourNeverComes) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int16u, int16u>> progress_told;
+void record_progress(int16u moved, int16u total) {
+    progress_told.push_back({moved, total});
+}
+
+// An exchange on an image of the caller's own: the form's image is left
+// alone, the read-back merges into the image that was sent, and progress
+// runs from 0 to the whole exchange without ever going back.
+TEST_F(Exchange, AnyImageAndItsProgress) {
+    std::memset(data, 0x5A, sizeof data);
+    int8u image[128];
+    for (int i = 0; i < 128; ++i)
+        image[i] = int8u(i);
+    for (bool write : {true, false}) {
+        progress_told.clear();
+        set_vem_progress(record_progress);
+        int16 result = write ? write_vem(image, 1) : read_vem(image, 1);
+        set_vem_progress(nullptr);
+        EXPECT_EQ(result, VEM_SUCCESS);
+        if (write) {
+            EXPECT_EQ(image[116], factory[116]); // the pager's own code byte
+        }
+        ASSERT_FALSE(progress_told.empty());
+        EXPECT_EQ(progress_told.front().first, 0);
+        int16u total = progress_told.front().second;
+        EXPECT_EQ(progress_told.back().first, total) << (write ? "write" : "read");
+        for (std::size_t i = 1; i < progress_told.size(); ++i)
+            EXPECT_GT(progress_told[i].first, progress_told[i - 1].first);
+    }
+    EXPECT_EQ(0, std::memcmp(image + 104, factory + 104, 8)); // read back: never written
+    for (int8u b : data)
+        EXPECT_EQ(b, 0x5A);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Records of their own, beside the form's and the setup screen's: what a
+// read took and refused, what a save left on disk, and why not.
+#include "pager/edit.h"
+#include "platform/dosfile.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
+#include "records/records.h"
+#include "setup/setup.h"
+#include "tests/support/default_record.h"
+#include "tests/support/temp_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+class RecordReport : public TempFolder {
+  protected:
+    PAGER_INFO record;
+    void SetUp() override {
+        TempFolder::SetUp();
+        std::memset(&record, 0, sizeof record);
+        std::memset(&pager_info, 0, sizeof pager_info);
+    }
+};
+
+TEST_F(RecordReport, ReadTellsTheKeysTakenAndTheLinesRefusedByNumber) {
+    put("data/unit.dat", dos("begin edit\n"
+                             "\tfrequency=151.1234\n"
+                             "\tcolour=red\n"                 // line 3: unknown key
+                             "\tcapcode[6]=[0000024]\n"       // line 4: index out of range
+                             "\tpocsag_logic=\n"              // no value: ignored, not refused
+                             "\tcapcode[1]=[1234567][\xFB]\n" // taken
+                             "end edit;\n"
+                             "\talarm_time=20\n")); // line 8: outside the block
+    RECORD_READ read = read_pager_record(record, "unit");
+    EXPECT_EQ(read.file, RECORD_OPENED);
+    EXPECT_EQ(read.keys, 2u);
+    ASSERT_EQ(read.refused.size(), 3u);
+    EXPECT_EQ(read.refusals, 3u);
+    EXPECT_EQ(read.refused[0].number, 3u);
+    EXPECT_EQ(read.refused[0].text, "\tcolour=red");
+    EXPECT_EQ(read.refused[1].number, 4u);
+    EXPECT_EQ(read.refused[1].text, "\tcapcode[6]=[0000024]");
+    EXPECT_EQ(read.refused[2].number, 8u);
+    EXPECT_STREQ(record.frequency, "151.1234");
+    EXPECT_STREQ(record.capcode_info[1].capcode, "1234567");
+    EXPECT_STREQ(record.alarm_time, "10"); // the default: the line stood outside
+    // The form's record is not touched.
+    EXPECT_EQ(pager_info.frequency[0], 0);
+}
+
+TEST_F(RecordReport, MissingAndUnreadableAreToldApart) {
+    RECORD_READ missing = read_pager_record(record, "none");
+    EXPECT_EQ(missing.file, RECORD_MISSING);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_STREQ(record.security_code, "58316"); // the defaults
+
+    // A folder in the record's place is there, but no record can be read.
+    std::filesystem::create_directories("data/folder.dat");
+    RECORD_READ folder = read_pager_record(record, "folder");
+    EXPECT_EQ(folder.file, RECORD_UNREADABLE);
+    EXPECT_EQ(folder.error, EISDIR);
+    EXPECT_EQ(folder.keys, 0u);
+
+    put("setup.dat", "");
+    PRINTER_INFO setup;
+    RECORD_READ empty = read_printer_record(setup);
+    EXPECT_EQ(empty.file, RECORD_OPENED);
+    EXPECT_EQ(empty.keys, 0u);
+    EXPECT_STREQ(setup.io_port, "COM1");
+}
+
+TEST_F(RecordReport, ManyRefusedLinesAreCountedAndTheFirstKept) {
+    std::string junk;
+    for (int i = 0; i < 5000; ++i)
+        junk += "junk line\n";
+    put("data/junk.dat", junk);
+    headless_clear_tones();
+    RECORD_READ read = read_pager_record(record, "junk");
+    EXPECT_EQ(read.keys, 0u);
+    EXPECT_EQ(read.refusals, 5000u);
+    EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
+    EXPECT_EQ(read.refused.back().number, REFUSED_LINES_KEPT);
+    EXPECT_EQ(tones(), std::size_t(SOUNDED_REFUSALS));
+}
+
+TEST_F(RecordReport, ARecordComesFromAnyOpenStream) {
+    put("elsewhere.txt", dos("begin edit\n\tpocsag_logic=INVERTED\nend edit;\n"));
+    FILE *stream = dos_fopen("elsewhere.txt", "r");
+    ASSERT_NE(stream, nullptr);
+    RECORD_READ read = read_pager_stream(record, stream);
+    std::fclose(stream);
+    EXPECT_EQ(read.file, RECORD_OPENED);
+    EXPECT_EQ(read.keys, 1u);
+    EXPECT_STREQ(record.pocsag_logic, "INVERTED");
+    EXPECT_STREQ(record.number_of_beep, "NORMAL"); // the rest are the defaults
+
+    put("setup.txt", dos("begin setup\n\tio_port=COM2\nend setup;\n"));
+    stream = dos_fopen("setup.txt", "r");
+    ASSERT_NE(stream, nullptr);
+    PRINTER_INFO setup;
+    EXPECT_EQ(read_printer_stream(setup, stream).keys, 1u);
+    std::fclose(stream);
+    EXPECT_STREQ(setup.io_port, "COM2");
+}
+
+TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
+    pager_defaults(record);
+    RECORD_SAVE first = write_pager_record(record, "unit");
+    EXPECT_TRUE(first.saved);
+    EXPECT_EQ(first.error, 0);
+    EXPECT_FALSE(first.backup_kept); // there was no version before
+    EXPECT_EQ(first.backup_error, ENOENT);
+
+    std::strcpy(record.frequency, "151.1234");
+    RECORD_SAVE second = write_pager_record(record, "unit");
+    EXPECT_TRUE(second.saved);
+    EXPECT_TRUE(second.backup_kept);
+    EXPECT_EQ(second.backup_error, 0);
+    EXPECT_NE(get("data/unit.dat").find("frequency=151.1234"), std::string::npos);
+    EXPECT_EQ(get("data/unit.old").find("frequency=151.1234"), std::string::npos);
+
+    // A folder where the backup goes: the save stands, the backup is not made.
+    std::filesystem::remove("data/unit.old");
+    std::filesystem::create_directories("data/unit.old/inside");
+    RECORD_SAVE blocked = write_pager_record(record, "unit");
+    EXPECT_TRUE(blocked.saved);
+    EXPECT_FALSE(blocked.backup_kept);
+    EXPECT_NE(blocked.backup_error, 0);
+
+    // No folder can hold the record: nothing is saved, and why is told.
+    std::filesystem::remove_all("data");
+    put("data", "a file where the record folder goes");
+    RECORD_SAVE failed = write_pager_record(record, "unit");
+    EXPECT_FALSE(failed.saved);
+    EXPECT_EQ(failed.error, ENOTDIR);
+
+    PRINTER_INFO setup;
+    printer_defaults(setup);
+    std::strcpy(setup.io_port, "COM2");
+    RECORD_SAVE saved = write_printer_record(setup);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_NE(get("setup.dat").find("io_port=COM2"), std::string::npos);
+}
+
+} // namespace
