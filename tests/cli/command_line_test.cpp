@@ -341,7 +341,7 @@ TEST_F(Records, TraceHoldsExactlyTheBytesThatCrossedTheLine) {
     std::vector<int8u> from_pager;
     pager().on_sent = [&from_pager](int8u byte) { from_pager.push_back(byte); };
     ASSERT_EQ(run({"read", "fleet"}), 0) << err;
-    EXPECT_EQ(write_vem(data, 1), 0); // as the form programs
+    EXPECT_EQ(write_vem(data, 1), VEM_SUCCESS); // as the form programs
     std::vector<int8u> to_pager = pager().heard;
 
     std::string text = get(trace);

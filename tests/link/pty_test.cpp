@@ -48,19 +48,19 @@ class RealLine : public LinkTest {
 TEST_F(RealLine, ReadsAndProgramsThroughThePseudoTerminal) {
     start();
     termios before = settings_of(sim.path);
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, factory, 128));
 
     for (int i = 0; i < 128; ++i)
         data[i] = int8u(i * 3 + 1);
-    EXPECT_EQ(write_vem(data, 1), 0);
+    EXPECT_EQ(write_vem(data, 1), VEM_SUCCESS);
     int8u programmed[128];
     std::memcpy(programmed, data, 128);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(programmed[116 + 2 * i], factory[116 + 2 * i]); // the pager's own bits
 
     std::memset(data, 0, 128);
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, programmed, 104));
     EXPECT_EQ(0, std::memcmp(data + 104, factory + 104, 8));
     EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
@@ -81,7 +81,7 @@ TEST_F(RealLine, ReadsAndProgramsThroughThePseudoTerminal) {
 TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
     start();
     headless_keys("q");
-    EXPECT_EQ(write_vem(data, 1), 5);
+    EXPECT_EQ(write_vem(data, 1), VEM_USER_ABORTED);
     getch();
 
     // A key once the PC has sent part of the first block.
@@ -95,7 +95,7 @@ TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
     };
     handle = event_at(clock_now() + 1000, watch);
     usec start_time = clock_now();
-    EXPECT_EQ(write_vem(data, 1), 3);
+    EXPECT_EQ(write_vem(data, 1), VEM_WRITE_ERROR);
     EXPECT_LT(clock_now() - start_time, usec(5000000));
     EXPECT_EQ(uart_tx_head, 125);
     event_cancel(handle);
@@ -103,7 +103,7 @@ TEST_F(RealLine, KeyAtTheStartAndDuringTheFirstBlock) {
 
     // The programmer was left inside the block; closing the line ends its
     // session, so a read straight after is served from its greeting on.
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
 }
 
 // A pseudo-terminal passes bytes on at once: the programmer behind it hears a
@@ -135,15 +135,15 @@ TEST_F(RealLine, ProgrammerOnAPseudoTerminalKeepsTheLinesTime) {
 TEST_F(RealLine, WrongReadChecksumRunsOutTheBudget) {
     start({"--bad-checksum"});
     usec start_time = clock_now();
-    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(read_vem(data, 1), VEM_PORT_NOT_RESPONDING);
     EXPECT_GE(clock_now() - start_time, usec(15000000));
 }
 
 TEST_F(RealLine, NoisyProgrammerStillServes) {
     start({"--noise", "zz\x01"});
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, factory, 128));
-    EXPECT_EQ(write_vem(data, 1), 0);
+    EXPECT_EQ(write_vem(data, 1), VEM_SUCCESS);
 }
 
 // On the manual clock, with the test itself at the far end of a pseudo-terminal.
@@ -226,7 +226,7 @@ TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
 
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {
     event_at(clock_now() + 50000, [this] { line_end_close(end); });
-    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(read_vem(data, 1), VEM_PORT_NOT_RESPONDING);
     EXPECT_TRUE(told("the device went away"));
 }
 
@@ -234,7 +234,7 @@ TEST_F(HostDevice, DeviceInUseIsNothingAttached) {
     int fd = open(end.path.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(read_vem(data, 1), VEM_PORT_NOT_RESPONDING);
     EXPECT_TRUE(told("in use by another program"));
     int8u ignored[16];
     EXPECT_EQ(line_end_read(end, ignored, sizeof ignored), 0); // nothing was sent

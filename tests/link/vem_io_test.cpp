@@ -68,7 +68,7 @@ class Exchange : public LinkTest {
 
 TEST_F(Exchange, ReadBringsThePagerImage) {
     usec start = clock_now();
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, factory, 128));
     std::vector<int8u> expected = bytes_of("     VEM SERIES r");
     expected.push_back(0x00);
@@ -83,7 +83,7 @@ TEST_F(Exchange, WriteSendsExactlyTheImageAndMergesThePagersOwnBits) {
     fill_image();
     int8u before[128];
     std::memcpy(before, data, 128);
-    EXPECT_EQ(write_vem(data, 1), 0);
+    EXPECT_EQ(write_vem(data, 1), VEM_SUCCESS);
 
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(data[116 + 2 * i], factory[116 + 2 * i]);
@@ -103,7 +103,7 @@ TEST_F(Exchange, WriteSendsExactlyTheImageAndMergesThePagersOwnBits) {
     int8u programmed[128];
     std::memcpy(programmed, data, 128);
     std::memset(data, 0, 128);
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, programmed, 104));
     EXPECT_EQ(0, std::memcmp(data + 104, factory + 104, 8));
     EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
@@ -280,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
 // left quiet for at least 300 ms before the port is closed.
 TEST_F(Exchange, ClosingBreakThenPauseBeforeThePortCloses) {
     const double TICK_EXACT = 65536e6 / 1193182;
-    const int16 result[3] = {0, 5, 1}; // served, a key at the start, no answer
+    const int16 result[3] = {VEM_SUCCESS, VEM_USER_ABORTED,
+                             VEM_PORT_NOT_RESPONDING}; // served, a key at the start, no answer
     const usec NONE = ~usec(0);
     for (int ending = 0; ending < 3; ++ending) {
         SCOPED_TRACE(ending);
@@ -311,7 +312,7 @@ TEST_F(Exchange, ClosingBreakThenPauseBeforeThePortCloses) {
 TEST_F(Exchange, FailedReadKeepsTheBytesReceivedSoFar) {
     pager().faults = stops_after(2 + 60); // both end marks, then 60 image bytes
     std::memset(data, 0xEE, 128);
-    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(read_vem(data, 1), VEM_PORT_NOT_RESPONDING);
     EXPECT_EQ(0, std::memcmp(data, factory, 60));
     for (int i = 60; i < 128; ++i)
         EXPECT_EQ(data[i], 0xEE) << i;
@@ -339,7 +340,7 @@ TEST_F(Exchange, EveryPortUsesItsOwnChipAndLine) {
 
 TEST_F(Exchange, NothingAttachedIsAPortThatDoesNotAnswer) {
     setenv("NORVAK_COM2", "/nonexistent/ttyX", 1);
-    EXPECT_EQ(read_vem(data, 2), 1);
+    EXPECT_EQ(read_vem(data, 2), VEM_PORT_NOT_RESPONDING);
     bool told = false;
     for (const std::string &p : serial_problems())
         told |= p == "COM2 (/nonexistent/ttyX): no such device";
@@ -353,19 +354,19 @@ TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {
     std::string file = (dir / "pager.img").string();
     setenv("NORVAK_COM1", ("sim:" + file).c_str(), 1);
 
-    EXPECT_EQ(read_vem(data, 1), 0); // no file yet: the factory pager
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS); // no file yet: the factory pager
     EXPECT_EQ(0, std::memcmp(data, factory, 128));
     EXPECT_FALSE(std::filesystem::exists(file));
 
     fill_image();
-    EXPECT_EQ(write_vem(data, 1), 0);
+    EXPECT_EQ(write_vem(data, 1), VEM_SUCCESS);
     int8u programmed[128];
     std::memcpy(programmed, data, 128);
     ASSERT_EQ(std::filesystem::file_size(file), 128u);
 
     sim_reset(); // a new run: the pager comes back from the file
     std::memset(data, 0, 128);
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, programmed, 104));
     EXPECT_EQ(0, std::memcmp(data + 112, programmed + 112, 16));
     std::filesystem::remove_all(dir);
@@ -391,8 +392,8 @@ TEST_F(Exchange, ResultFourNeverComes) {
     // Every way an exchange can end, gathered from the cases above, stays off 4;
     // here the slowest paths once more: a pager that answers only the greeting.
     pager().faults = stops_after(1);
-    EXPECT_EQ(write_vem(data, 1), 1);
-    EXPECT_EQ(read_vem(data, 1), 1);
+    EXPECT_EQ(write_vem(data, 1), VEM_PORT_NOT_RESPONDING);
+    EXPECT_EQ(read_vem(data, 1), VEM_PORT_NOT_RESPONDING);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ void expect_window(const SCREEN_STATE &s, const std::string &message) {
 }
 
 TEST_F(Commands, SuccessfulExchangeClosesWithoutAMessage) {
-    EXPECT_EQ(read_vem_pager(), 0);
+    EXPECT_EQ(read_vem_pager(), VEM_SUCCESS);
     EXPECT_EQ(0, std::memcmp(data, factory, 128));
     EXPECT_EQ(messages(), std::vector<std::string>{"Reading Pager ..."});
     EXPECT_EQ(pager().heard.size(), 19u);
@@ -246,7 +246,7 @@ TEST_F(Commands, SetupPortChoosesTheProgrammer) {
         headless_clear_tones();
         for (int com = 0; com < 4; ++com)
             pager(com).heard.clear();
-        EXPECT_EQ(read_vem_pager(), 0);
+        EXPECT_EQ(read_vem_pager(), VEM_SUCCESS);
         for (int com = 0; com < 4; ++com)
             EXPECT_EQ(pager(com).heard.size(), com == c.com ? 19u : 0u) << com;
         EXPECT_EQ(headless_tones().size(), c.tones);
@@ -364,7 +364,7 @@ TEST_F(Commands, ProgressBarFollowsTheBytesAndIsDrawnOnlyWhenItChanges) {
     }
     // An exchange run outside the commands draws nothing.
     unsigned long generation = screen_state().generation;
-    EXPECT_EQ(read_vem(data, 1), 0);
+    EXPECT_EQ(read_vem(data, 1), VEM_SUCCESS);
     EXPECT_EQ(screen_state().generation, generation);
 }
 

@@ -1,5 +1,6 @@
 // The setup screen on the headless platform: driven by scripted keys, read
 // back cell by cell, with setup.dat and setup.old in a temporary folder.
+#include "link/vem_io.h"
 #include "pager/edit.h"
 #include "platform/conio.h"
 #include "platform/machine.h"
@@ -599,10 +600,10 @@ TEST_F(SetupScreen, ChosenPortCarriesTheNextExchange) {
     put("setup.dat", DEFAULT_SETUP);
     read_printer();
     EXPECT_EQ(get_com_port(), 1);
-    EXPECT_EQ(read_vem_pager(), 1); // Port Not Responding
+    EXPECT_EQ(read_vem_pager(), VEM_PORT_NOT_RESPONDING); // Port Not Responding
     visit({pc::RIGHT, " "});
     EXPECT_EQ(get_com_port(), 2);
-    EXPECT_EQ(read_vem_pager(), 0);
+    EXPECT_EQ(read_vem_pager(), VEM_SUCCESS);
     unsetenv("NORVAK_COM1");
     unsetenv("NORVAK_COM2");
     sim_reset();
