@@ -207,7 +207,7 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
 // middle of one.
 TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
     const LINE_FORMAT before = line_end_format(end);
-    const LINE_FORMAT programmer{2400, 8, 0, 2};
+    const LINE_FORMAT programmer{2400, 8, PARITY::NONE, 2};
     ASSERT_FALSE(same_format(before, programmer));
     init_uart(0x3F8, 4, 2400, 8, 0, 2);
     EXPECT_TRUE(same_format(line_end_format(end), programmer));

@@ -40,7 +40,7 @@ TEST_F(Uart, OpeningAndClosingProgramTheChipAndTheController) {
     EXPECT_EQ(getvect(0x0C), uart_handler);
     EXPECT_EQ(line.format.bit_rate, 2400u);
     EXPECT_EQ(line.format.data_bits, 8);
-    EXPECT_EQ(line.format.parity, 0);
+    EXPECT_EQ(line.format.parity, PARITY::NONE);
     EXPECT_EQ(line.format.stop_bits, 2);
 
     trace.clear();
