@@ -55,7 +55,9 @@ void note_problem(int com, const std::string &path, const std::string &reason) {
     std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
     for (const std::string &p : problems)
         if (p == text) return;
-    if (problems.empty()) std::atexit(tell_problems);
+    static bool telling_at_exit = false;
+    if (!telling_at_exit) std::atexit(tell_problems);
+    telling_at_exit = true;
     problems.push_back(text);
 }
 
@@ -289,4 +291,6 @@ void serial_reset() {
         if (open_lines[com]) serial_close(com);
         overrides[com] = nullptr;
     }
+    // A later test may get the same device path again.
+    problems.clear();
 }
