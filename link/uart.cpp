@@ -8,10 +8,6 @@ namespace {
 interrupt_handler old_timer;
 interrupt_handler old_uart_irq;
 
-// LCR parity bits by the parity asked for: none, odd, even, mark, space.
-const int8u PARITY_BITS[5] = {0, LCR_PARITY_ENABLE, LCR_PARITY_ENABLE | LCR_EVEN_PARITY,
-                              LCR_PARITY_ENABLE | LCR_STICK_PARITY, LCR_PARITY_BITS};
-
 int16u next_index(int16u index) {
     return int16u((index + 1) % UART_BUFFER_SIZE);
 }
@@ -81,7 +77,8 @@ void init_uart(int16u port_address, int8u irq, int32u baud_rate, int8u bits_per_
     outportb(uart_address + UART_DLM, int8u((divisor >> 8) & 0xFF));
     int8u format = int8u((bits_per_character - 5) & LCR_WORD_LENGTH);
     if (stop_bits == 2) format |= LCR_TWO_STOP_BITS;
-    if (parity < 5) format |= PARITY_BITS[parity];
+    // A number past the five kinds asks for no parity bit.
+    format |= lcr_parity_bits(parity < PARITY_KINDS ? PARITY(parity) : PARITY::NONE);
     outportb(uart_address + UART_LCR, format);
     outportb(uart_address + UART_MCR, MCR_DTR | MCR_RTS | MCR_OUT1 | MCR_OUT2);
     outportb(uart_address + UART_IER, IER_RECEIVED_DATA | IER_TRANSMITTER_EMPTY);

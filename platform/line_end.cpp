@@ -23,7 +23,7 @@ bool line_end_open_pty(LINE_END &end, std::string &error) {
     int master, slave;
     char name[256];
     termios t{};
-    apply_format(t, LINE_FORMAT{38400, 8, 0, 1});
+    apply_format(t, LINE_FORMAT{38400, 8, PARITY::NONE, 1});
     // With EXTPROC in the slave's settings (the PC side keeps what it finds
     // there) a master in packet mode is told of every tcsetattr on the slave.
     t.c_lflag |= EXTPROC;
@@ -70,7 +70,7 @@ bool line_end_open_tty(LINE_END &end, const char *path, const LINE_FORMAT &forma
 
 LINE_FORMAT line_end_format(const LINE_END &end) {
     termios t;
-    if (tcgetattr(end.settings, &t) != 0) return LINE_FORMAT{0, 8, 0, 1};
+    if (tcgetattr(end.settings, &t) != 0) return LINE_FORMAT{0, 8, PARITY::NONE, 1};
     return format_of(t);
 }
 

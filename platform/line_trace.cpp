@@ -9,8 +9,6 @@
 
 namespace {
 
-const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
-
 struct TRACE_LINE : SERIAL_LINE {
     int com = 0;
     SERIAL_LINE *inner = nullptr;
@@ -64,9 +62,7 @@ std::string byte_text(const char *direction, int8u byte) {
 }
 
 void TRACE_LINE::set_format(const LINE_FORMAT &f) {
-    write_line(com, clock_now(),
-               "line " + std::to_string(f.bit_rate) + " bit/s " + std::to_string(f.data_bits) +
-                   PARITY_LETTER[f.parity % 5] + std::to_string(f.stop_bits));
+    write_line(com, clock_now(), "line " + line_format_text(f));
     inner->set_format(f);
 }
 

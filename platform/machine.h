@@ -6,6 +6,7 @@
 // (platform/events.h): interrupts are taken only at the program's waiting
 // points and only while the interrupt flag is set.
 #include "platform/events.h"
+#include "platform/line_format.h"
 #include "platform/types.h"
 
 #include <vector>
@@ -23,19 +24,6 @@ interrupt_handler getvect(int vector);
 void setvect(int vector, interrupt_handler handler);
 // Calls a saved handler as an interrupt would (flag clear inside, restored after).
 void call_handler(interrupt_handler handler);
-
-// Bit time of one character on the line: start bit, data bits, parity, stop bits.
-struct LINE_FORMAT {
-    int32u bit_rate;
-    int8u data_bits; // 5 to 8
-    int8u parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    int8u stop_bits; // 1 or 2
-};
-usec character_time(const LINE_FORMAT &format);
-inline bool same_format(const LINE_FORMAT &a, const LINE_FORMAT &b) {
-    return a.bit_rate == b.bit_rate && a.data_bits == b.data_bits && a.parity == b.parity &&
-           a.stop_bits == b.stop_bits;
-}
 
 // What stands on the wire behind one UART. The UART calls these as the driver
 // programs it; bytes coming back are handed to machine_line_receive.

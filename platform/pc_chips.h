@@ -2,6 +2,8 @@
 // The registers of the PC's serial chip (the 8250 UART), of its first interrupt
 // controller (the 8259) and the vectors of the BIOS tick, named once for the
 // hardware model and for the serial driver that programs it.
+#include "platform/line_format.h"
+
 #include <cstdint>
 
 // 8250 registers, as offsets from the UART's base address.
@@ -44,6 +46,21 @@ constexpr uint8_t LCR_EVEN_PARITY = 0x10;
 constexpr uint8_t LCR_STICK_PARITY = 0x20; // a fixed parity bit: 1 (mark), or 0 (space) if even
 constexpr uint8_t LCR_PARITY_BITS = LCR_PARITY_ENABLE | LCR_EVEN_PARITY | LCR_STICK_PARITY;
 constexpr uint8_t LCR_DATA_FORMAT = LCR_WORD_LENGTH | LCR_TWO_STOP_BITS | LCR_PARITY_BITS;
+// The parity bits of each parity, in PARITY's order: none, odd, even, mark
+// (a fixed 1), space (a fixed 0).
+constexpr uint8_t LCR_PARITY_OF[PARITY_KINDS] = {
+    0, LCR_PARITY_ENABLE, LCR_PARITY_ENABLE | LCR_EVEN_PARITY, LCR_PARITY_ENABLE | LCR_STICK_PARITY,
+    LCR_PARITY_BITS};
+inline uint8_t lcr_parity_bits(PARITY parity) {
+    return LCR_PARITY_OF[int(parity)];
+}
+// The parity that LCR's bits choose: none while LCR_PARITY_ENABLE is clear,
+// whatever the other two say.
+inline PARITY lcr_parity(uint8_t lcr) {
+    for (uint8_t p = 1; p < PARITY_KINDS; ++p)
+        if ((lcr & LCR_PARITY_BITS) == LCR_PARITY_OF[p]) return PARITY(p);
+    return PARITY::NONE;
+}
 constexpr uint8_t LCR_BREAK = 0x40; // holds the transmit line at space
 constexpr uint8_t LCR_DLAB = 0x80;  // offsets 0 and 1 reach the divisor latch
 

@@ -55,15 +55,10 @@ void note_problem(int com, const std::string &path, const std::string &reason) {
     std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
     for (const std::string &p : problems)
         if (p == text) return;
-    if (problems.empty()) std::atexit(tell_problems);
+    static bool telling_at_exit = false;
+    if (!telling_at_exit) std::atexit(tell_problems);
+    telling_at_exit = true;
     problems.push_back(text);
-}
-
-const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
-
-std::string format_text(const LINE_FORMAT &f) {
-    return std::to_string(f.bit_rate) + " bit/s " + std::to_string(f.data_bits) +
-           PARITY_LETTER[f.parity % 5] + std::to_string(f.stop_bits);
 }
 
 // Puts the original settings back and restores nothing else: the one piece
@@ -87,7 +82,7 @@ void HOST_LINE::set_format(const LINE_FORMAT &f) {
     termios now;
     if (retry_eintr([&] { return tcsetattr(fd, TCSANOW, &t); }) != 0 ||
         retry_eintr([&] { return tcgetattr(fd, &now); }) != 0 || !same_format(format_of(now), f))
-        note_problem(com, path, "the device cannot take the line settings " + format_text(f));
+        note_problem(com, path, "the device cannot take the line settings " + line_format_text(f));
 }
 
 void HOST_LINE::set_modem(bool dtr, bool rts) {
@@ -296,4 +291,6 @@ void serial_reset() {
         if (open_lines[com]) serial_close(com);
         overrides[com] = nullptr;
     }
+    // A later test may get the same device path again.
+    problems.clear();
 }

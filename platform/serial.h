@@ -52,5 +52,5 @@ void serial_trace(int com, const std::string &text);
 // Tests and tools ---------------------------------------------------------
 // Puts `line` behind COM(com + 1) instead of what the environment names (null: back to it).
 void serial_use_line(int com, SERIAL_LINE *line);
-// Every open line closed, every override dropped.
+// Every open line closed, every override dropped, the reasons noted so far forgotten.
 void serial_reset();

@@ -38,16 +38,20 @@ int32u speed_rate(speed_t code) {
     return 0;
 }
 
+// The control flags of each parity, in PARITY's order: none, odd, even, mark
+// (a fixed 1), space (a fixed 0).
+const tcflag_t PARITY_FLAGS[PARITY_KINDS] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                             PARENB | CMSPAR};
+const tcflag_t ALL_PARITY_FLAGS = PARENB | PARODD | CMSPAR;
+
 } // namespace
 
 void apply_format(termios &t, const LINE_FORMAT &f) {
     cfmakeraw(&t);
     static const tcflag_t SIZE[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_cflag &= ~(CSIZE | ALL_PARITY_FLAGS | CSTOPB | CRTSCTS);
     t.c_cflag |= SIZE[(f.data_bits - 5) & 3] | CREAD | CLOCAL;
-    if (f.parity) t.c_cflag |= PARENB;
-    if (f.parity == 1 || f.parity == 3) t.c_cflag |= PARODD;
-    if (f.parity >= 3) t.c_cflag |= CMSPAR;
+    t.c_cflag |= PARITY_FLAGS[int(f.parity)];
     if (f.stop_bits == 2) t.c_cflag |= CSTOPB;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 1;
@@ -62,11 +66,10 @@ LINE_FORMAT format_of(const termios &t) {
                      : (t.c_cflag & CSIZE) == CS7 ? 2
                      : (t.c_cflag & CSIZE) == CS6 ? 1
                                                   : 0;
-    int8u parity = 0;
-    if (t.c_cflag & PARENB) {
-        bool odd = t.c_cflag & PARODD;
-        parity = (t.c_cflag & CMSPAR) ? (odd ? 3 : 4) : (odd ? 1 : 2);
-    }
+    // Without PARENB the other two flags mean nothing.
+    PARITY parity = PARITY::NONE;
+    for (int8u p = 1; p < PARITY_KINDS; ++p)
+        if ((t.c_cflag & ALL_PARITY_FLAGS) == PARITY_FLAGS[p]) parity = PARITY(p);
     return LINE_FORMAT{speed_rate(cfgetospeed(&t)), SIZE_BITS[size_index], parity,
                        int8u((t.c_cflag & CSTOPB) ? 2 : 1)};
 }

@@ -33,13 +33,8 @@ UART uart[4];
 LINE_FORMAT format_of(const UART &u) {
     int divisor = (u.dlm << 8) | u.dll;
     if (divisor == 0) divisor = 65536;
-    int8u parity = 0;
-    if (u.lcr & LCR_PARITY_ENABLE) {
-        static const int8u KIND[4] = {1, 2, 3, 4}; // odd, even, mark, space
-        parity = KIND[((u.lcr & LCR_EVEN_PARITY) ? 1 : 0) | ((u.lcr & LCR_STICK_PARITY) ? 2 : 0)];
-    }
     return LINE_FORMAT{int32u(UART_BAUD_BASE / divisor), int8u(5 + (u.lcr & LCR_WORD_LENGTH)),
-                       parity, int8u((u.lcr & LCR_TWO_STOP_BITS) ? 2 : 1)};
+                       lcr_parity(u.lcr), int8u((u.lcr & LCR_TWO_STOP_BITS) ? 2 : 1)};
 }
 
 // The identification the 8250 reports: the highest pending enabled cause.
@@ -124,12 +119,6 @@ void close_line(UART &u) {
 }
 
 } // namespace
-
-usec character_time(const LINE_FORMAT &f) {
-    int bits = 1 + f.data_bits + (f.parity ? 1 : 0) + f.stop_bits;
-    int32u rate = f.bit_rate ? f.bit_rate : 1;
-    return (usec(bits) * 1000000u + rate / 2) / rate;
-}
 
 int com_at(int16u port) {
     for (int i = 0; i < 4; ++i)

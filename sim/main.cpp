@@ -35,10 +35,8 @@ const char USAGE[] =
 FAR_END end;
 PROGRAMMER programmer;
 std::string pager_file;
-LINE_FORMAT seen{0, 0, 0, 0};
+LINE_FORMAT seen{0, 0, PARITY::NONE, 0};
 bool told_format = false;
-
-const char PARITY_LETTER[5] = {'N', 'O', 'E', 'M', 'S'};
 
 // The PC side's settings decide whether the programmer can make sense of the
 // bytes. The PC side sets them as it opens the line and puts its old ones
@@ -52,9 +50,9 @@ void check_format() {
     if (same_format(now, seen) && !set) return;
     bool matches = programmer_answers(now);
     if (!same_format(now, seen))
-        std::printf("line %u %d%c%d (bit/s, data bits, parity, stop bits) %s: %s\n",
-                    unsigned(now.bit_rate), now.data_bits, PARITY_LETTER[now.parity % 5],
-                    now.stop_bits, told_format ? "set by the program's side" : "to begin with",
+        std::printf("line %u %s (bit/s, data bits, parity, stop bits) %s: %s\n",
+                    unsigned(now.bit_rate), frame_text(now).c_str(),
+                    told_format ? "set by the program's side" : "to begin with",
                     matches ? "the programmer's format, so it answers"
                             : "not the programmer's 2400 8N2, so it does not answer");
     told_format = true;

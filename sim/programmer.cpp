@@ -5,7 +5,7 @@
 #include <cstring>
 
 const usec SIM_CHARACTER_TIME = (11 * 1000000 + 1200) / 2400;
-const LINE_FORMAT PROGRAMMER_FORMAT{2400, 8, 0, 2};
+const LINE_FORMAT PROGRAMMER_FORMAT{2400, 8, PARITY::NONE, 2};
 
 bool programmer_answers(const LINE_FORMAT &f) {
     return same_format(f, PROGRAMMER_FORMAT);

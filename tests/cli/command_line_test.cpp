@@ -334,6 +334,31 @@ TEST_F(Records, CtrlCBeforeTheVerifyKeepsItFromStarting) {
         getch();
 }
 
+// A signal the shell has the program ignore stays ignored: SIGHUP under nohup,
+// SIGINT in a script's background job. It does not end the exchange, and it
+// is still ignored after the command.
+TEST_F(Records, IgnoredSignalsDoNotEndTheExchange) {
+    for (int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        sigaction(sig, &ignore, &before);
+        pager().heard.clear();
+        pager().on_heard = [this, sig](int8u) {
+            if (pager().heard.size() == 10) raise(sig);
+        };
+        int status = run({"read", "fleet"});
+        pager().on_heard = nullptr;
+        struct sigaction after {};
+        sigaction(sig, &before, &after);
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(after.sa_handler, SIG_IGN);
+        EXPECT_FALSE(kbhit());
+    }
+}
+
 // Every exchange, a command's or the form's, is traced byte for byte.
 TEST_F(Records, TraceHoldsExactlyTheBytesThatCrossedTheLine) {
     std::string trace = (folder / "line.trace").string();

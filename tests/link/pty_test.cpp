@@ -166,6 +166,22 @@ class HostDevice : public LinkTest {
             if (p.rfind(start, 0) == 0) return true;
         return false;
     }
+    // Writes bytes at the far end and waits on the real clock (at most five
+    // seconds) until the device holds them for the PC side to read: a
+    // pseudo-terminal passes them on a moment later.
+    bool far_end_sends(const std::string &bytes) {
+        int held_before = 0;
+        ioctl(end.settings, FIONREAD, &held_before);
+        if (write(end.fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) return false;
+        for (int waited = 0; waited < 5000; waited += 5) {
+            int held = 0;
+            if (ioctl(end.settings, FIONREAD, &held) == 0 &&
+                size_t(held) >= held_before + bytes.size())
+                return true;
+            poll(nullptr, 0, 5);
+        }
+        return false;
+    }
 };
 
 // Waits on the real clock (the manual one stands still) for what the PC side
@@ -207,7 +223,7 @@ TEST_F(HostDevice, BytesGoToTheDeviceAsTheyStart) {
 // middle of one.
 TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
     const LINE_FORMAT before = line_end_format(end);
-    const LINE_FORMAT programmer{2400, 8, 0, 2};
+    const LINE_FORMAT programmer{2400, 8, PARITY::NONE, 2};
     ASSERT_FALSE(same_format(before, programmer));
     init_uart(0x3F8, 4, 2400, 8, 0, 2);
     EXPECT_TRUE(same_format(line_end_format(end), programmer));
@@ -222,6 +238,44 @@ TEST_F(HostDevice, SettingsAreTheExchangesOnly) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(same_format(line_end_format(end), before));
+}
+
+// A pseudo-terminal carries 8 data bits without parity whatever it is set to,
+// and runs only at the speeds termios names: a format it cannot run is told,
+// as the UART runs it.
+TEST_F(HostDevice, SettingsTheDeviceCannotTakeAreTold) {
+    struct CASE {
+        int32u rate;
+        int8u bits, parity, stop;
+        const char *text;
+    };
+    const CASE CASES[] = {
+        {2400, 7, 2, 1, "2400 bit/s 7E1"},
+        {2400, 8, 3, 2, "2400 bit/s 8M2"},
+        {1000, 8, 0, 2, "1001 bit/s 8N2"}, // the divisor 115 gives 1001 bit/s
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.text);
+        init_uart(0x3F8, 4, c.rate, c.bits, c.parity, c.stop);
+        remove_uart();
+        EXPECT_TRUE(told(std::string("the device cannot take the line settings ") + c.text));
+    }
+}
+
+// What the device held before the port opened (a programmer's answer to an
+// exchange long over, noise on the line) is not for this exchange: the driver
+// hears only what comes after.
+TEST_F(HostDevice, BytesFromBeforeTheOpeningAreDropped) {
+    ASSERT_TRUE(far_end_sends("stale"));
+    init_uart(0x3F8, 4, 2400, 8, 0, 2);
+    ASSERT_TRUE(far_end_sends("fresh"));
+    serve_events(); // the device is read
+    clock_advance(20 * BYTE_TIME);
+    std::string heard;
+    for (int16 c; (c = uart_get()) >= 0;)
+        heard += char(c);
+    EXPECT_EQ(heard, "fresh");
+    remove_uart();
 }
 
 TEST_F(HostDevice, VanishingMidExchangeEndsByTheBudget) {

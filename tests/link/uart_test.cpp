@@ -1,5 +1,6 @@
 #include "link/uart.h"
 #include "link_fixture.h"
+#include "platform/tty_settings.h"
 
 namespace {
 
@@ -40,13 +41,47 @@ TEST_F(Uart, OpeningAndClosingProgramTheChipAndTheController) {
     EXPECT_EQ(getvect(0x0C), uart_handler);
     EXPECT_EQ(line.format.bit_rate, 2400u);
     EXPECT_EQ(line.format.data_bits, 8);
-    EXPECT_EQ(line.format.parity, 0);
+    EXPECT_EQ(line.format.parity, PARITY::NONE);
     EXPECT_EQ(line.format.stop_bits, 2);
 
     trace.clear();
     remove_uart();
     expected = {{0x3F9, 0x00}, {0x3FC, 0x00}, {0x21, 0xB8}};
     EXPECT_EQ(writes(), expected);
+}
+
+// Each format the driver is given: the LCR byte it writes, the format the
+// line is set to, its text in traces and messages, and a host device's
+// settings for it, which give the same format back.
+TEST_F(Uart, EachLineFormatReachesTheLineWithItsText) {
+    struct CASE {
+        int32u rate;
+        int8u bits, parity, stop, lcr;
+        PARITY kind;
+        const char *text;
+        tcflag_t parity_flags;
+    };
+    const CASE CASES[] = {
+        {2400, 8, 0, 2, 0x07, PARITY::NONE, "2400 bit/s 8N2", 0},
+        {1200, 7, 1, 1, 0x0A, PARITY::ODD, "1200 bit/s 7O1", PARENB | PARODD},
+        {9600, 8, 2, 1, 0x1B, PARITY::EVEN, "9600 bit/s 8E1", PARENB},
+        {300, 5, 3, 2, 0x2C, PARITY::MARK, "300 bit/s 5M2", PARENB | CMSPAR | PARODD},
+        {19200, 6, 4, 1, 0x39, PARITY::SPACE, "19200 bit/s 6S1", PARENB | CMSPAR},
+        {2400, 8, 9, 2, 0x07, PARITY::NONE, "2400 bit/s 8N2", 0}, // a number past the kinds
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.text);
+        line = RECORDING_LINE();
+        init_uart(0x3F8, 4, c.rate, c.bits, c.parity, c.stop);
+        EXPECT_EQ(inportb(0x3FB), c.lcr);
+        EXPECT_EQ(line.format.parity, c.kind);
+        EXPECT_EQ(line_format_text(line.format), c.text);
+        termios t{};
+        apply_format(t, line.format);
+        EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parity_flags);
+        EXPECT_TRUE(same_format(format_of(t), line.format)) << line_format_text(format_of(t));
+        remove_uart();
+    }
 }
 
 TEST_F(Uart, EmptyReceiveBufferGivesMinusOneNot255) {

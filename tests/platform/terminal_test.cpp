@@ -53,6 +53,33 @@ TEST(Terminal, RefusesToStartWithoutATerminal) {
     EXPECT_NE(message.find("needs a terminal"), std::string::npos) << message;
 }
 
+// Under nohup a hang-up is ignored, and the full-screen program leaves it so:
+// it runs on, and gives the signal back ignored.
+TEST(TerminalSignals, IgnoredHangUpIsLeftIgnored) {
+    winsize size{24, 80, 0, 0};
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGHUP, SIG_IGN);
+        setenv("TERM", "xterm-256color", 1);
+        if (!terminal_start()) _exit(99);
+        raise(SIGHUP);
+        cputs("ready");
+        delay(1);
+        terminal_end();
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        _exit(now.sa_handler == SIG_IGN ? 0 : 1);
+    }
+    read_all(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(master);
+}
+
 // 0 stands for leaving through exit() without calling terminal_end.
 class TerminalRestored : public ::testing::TestWithParam<int> {};
 
