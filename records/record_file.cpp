@@ -104,6 +104,7 @@ void refuse_line(READER_STATE *reader) {
 }
 
 RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record) {
+    errno = 0;
     RECORD_READ report;
     report.file = RECORD_OPENED;
     READER_STATE reader;
@@ -161,7 +162,6 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record)
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
         return report;
     }
-    errno = 0;
     RECORD_READ report = read_record_stream(handle, kind, record);
     std::fclose(handle);
     return report;
