@@ -25,11 +25,13 @@ else
     mapfile -d '' files < <(find . \( -name '.*' -o -name 'build*' -o -name run \) -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -print0)
 fi
-unformatted=()
-for file in "${files[@]}"; do
-    [ -f "$file" ] || continue # deleted, not yet committed
-    "$format" --style=file "$file" | cmp -s - "$file" || unformatted+=("$file")
-done
+# A few files to each of all the cores; a file deleted but not yet committed
+# is skipped.
+mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 8 -P "$(nproc)" sh -c '
+    for file; do
+        [ -f "$file" ] || continue
+        "$0" --style=file "$file" | cmp -s - "$file" || echo "$file"
+    done' "$format" | sort)
 if [ ${#unformatted[@]} -eq 0 ]; then
     echo "${#files[@]} C++ files as $("$format" --version | sed 's/^.*version //') formats them."
     exit 0
