@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-const char PROGRAM_TITLE[] = "Norvak Programming Software (V1.4) Oct 05 1994";
+const char PROGRAM_TITLE[] = "Norvak Programming Software (V" NORVAK_VERSION ") Oct 05 1994";
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Runs the program in a real terminal and prints what the editor form costs
 // on the wire: bytes sent and time from key to screen for a highlight move
 // (against one on the main menu), for one digit typed into a capcode, and for
-// the whole form drawn again after a save (F4, a name, Enter). Usage:
-//   form_bench [rounds, default 5]
+// the whole form drawn again after a save (F4, a name, Enter). Judges none of
+// the figures; exits 1 when it could not measure them. Usage:
+//   form_bench [rounds, default 5 | --quick, one round with short waits for
+//               the suite's smoke test, whose figures are not worth reading]
 #include "tests/e2e/terminal.h"
 
 #include <algorithm>
@@ -20,8 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Output that trails a condition: whatever still comes within the quiet time.
+int quiet_ms = 200;
 void settle(Terminal &t) {
-    while (t.pump(200)) {
+    while (t.pump(quiet_ms)) {
     }
 }
 
@@ -82,7 +85,7 @@ void print(const FIGURES &f) {
 
 int fail(Terminal &t, const char *what) {
     std::printf("could not measure: %s\n%s", what, t.dump().c_str());
-    return 0; // a benchmark reports, it does not fail
+    return 1;
 }
 
 // Where a field of the form starts, and whether it is drawn highlighted.
@@ -96,9 +99,11 @@ bool lit(const Terminal &t, PLACE p) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    int rounds = quick ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (quick) quiet_ms = 20;
     std::string tmpl = (std::filesystem::temp_directory_path() / "norvak-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 0;
+    if (!mkdtemp(tmpl.data())) return 1;
     std::filesystem::path dir = tmpl;
     std::filesystem::create_directory(dir / "help");
     std::filesystem::create_directory(dir / "data");

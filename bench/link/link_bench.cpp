@@ -1,11 +1,14 @@
 // Exchange time against the line's floor, and the CPU the exchange costs, for
 // a read and a write at 2400 bit/s: against the built-in programmer, and over
-// a pseudo-terminal to norvak-sim. Prints figures; never fails.
+// a pseudo-terminal to norvak-sim. Prints figures and judges none of them;
+// exits 1 when an exchange fails, which leaves nothing to measure. Usage:
+//   link_bench [rounds, default 3 | --quick, one round for the suite's smoke test]
 #include "image/vem.h"
 #include "link/vem_io.h"
 #include "platform/events.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
+#include "sim/line.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,7 +67,8 @@ FIGURES run(bool write) {
     return FIGURES{result, double(break_at - start) / 1e6, double(end - start) / 1e6, cpu};
 }
 
-void report(const char *path, bool write, int rounds) {
+// False when an exchange failed, which leaves the figures meaningless.
+bool report(const char *path, bool write, int rounds) {
     int characters = write ? WRITE_CHARACTERS : READ_CHARACTERS;
     double floor = characters * CHARACTER;
     double worst = 0, sum = 0, cpu = 0, total = 0;
@@ -85,22 +89,26 @@ void report(const char *path, bool write, int rounds) {
                 path, write ? "write" : "read", mean, worst, floor, mean / floor,
                 (mean - floor) / turns * 1e6, cpu / rounds * 1000, 100 * cpu / sum, total / rounds,
                 failures ? "  SOME EXCHANGES FAILED" : "");
+    return failures == 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    int rounds = quick ? 1 : argc > 1 ? std::atoi(argv[1]) : 3;
     if (rounds < 1) rounds = 1;
+    sim_install(); // `sim` ports are the built-in programmer, as in the program
     clock_set_manual(false);
     machine_reset();
 
+    bool measured = true;
     setenv("NORVAK_COM1", "sim", 1);
-    report("built-in programmer", false, rounds);
-    report("built-in programmer", true, rounds);
+    measured &= report("built-in programmer", false, rounds);
+    measured &= report("built-in programmer", true, rounds);
 
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return 0;
+    if (pipe(pipe_fds) != 0) return 1;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipe_fds[1], 1);
@@ -114,12 +122,13 @@ int main(int argc, char **argv) {
         std::string p = path;
         if (!p.empty() && p.back() == '\n') p.pop_back();
         setenv("NORVAK_COM1", p.c_str(), 1);
-        report("pty to norvak-sim", false, rounds);
-        report("pty to norvak-sim", true, rounds);
+        measured &= report("pty to norvak-sim", false, rounds);
+        measured &= report("pty to norvak-sim", true, rounds);
     } else {
         std::printf("norvak-sim did not start\n");
+        measured = false;
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    return 0;
+    return measured ? 0 : 1;
 }

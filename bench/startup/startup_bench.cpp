@@ -1,8 +1,8 @@
 // Time from start to the splash window in a real terminal, with no setup.dat
 // and with a damaged one: 10 MB of random bytes (no 0x1A or 0xFF, which end
-// a file) in place of the setup record. Prints both and their ratio; it
-// checks nothing. Usage:
-//   startup_bench [runs, default 5]
+// a file) in place of the setup record. Prints both and their ratio and
+// judges neither; exits 1 when the splash never showed. Usage:
+//   startup_bench [runs, default 5 | --quick, one run for the suite's smoke test]
 #include "tests/e2e/terminal.h"
 
 #include <unistd.h>
@@ -33,20 +33,22 @@ double time_to_splash(const fs::path &dir) {
     return ms;
 }
 
+// The median, or -1 when any run never showed the splash.
 double median_of(const fs::path &dir, int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(time_to_splash(dir));
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times.front() < 0 ? -1 : times[times.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    int runs = quick ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string tmpl = (fs::temp_directory_path() / "norvak-startup-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 0;
+    if (!mkdtemp(tmpl.data())) return 1;
     fs::path dir = tmpl;
     fs::create_directory(dir / "help");
     fs::create_directory(dir / "data");
@@ -70,5 +72,5 @@ int main(int argc, char **argv) {
     std::printf("  10 MB damaged setup.dat: %8.1f ms  (%.2fx)\n", damaged,
                 clean > 0 ? damaged / clean : 0.0);
     fs::remove_all(dir);
-    return 0;
+    return clean >= 0 && damaged >= 0 ? 0 : 1;
 }

@@ -3,8 +3,11 @@
 // move, time to the first complete frame, how soon a lone Esc ends the
 // program, peak memory; and, beside `dialog --menu` with four items run on
 // the same pseudo-terminal, the bytes and CPU of a highlight move, the bytes
-// of the first frame and of a storm of resizes. Usage:
-//   terminal_bench [idle seconds, default 10]
+// of the first frame and of a storm of resizes. Judges none of the figures;
+// exits 1 when it could not measure the program's. Usage:
+//   terminal_bench [idle seconds, default 10 | --quick, one second idle, one
+//                   round and short waits for the suite's smoke test, whose
+//                   figures are not worth reading]
 #include "tests/e2e/terminal.h"
 
 #include <unistd.h>
@@ -23,6 +26,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long output must pause to count as finished: shorter for a smoke run.
+int quiet_ms = 200;
 
 double seconds_since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -73,7 +79,7 @@ bool first_frame(const Terminal &t) {
 
 // Output that trails a condition: whatever still comes within the quiet time.
 void settle(Terminal &t) {
-    while (t.pump(200)) {
+    while (t.pump(quiet_ms)) {
     }
 }
 
@@ -86,7 +92,7 @@ void answer(Terminal &t, int quiet_ms) {
 
 int fail(Terminal &t, const char *what) {
     std::printf("could not measure: %s\n%s", what, t.dump().c_str());
-    return 0; // a benchmark reports, it does not fail
+    return 1;
 }
 
 // What one menu program costs in the same terminal, measured the same way.
@@ -115,7 +121,7 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
     cost.first_frame_bytes = t.bytes_received();
     for (const char *k : to_menu) {
         t.key(k);
-        answer(t, 200);
+        answer(t, quiet_ms);
     }
 
     size_t before = t.bytes_received();
@@ -143,7 +149,7 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
     t.resize(100, 30);
     ++cost.storm_steps;
     // dialog waits half a second after a resize before it draws.
-    answer(t, 1000);
+    answer(t, 5 * quiet_ms);
     cost.storm_bytes = t.bytes_received() - before;
     cost.measured = true;
     t.stop();
@@ -191,9 +197,11 @@ void print_comparison(const MENU_COST &norvak, const MENU_COST &dialog) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    int idle_seconds = quick ? 1 : argc > 1 ? std::atoi(argv[1]) : 10;
+    if (quick) quiet_ms = 20;
     std::string tmpl = (std::filesystem::temp_directory_path() / "norvak-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 0;
+    if (!mkdtemp(tmpl.data())) return 1;
     std::filesystem::path dir = tmpl;
     std::filesystem::create_directory(dir / "help");
     std::filesystem::create_directory(dir / "data");
@@ -274,7 +282,7 @@ int main(int argc, char **argv) {
                 t.child_max_rss_kb(), status);
 
     // The costs beside dialog's, each over the same keys and sizes.
-    const int rounds = 40;
+    const int rounds = quick ? 1 : 40;
     MENU_COST norvak = measure_menu(
         {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); }, {"Space"},
         {"Right", "Right", "Right", "Left", "Left", "Left"}, rounds);
@@ -297,5 +305,5 @@ int main(int argc, char **argv) {
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    return 0;
+    return norvak.measured ? 0 : 1;
 }
