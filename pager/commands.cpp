@@ -107,11 +107,16 @@ void write_vem_pager() {
         show_menu(&menu1);
         int16 result = run_exchange(write_vem);
         if (result != VEM_SUCCESS) show_failure(result);
+        pop_menu(&menu1);
     } else {
-        set_message("Security Code Mismatch !");
         alert(0);
-        show_menu(&menu1);
-        get_key();
+        tell_message("Security Code Mismatch !");
     }
+}
+
+void tell_message(const char *text) {
+    set_message(text);
+    show_menu(&menu1);
+    get_key();
     pop_menu(&menu1);
 }

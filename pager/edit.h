@@ -9,7 +9,8 @@
 extern char file_name[120];
 
 // The form's record: data\NAME.dat into pager_info, and pager_info saved
-// there.
+// there. A save under the name last read or saved never writes over the file when
+// another program changed it meanwhile.
 void read_pager(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
@@ -21,7 +22,12 @@ void pager_defaults(PAGER_INFO &info);
 RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
 RECORD_READ read_pager_stream(PAGER_INFO &info, FILE *stream);
 // Saves info as data\NAME.dat, the version before kept as data\NAME.old.
-RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name);
+// Never over a file that cannot be read, nor, with `expected`, over one
+// that changed since it was read as that.
+RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,
+                               const RECORD_STAMP *expected = nullptr);
+// What became of the form's last save (write_pager): why it failed.
+const RECORD_SAVE &last_pager_save();
 
 // The editor form: runs until Esc.
 void edit_pager();
@@ -49,6 +55,9 @@ int8u get_com_port();
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
 void write_vem_pager();
+// A message in the commands' window until a key is pressed; the caller
+// sounds the tone.
+void tell_message(const char *text);
 
 // The lines of the record file of info, as a save writes them.
 void print_pager(const PAGER_INFO &info, FILE *stream);

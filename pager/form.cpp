@@ -246,11 +246,20 @@ void capcode_check(int8 selection) {
     if (capcode_selection(selection)) check_capcode(int8u(selection));
 }
 
+// A save that the record layer refused for a reason of its own is told in
+// the message window (its tone has sounded); other failures are the tone's.
+bool saved(bool done) {
+    const RECORD_SAVE &save = last_pager_save();
+    if (!done && save.changed) tell_message("Record Changed On Disk !");
+    if (!done && save.unreadable) tell_message("Record File Unreadable !");
+    return done;
+}
+
 // The record as the fields hold it, saved under the current name. True when
 // it is safely on disk.
 bool save_record() {
     put_pager_info();
-    return write_pager(file_name);
+    return saved(write_pager(file_name));
 }
 
 // The prompt offers the current name; typing into it is no edit of the
@@ -292,7 +301,7 @@ void save(int8 selection) {
     char name[sizeof file_name];
     if (!ask_file_name(name)) return;
     if (DATA_STATUS != 0) put_pager_info();
-    if (!write_pager(name)) return;
+    if (!saved(write_pager(name))) return;
     std::strcpy(file_name, name);
     DATA_STATUS = 0;
     write_title();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -125,24 +126,47 @@ RECORD_READ read_pager_record(PAGER_INFO &info, const char *name) {
     return read_record(record, PAGER_RECORD, &info);
 }
 
-RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name) {
+RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,
+                               const RECORD_STAMP *expected) {
     char record[RECORD_NAME_SIZE];
     record_name(record, name);
     // A program started in a fresh folder makes its data folder on the
     // first save; when it is there already this changes nothing.
     dos_mkdir("data");
-    FILE *handle = write_db(record);
-    if (!handle) return save_not_begun();
-    print_pager(info, handle);
-    return commit_db(handle);
+    auto print = [](const void *r, FILE *stream) {
+        print_pager(*static_cast<const PAGER_INFO *>(r), stream);
+    };
+    return save_record(record, print, &info, expected);
+}
+
+namespace {
+
+// The form's record file as the form last read or saved it, and under which
+// name: a save under that name writes over it only while it is still that.
+char form_name[sizeof file_name + 1];
+RECORD_STAMP form_stamp;
+RECORD_SAVE form_save;
+
+} // namespace
+
+const RECORD_SAVE &last_pager_save() {
+    return form_save;
 }
 
 void read_pager(const char *name) {
-    read_pager_record(pager_info, name);
+    RECORD_READ read = read_pager_record(pager_info, name);
+    copy_fixed(form_name, sizeof form_name, name);
+    form_stamp = read.stamp;
 }
 
 bool write_pager(const char *name) {
-    return write_pager_record(pager_info, name).saved;
+    bool same = std::strcmp(name, form_name) == 0;
+    form_save = write_pager_record(pager_info, name, same ? &form_stamp : nullptr);
+    if (form_save.saved) {
+        copy_fixed(form_name, sizeof form_name, name);
+        form_stamp = form_save.stamp;
+    }
+    return form_save.saved;
 }
 
 bool pager_file_exists(const char *name) {

@@ -78,6 +78,41 @@ RECORD_SAVE save_not_begun() {
     return save;
 }
 
+RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE *stream),
+                        const void *record, const RECORD_STAMP *expected) {
+    char path[160];
+    if (!record_path(path, sizeof path, file, ".dat")) {
+        errno = ENAMETOOLONG;
+        refuse_file();
+        return save_not_begun();
+    }
+    // A save waits for another program's save of the same folder, a few
+    // seconds at most.
+    int lock = dos_lock_folder(path, 5000);
+    if (lock < 0) {
+        refuse_file();
+        return save_not_begun();
+    }
+    RECORD_SAVE save;
+    RECORD_STAMP now = dos_stamp(path);
+    if (now.error != 0 && now.error != ENOENT) {
+        save.unreadable = true;
+        save.error = now.error;
+    } else if (expected && !dos_same_stamp(*expected, now)) {
+        save.changed = true;
+        save.error = ESTALE;
+    } else if (FILE *handle = write_db(file)) {
+        print(record, handle);
+        save = commit_db(handle);
+        if (save.saved) save.stamp = dos_stamp(path);
+    } else {
+        save = save_not_begun();
+    }
+    if (save.changed || save.unreadable) alert(0);
+    dos_unlock(lock);
+    return save;
+}
+
 char *next_token(READER_STATE *reader, const char *separators) {
     char *p = reader->rest;
     if (!p) return nullptr;
@@ -154,16 +189,25 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
 }
 
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record) {
+    char path[160];
+    RECORD_STAMP before;
+    if (record_path(path, sizeof path, file, ".dat")) before = dos_stamp(path);
     FILE *handle = read_db(file);
     if (!handle) {
         RECORD_READ report;
         report.error = errno ? errno : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
+        report.stamp = before;
         return report;
     }
     RECORD_READ report = read_record_stream(handle, kind, record);
     std::fclose(handle);
+    // What was read is what the stamp says only when the file stood still
+    // meanwhile; one that changed under the reading is told as changed at
+    // the next save.
+    report.stamp = dos_stamp(path);
+    if (!dos_same_stamp(before, report.stamp)) report.stamp.error = EAGAIN;
     return report;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Record files: text files of keyed values with one backup generation.
+#include "platform/file_guard.h"
 #include "platform/types.h"
 #include "records/readers.h"
 
@@ -26,17 +27,32 @@ FILE *write_db(const char *file);
 // the new contents.
 bool close_db(FILE *handle);
 
+// What a record's data file was when it was read or last saved: a save
+// writes over it only while it is still that.
+using RECORD_STAMP = DOS_STAMP;
+
 // What became of a save.
 struct RECORD_SAVE {
     bool saved = false;       // the new version is safely on disk under the record's name
     int error = 0;            // errno when it is not
+    bool changed = false;     // not saved: the file changed on disk since it was read or saved
+    bool unreadable = false;  // not saved: the file there cannot be read, so it is not replaced
     bool backup_kept = false; // the version before it is now the backup
     int backup_error = 0;     // errno when not: ENOENT when there was no version before
+    RECORD_STAMP stamp;       // the file as this save left it
 };
 // close_db, telling what became of the save and why.
 RECORD_SAVE commit_db(FILE *handle);
 // A save that write_db could not even begin: errno tells why.
 RECORD_SAVE save_not_begun();
+
+// Saves a record as the data file of the record named file: print writes its
+// lines. Saves of one folder hold its lock, so they never interleave across
+// programs. A data file there that cannot be read is never written over; nor
+// is one that is no longer what `expected` says (as the caller read or last
+// saved it), when given. Tone 0 for a failed save, as close_db.
+RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE *stream),
+                        const void *record, const RECORD_STAMP *expected);
 
 // What became of reading a record.
 enum RECORD_FILE : int8u {
@@ -58,6 +74,7 @@ struct RECORD_READ {
     // how many there were in all.
     std::vector<REFUSED_LINE> refused;
     int32u refusals = 0;
+    RECORD_STAMP stamp; // the data file as it was read
 };
 const std::size_t REFUSED_LINES_KEPT = 100;
 

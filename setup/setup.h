@@ -17,7 +17,12 @@ bool write_printer();
 void printer_defaults(PRINTER_INFO &info);
 RECORD_READ read_printer_record(PRINTER_INFO &info);
 RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream);
-RECORD_SAVE write_printer_record(const PRINTER_INFO &info);
+// Never over a setup.dat that cannot be read, nor, with `expected`, over one
+// that changed since it was read as that.
+RECORD_SAVE write_printer_record(const PRINTER_INFO &info, const RECORD_STAMP *expected = nullptr);
+// What became of the last save of the setup in force (write_printer), which
+// never writes over a setup.dat that changed since it was read or saved.
+const RECORD_SAVE &last_printer_save();
 
 // The setup screen. It starts from setup.dat, or, when the last save failed,
 // from printer_info with its changes, so that leaving tries the save again.

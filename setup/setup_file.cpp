@@ -69,9 +69,10 @@ RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream) {
     return read_record_stream(stream, SETUP_RECORD, &info);
 }
 
-RECORD_SAVE write_printer_record(const PRINTER_INFO &p) {
-    FILE *handle = write_db("setup");
-    if (!handle) return save_not_begun();
+namespace {
+
+void print_printer(const void *record, FILE *handle) {
+    const PRINTER_INFO &p = *static_cast<const PRINTER_INFO *>(record);
     std::fprintf(handle, "begin setup\n");
     std::fprintf(handle, "\tsecurity_code=%s\n", p.security_code);
     std::fprintf(handle, "\tio_port=%s\n", p.io_port);
@@ -81,13 +82,28 @@ RECORD_SAVE write_printer_record(const PRINTER_INFO &p) {
         std::fprintf(handle, "\tprinter[%d]=%s %s %s\n", i, p.info[i].model, p.info[i].port,
                      p.info[i].speed);
     std::fprintf(handle, "end setup;\n");
-    return commit_db(handle);
+}
+
+// setup.dat as the program last read or saved it.
+RECORD_STAMP setup_stamp;
+RECORD_SAVE setup_save;
+
+} // namespace
+
+RECORD_SAVE write_printer_record(const PRINTER_INFO &p, const RECORD_STAMP *expected) {
+    return save_record("setup", print_printer, &p, expected);
+}
+
+const RECORD_SAVE &last_printer_save() {
+    return setup_save;
 }
 
 void read_printer() {
-    read_printer_record(printer_info);
+    setup_stamp = read_printer_record(printer_info).stamp;
 }
 
 bool write_printer() {
-    return write_printer_record(printer_info).saved;
+    setup_save = write_printer_record(printer_info, &setup_stamp);
+    if (setup_save.saved) setup_stamp = setup_save.stamp;
+    return setup_save.saved;
 }

@@ -96,6 +96,38 @@ MENU menu3 = {.x1 = 7,
               .help_line = "[Arrow Keys] Change Fields  [Space] Toggle Selection  [ESC] Exit",
               .menu_help = "3.hlp"};
 
+// Why the setup could not be saved, when the record layer has its own
+// reason: a message line in yellow in a light red double frame over the
+// middle of the setup window, until a key is pressed.
+char message_text[36];
+ELEMENT message_lines[1] = {{1, 3, 0x0E, message_text, nullptr}};
+MENU message_window = {.x1 = 10,
+                       .y1 = 20,
+                       .x2 = 12,
+                       .y2 = 60,
+                       .mode = 0x0C,
+                       .frame = 1,
+                       .title = "",
+                       .title_mode = 0x0C,
+                       .lines = message_lines,
+                       .size = 1,
+                       .pop_up_buffer = nullptr,
+                       .help_line = "Any Key To Exit",
+                       .menu_help = "3.hlp"};
+
+// The tone of the failed save has sounded.
+void tell_failed_save() {
+    const RECORD_SAVE &save = last_printer_save();
+    const char *text = save.changed      ? "Setup Changed On Disk !"
+                       : save.unreadable ? "Setup File Unreadable !"
+                                         : nullptr;
+    if (!text) return;
+    copy_fixed(message_text, sizeof message_text, text);
+    show_menu(&message_window);
+    get_key();
+    pop_menu(&message_window);
+}
+
 const int8u SETUP_UP_MAP[FIELDS] = {12, 0, 1, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 const int8u SETUP_DOWN_MAP[FIELDS] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0};
 
@@ -192,6 +224,11 @@ void edit_printer() {
                 put_printer_info();
                 setup_unsaved = !write_printer();
                 if (!setup_unsaved) DATA_STATUS = 0;
+                tell_failed_save();
+                // Another program's setup now stands in the file: the next
+                // visit starts from it, not from changes that would replace
+                // it unseen.
+                if (last_printer_save().changed) setup_unsaved = false;
             }
             pop_menu(&menu3);
             return;

@@ -51,6 +51,14 @@ Shot shoot() {
     return shot;
 }
 
+// The characters of a shot's screen from row, column (1-based) on.
+std::string row_text(const SCREEN_STATE &screen, int row, int col, int width) {
+    std::string text;
+    for (int c = col; c < col + width; ++c)
+        text += char(screen.cells[row - 1][c - 1].ch);
+    return text;
+}
+
 std::string keys_of(const std::vector<std::string> &keys) {
     std::string all;
     for (const auto &k : keys)
@@ -535,15 +543,25 @@ TEST_F(SetupScreen, FailedSaveIsTriedAgain) {
     EXPECT_TRUE(shots[0].tones.empty());
     EXPECT_EQ(leaving_tones(), std::vector<unsigned>{1000});
 
-    // Somewhere to save again, with an older file there: the unsaved values
-    // win over it, and the save goes through.
+    // Somewhere to save again, but another program's setup stands there
+    // now: it is not written over. The save fails with its message, and the
+    // next visit starts from that setup.
     fs::current_path(folder);
     put("setup.dat", setup_file("\tsecurity_code=12345\n"));
     shots = visit({});
     EXPECT_EQ(shots[0].shown[0], "58316");
     EXPECT_EQ(shots[0].shown[1], "COM2");
+    ASSERT_EQ(shots.size(), 2u); // the message waits for its key
+    EXPECT_EQ(shots[1].tones, std::vector<unsigned>{1000});
+    EXPECT_EQ(row_text(shots[1].screen, 11, 23, 23), "Setup Changed On Disk !");
+    EXPECT_EQ(get("setup.dat"), setup_file("\tsecurity_code=12345\n"));
+    EXPECT_FALSE(exists("setup.old"));
+    shots = visit({pc::RIGHT, " "});
+    EXPECT_EQ(shots[0].shown[0], "12345");
+    EXPECT_EQ(shots[0].shown[1], "COM1");
     std::string lines = DEFAULT_LINES;
     lines.replace(lines.find("COM1"), 4, "COM2");
+    lines.replace(lines.find("58316"), 5, "12345");
     EXPECT_EQ(get("setup.dat"), setup_file(lines));
     EXPECT_EQ(get("setup.old"), setup_file("\tsecurity_code=12345\n"));
 
