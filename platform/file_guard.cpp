@@ -89,8 +89,8 @@ int dos_lock_folder(const char *path, int wait_ms) {
     // it: the holder removes it before it lets go, so a program that locked
     // a file removed meanwhile tries again with the one that stands.
     for (int waited = 0;;) {
-        int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      0666);
+        int fd =
+            open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) return -1;
         for (;;) {
             if (set_lock(fd, F_WRLCK) == 0) break;

@@ -92,17 +92,41 @@ std::string usage() {
     return text + "\n" + USAGE_FILES;
 }
 
+// Bytes a terminal would not print as they are (control codes, code page
+// 437 beyond ASCII) as \xNN; line feeds and tabs too unless they lay out.
+std::string escaped(const std::string &text, bool layout) {
+    std::string s;
+    for (unsigned char c : text) {
+        if ((c >= 32 && c < 127) || (layout && (c == '\n' || c == '\t'))) {
+            s += char(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            s += escape;
+        }
+    }
+    return s;
+}
+
+// Text from outside (pager bytes, record values, file and process names)
+// goes to a terminal with its control bytes made visible, so that none of
+// it can take the terminal over; to a file or a pipe it goes as it is.
+void put_text(FILE *stream, const std::string &text) {
+    std::fputs(host_is_terminal(stream) ? escaped(text, true).c_str() : text.c_str(), stream);
+}
+
 int usage_error(const std::string &what) {
-    std::fprintf(err, "norvak: %s\n\n%s", what.c_str(), usage().c_str());
+    put_text(err, "norvak: " + what + "\n\n");
+    std::fputs(usage().c_str(), err);
     return EXIT_USAGE;
 }
 
 void tell(const COMMAND_OPTIONS &o, const std::string &text) {
-    if (!o.quiet) std::fprintf(err, "norvak: %s\n", text.c_str());
+    if (!o.quiet) put_text(err, "norvak: " + text + "\n");
 }
 
 void fail(const std::string &text) {
-    std::fprintf(err, "norvak: %s\n", text.c_str());
+    put_text(err, "norvak: " + text + "\n");
 }
 
 std::string record_file(const char *name) {
@@ -112,16 +136,7 @@ std::string record_file(const char *name) {
 // A text as the table shows it: bytes a terminal would not print as they are
 // (control codes, code page 437 beyond ASCII) as \xNN.
 std::string shown(const char *text, bool trim = false) {
-    std::string s;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        if (*p >= 32 && *p < 127) {
-            s += char(*p);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
-            s += escape;
-        }
-    }
+    std::string s = escaped(text, false);
     if (trim)
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
@@ -252,10 +267,28 @@ bool check(const COMMAND_OPTIONS &o, unsigned char given, int &status) {
 }
 
 // The setup of a command: setup.dat as the program would take it.
-PRINTER_INFO setup_record() {
-    PRINTER_INFO setup;
-    read_printer_record(setup);
-    return setup;
+// The lines of a record file that were not taken, by number, on standard
+// error.
+void tell_refused(const std::string &file, const RECORD_READ &read) {
+    for (const REFUSED_LINE &line : read.refused)
+        fail(file + " line " + std::to_string(line.number) +
+             " not taken: " + escaped(line.text, false));
+    if (read.refusals > read.refused.size())
+        fail(file + ": " + std::to_string(read.refusals - read.refused.size()) +
+             " more lines not taken");
+}
+
+// The setup of a command, setup.dat as the program would take it; false
+// after telling why not when the file is there but cannot be read: the
+// operator's security code is then unknown, and nothing is done.
+bool take_setup(PRINTER_INFO &setup, int &status) {
+    RECORD_READ read = read_printer_record(setup);
+    tell_refused("setup.dat", read);
+    if (read.file != RECORD_UNREADABLE) return true;
+    fail(std::string("cannot read setup.dat: ") + std::strerror(read.error) +
+         "; without the operator's security code nothing is done");
+    status = EXIT_CANNOT_READ;
+    return false;
 }
 
 // The port of the exchanges: --port, or the setup's I/O port.
@@ -317,19 +350,47 @@ int16 verify_exchange(int8u *programmed, int16u port) {
     return verify_vem(programmed, port, &verify_difference);
 }
 
+// Why a save did not take, or what it could not keep, told; the status.
+int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after) {
+    if (save.changed)
+        fail(file +
+             " changed on disk since it was read (another program saved it) and is not "
+             "written over" +
+             after);
+    else if (save.unreadable)
+        fail(file + " is there but cannot be read (" + std::strerror(save.error) +
+             ") and is not written over" + after);
+    else if (!save.saved)
+        fail(file + " could not be saved: " + std::strerror(save.error) + after);
+    else if (!save.backup_kept && save.backup_error != ENOENT)
+        fail("the version before " + file + " could not be kept as its backup: " +
+             std::strerror(save.backup_error) + "; it is lost");
+    else
+        return 0;
+    return EXIT_NOT_SAVED;
+}
+
 int run_read(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
-    PRINTER_INFO setup = setup_record();
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_setup(setup, status)) return status;
     int16u port = exchange_port(o, setup);
     // Members that the image does not hold (the frequency) stay as the
     // record has them, as after a read on the form.
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
-    read_pager_record(record, o.operand);
+    std::string file = record_file(o.operand);
+    RECORD_READ loaded = read_pager_record(record, o.operand);
+    tell_refused(file, loaded);
+    if (loaded.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + std::strerror(loaded.error) +
+             "; it would not be saved over, so the pager is not read");
+        return EXIT_CANNOT_READ;
+    }
     int8u image[128] = {};
     int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
     if (result != VEM_SUCCESS) return result;
-    int status = 0;
     char kept[200] = "";
     if (!keep_read_copy(image, kept, sizeof kept)) {
         fail(std::string("the read could not be kept in ") + READS_FOLDER + " (" +
@@ -337,14 +398,12 @@ int run_read(const COMMAND_OPTIONS &o) {
         status = EXIT_NOT_SAVED;
     }
     data_to_pager_info(image, record);
-    std::string file = record_file(o.operand);
-    if (!write_pager_record(record, o.operand).saved) {
-        fail(file + " could not be saved" +
-             (*kept ? std::string("; the pager's bytes are in ") + kept : std::string()));
-        return EXIT_NOT_SAVED;
-    }
+    RECORD_SAVE save = write_pager_record(record, o.operand, &loaded.stamp);
+    int saved =
+        tell_save(file, save, *kept ? std::string("; the pager's bytes are in ") + kept : "");
+    if (!save.saved) return saved;
     tell(o, "read the pager into " + file + (*kept ? std::string(" (kept ") + kept + ")" : ""));
-    return status;
+    return saved ? saved : status;
 }
 
 // The image file at path into image; else why not, told with `after` added.
@@ -362,20 +421,34 @@ bool take_image(const char *path, const char *after, int8u image[128]) {
     return true;
 }
 
-// Record NAME, when there is one; else why not, told.
-bool take_record(const char *name, PAGER_INFO &record) {
+// Record NAME, when there is one that holds something; else why not, told,
+// with the status. Its lines that were not taken are told in any case.
+bool take_record(const char *name, PAGER_INFO &record, int &status) {
     std::memset(&record, 0, sizeof record);
-    if (!pager_file_exists(name)) {
-        fail("no record " + record_file(name));
-        return false;
+    std::string file = record_file(name);
+    RECORD_READ read = read_pager_record(record, name);
+    tell_refused(file, read);
+    if (read.file == RECORD_MISSING) {
+        fail("no record " + file);
+        status = EXIT_USAGE;
+    } else if (read.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + std::strerror(read.error));
+        status = EXIT_CANNOT_READ;
+    } else if (read.keys == 0) {
+        // The defaults it would leave are no configuration anyone made.
+        fail(file + " holds nothing usable: no line of it was taken");
+        status = EXIT_NOTHING_USABLE;
+    } else {
+        return true;
     }
-    read_pager_record(record, name);
-    return true;
+    return false;
 }
 
 int run_program(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
-    PRINTER_INFO setup = setup_record();
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_setup(setup, status)) return status;
     int8u own;
     std::string what;
     // As a programming before any read: what no field holds goes as zero.
@@ -388,7 +461,7 @@ int run_program(const COMMAND_OPTIONS &o) {
         what = o.image;
     } else {
         PAGER_INFO record;
-        if (!take_record(o.operand, record)) return EXIT_USAGE;
+        if (!take_record(o.operand, record, status)) return status;
         own = is_my_pager(record.security_code, setup);
         pager_info_to_data(record, image);
         what = record_file(o.operand);
@@ -422,8 +495,9 @@ void row(const char *label, const std::string &value) {
 
 int run_show(const COMMAND_OPTIONS &o) {
     PAGER_INFO p;
-    if (!take_record(o.operand, p)) return EXIT_USAGE;
-    PRINTER_INFO setup = setup_record();
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_record(o.operand, p, status) || !take_setup(setup, status)) return status;
     row("Record", record_file(o.operand));
     // As on the form: another operator's code is not shown.
     if (is_my_pager(p.security_code, setup))
@@ -463,25 +537,37 @@ int run_decode(const COMMAND_OPTIONS &o) {
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
     data_to_pager_info(image, record);
-    print_pager(record, out);
+    if (!host_is_terminal(out)) {
+        print_pager(record, out); // the record's bytes exactly
+        return 0;
+    }
+    char *bytes = nullptr;
+    std::size_t size = 0;
+    FILE *text = open_memstream(&bytes, &size);
+    if (!text) return EXIT_OUTPUT;
+    print_pager(record, text);
+    std::fclose(text);
+    put_text(out, std::string(bytes, size));
+    std::free(bytes);
     return 0;
 }
 
 int run_encode(const COMMAND_OPTIONS &o) {
     PAGER_INFO record;
-    if (!take_record(o.operand, record)) return EXIT_USAGE;
+    int status = 0;
+    if (!take_record(o.operand, record, status)) return status;
     // As a programming before any read: what no field holds is zero.
     int8u image[128] = {};
     pager_info_to_data(record, image);
-    if (std::fwrite(image, 1, sizeof image, out) != sizeof image || std::fflush(out) != 0) {
-        fail(std::string("the image could not be written: ") + std::strerror(errno));
-        return EXIT_NOT_SAVED;
-    }
+    std::fwrite(image, 1, sizeof image, out); // checked with the rest of the output
     return 0;
 }
 
 int run_ports(const COMMAND_OPTIONS &o) {
-    int16u programmer = exchange_port(o, setup_record());
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_setup(setup, status)) return status;
+    int16u programmer = exchange_port(o, setup);
     PORT_CHECK checks[4];
     std::size_t width = 0;
     for (int com = 0; com < 4; ++com) {
@@ -491,12 +577,28 @@ int run_ports(const COMMAND_OPTIONS &o) {
     }
     for (int com = 0; com < 4; ++com) {
         const PORT_CHECK &c = checks[com];
-        std::fprintf(out, "COM%d  %-*s  %s%s\n", com + 1, int(width), c.choice.c_str(),
-                     c.ready ? "ready: " : "not ready: ", c.state.c_str());
+        char lead[16];
+        std::snprintf(lead, sizeof lead, "COM%d  ", com + 1);
+        std::string choice = c.choice;
+        choice.resize(std::max(width, choice.size()), ' ');
+        // Device paths and the names of the processes that hold them come
+        // from outside.
+        put_text(out,
+                 lead + choice + "  " + (c.ready ? "ready: " : "not ready: ") + c.state + "\n");
     }
     std::fprintf(out, "The programmer is on COM%d (%s).\n", programmer,
                  o.port ? "--port" : "the setup's I/O port");
     return checks[programmer - 1].ready ? 0 : 1;
+}
+
+// What the command printed must have reached its file to the end: a full
+// disk or a closed pipe is a failure of its own, told with its reason.
+int output_written(int status) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+    int error = errno ? errno : EIO;
+    fail(std::string("cannot write the output: ") + std::strerror(error));
+    return status == 0 ? EXIT_OUTPUT : status;
 }
 
 } // namespace
@@ -555,5 +657,6 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     unsigned char given = 0;
     int status = 0;
     if (!parse(argc, argv, o, given, status) || !check(o, given, status)) return status;
-    return o.command->run(o);
+    status = o.command->run(o);
+    return output_written(status);
 }

@@ -433,8 +433,8 @@ TEST_F(CommandLine, ReadThatCannotBeKeptOrSavedSaysSo) {
     std::filesystem::remove("data/reads");
     put("data/sub", "a file where a folder of records should be");
     EXPECT_EQ(run({"read", "sub\\fleet"}), EXIT_NOT_SAVED);
-    EXPECT_TRUE(has(err, "norvak: data\\sub\\fleet.dat could not be saved; the pager's bytes "
-                         "are in data\\reads\\"))
+    EXPECT_TRUE(has(err, "norvak: data\\sub\\fleet.dat could not be saved: Not a directory; the "
+                         "pager's bytes are in data\\reads\\"))
         << err;
     ASSERT_EQ(kept_reads().size(), 1u);
     EXPECT_EQ(get(kept_reads()[0]), memory());
