@@ -656,7 +656,6 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     COMMAND_OPTIONS o;
     unsigned char given = 0;
     int status = 0;
-    if (!parse(argc, argv, o, given, status) || !check(o, given, status)) return status;
-    status = o.command->run(o);
+    if (parse(argc, argv, o, given, status) && check(o, given, status)) status = o.command->run(o);
     return output_written(status);
 }

@@ -7,6 +7,7 @@
 #include "platform/conio.h"
 #include "platform/serial.h"
 
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -438,6 +439,131 @@ TEST_F(CommandLine, ReadThatCannotBeKeptOrSavedSaysSo) {
         << err;
     ASSERT_EQ(kept_reads().size(), 1u);
     EXPECT_EQ(get(kept_reads()[0]), memory());
+}
+
+} // namespace
+
+namespace {
+
+// Another program saves the record while the pager is read: the read is not
+// saved over it, and the pager's bytes are kept all the same.
+TEST_F(Records, ReadIsNotSavedOverARecordChangedMeanwhile) {
+    const std::string theirs = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+    pager().on_heard = [&](int8u) {
+        if (pager().heard.size() == 10) put("data/fleet.dat", theirs);
+    };
+    EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
+    pager().on_heard = nullptr;
+    EXPECT_TRUE(has(err, "norvak: data\\fleet.dat changed on disk since it was read (another "
+                         "program saved it) and is not written over; the pager's bytes are in "
+                         "data\\reads\\"))
+        << err;
+    EXPECT_EQ(get("data/fleet.dat"), theirs);
+    EXPECT_EQ(kept_reads().size(), 2u);
+}
+
+// The version before could not be kept: the new record stands, and the
+// command says so and fails.
+TEST_F(Records, ReadTellsAVersionBeforeThatCouldNotBeKept) {
+    std::filesystem::create_directories("data/fleet.old/inside");
+    EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
+    EXPECT_TRUE(has(err, "norvak: the version before data\\fleet.dat could not be kept as its "
+                         "backup: "))
+        << err;
+    EXPECT_EQ(get("data/fleet.dat"), record);
+}
+
+// A setup.dat that is there but cannot be read leaves the operator's code
+// unknown: nothing that needs it runs, and nothing is sent.
+TEST_F(CommandLine, UnreadableSetupStopsEveryCommandThatNeedsIt) {
+    std::filesystem::create_directories("setup.dat/inside");
+    put("data/unit.dat", dos("begin edit\n\tsecurity_code=58316\nend edit;\n"));
+    const std::vector<std::vector<std::string>> COMMANDS_NEEDING_IT = {
+        {"read", "unit"}, {"program", "unit"}, {"show", "unit"}, {"ports"}};
+    for (const auto &args : COMMANDS_NEEDING_IT) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(run(args), EXIT_CANNOT_READ);
+        EXPECT_TRUE(has(err, "norvak: cannot read setup.dat: Is a directory; without the "
+                             "operator's security code nothing is done\n"))
+            << err;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_TRUE(pager().heard.empty());
+    EXPECT_TRUE(std::filesystem::is_directory("setup.dat/inside"));
+}
+
+// A record file from which no key was taken is no configuration: program,
+// encode and show refuse it, and the lines not taken are told by number.
+TEST_F(CommandLine, RecordWithNothingUsableIsRefused) {
+    struct CASE {
+        const char *what;
+        std::string bytes;
+        std::string told; // a line of standard error, if any
+    };
+    const CASE CASES[] = {
+        {"empty", "", ""},
+        {"binary", std::string("\x01\x02\x1b[2J\n\xff\xfe", 8),
+         "norvak: data\\junk.dat line 1 not taken: \\x01\\x02\\x1B[2J\n"},
+        {"junk", "junk line\nbegin edit\nmore junk\n",
+         "norvak: data\\junk.dat line 3 not taken: more junk\n"},
+    };
+    for (const CASE &c : CASES) {
+        put("data/junk.dat", c.bytes);
+        for (const char *command : {"program", "encode", "show"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + command);
+            EXPECT_EQ(run({command, "junk"}), EXIT_NOTHING_USABLE);
+            EXPECT_TRUE(has(err, "norvak: data\\junk.dat holds nothing usable: no line of it was "
+                                 "taken\n"))
+                << err;
+            EXPECT_TRUE(has(err, c.told)) << err;
+            EXPECT_EQ(out, "");
+        }
+    }
+    EXPECT_TRUE(pager().heard.empty());
+}
+
+// What a command prints must reach its file: a full disk is a failure of its
+// own, told with its real reason.
+TEST_F(Records, OutputThatCannotBeWrittenFails) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"show", "fleet"},
+                                                 {"encode", "fleet"},
+                                                 {"--help"},
+                                                 {"decode", kept_reads()[0]}}) {
+        SCOPED_TRACE(args[0]);
+        FILE *full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(run(args, full), EXIT_OUTPUT);
+        std::fclose(full);
+        EXPECT_TRUE(has(err, "norvak: cannot write the output: No space left on device\n")) << err;
+    }
+}
+
+// Bytes from a pager never reach a terminal raw: on a terminal decode shows
+// their escapes, to a file it writes them as they are.
+TEST_F(Records, PagerBytesAreShownAsEscapesOnATerminal) {
+    const char EVIL[] = "\x1b]0;pwned\x07\x1b[2J";
+    std::string image = memory();
+    image.replace(24, 12, std::string(EVIL, 12));
+    put("evil.img", image);
+
+    put("decoded", "");
+    FILE *file = std::fopen("decoded", "w");
+    ASSERT_EQ(run({"decode", "evil.img"}, file), 0);
+    std::fclose(file);
+    EXPECT_TRUE(has(get("decoded"), "turn_on_message[0]=[" + std::string(EVIL, 12) + "]"));
+
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    FILE *terminal = fdopen(slave, "w");
+    ASSERT_EQ(run({"decode", "evil.img"}, terminal), 0);
+    std::fclose(terminal);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(n));
+    close(master);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(has(shown, "turn_on_message[0]=[\\x1B]0;pwned\\x07\\x1B[]")) << shown;
 }
 
 } // namespace

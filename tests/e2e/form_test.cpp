@@ -116,3 +116,51 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Two programs on one folder, each with the form on `default`: each changes
+// another field and leaves. The second is told that the record changed on
+// disk and writes nothing over the first's change; a second Esc leaves.
+TEST_F(EditForm, TwoProgramsOnOneRecordNeverWriteOverEachOther) {
+    ASSERT_TRUE(open_form());
+    Terminal other;
+    ASSERT_TRUE(other.start({program}, dir.string(), {}, 80, 24));
+    ASSERT_TRUE(other.wait_text(24, 30, "Any Key to continue."));
+    other.key("Space");
+    ASSERT_TRUE(other.wait_text(24, 21, MENU_HELP));
+    other.key("Enter");
+    ASSERT_TRUE(other.wait_text(4, 32, "Edit - {default}"));
+
+    key("Down"); // turn-on message 1
+    keys("Mine");
+    ASSERT_TRUE(shows({text_at(7, 12, "Mine        ")}));
+    key("Esc");
+    ASSERT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    std::string first = read_file("data/default.dat");
+    EXPECT_NE(first.find("turn_on_message[0]=[Mine        ]"), std::string::npos) << first;
+
+    other.key("Down");
+    other.key("Down"); // user message 1
+    other.keys("Yours");
+    ASSERT_TRUE(other.wait_text(9, 12, "Yours   "));
+    other.key("Esc");
+    EXPECT_TRUE(other.wait_text(6, 18, "Record Changed On Disk !")) << other.dump();
+    other.key("Space"); // the message goes; the form stays with its change
+    EXPECT_TRUE(
+        other.wait_until([&] { return other.text(6, 18, 24) != "Record Changed On Disk !"; }, 5000))
+        << other.dump();
+    EXPECT_TRUE(other.wait_text(9, 12, "Yours   ")) << other.dump();
+    EXPECT_EQ(read_file("data/default.dat"), first);
+    // The second Esc tries once more, tells it again and leaves without saving.
+    other.key("Esc");
+    EXPECT_TRUE(other.wait_text(6, 18, "Record Changed On Disk !")) << other.dump();
+    other.key("Space");
+    EXPECT_TRUE(other.wait_text(24, 21, MENU_HELP)) << other.dump();
+    EXPECT_EQ(read_file("data/default.dat"), first);
+    other.key("Esc");
+    other.stop();
+    EXPECT_EQ(other.take_errors(), "");
+}
+
+} // namespace

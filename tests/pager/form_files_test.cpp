@@ -284,3 +284,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandEditedRange,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+bool message_shown(const std::string &text) {
+    return screen_text(6, 18, int(text.size())) == text;
+}
+
+// Another program saved the record after the form loaded it: leaving does
+// not write over it but tells why and stays; F4 saves under another name,
+// and a second Esc leaves without saving.
+TEST_F(Form, RecordChangedOnDiskIsNotWrittenOver) {
+    put("data/default.dat", default_file());
+    read_pager("default");
+    const std::string theirs = with_line(default_file(), "frequency", "frequency=151.1234");
+    play({{TYPE_HI, [&] { put("data/default.dat", theirs); }},
+          {pc::ESC,
+           [&] {
+               EXPECT_TRUE(message_shown("Record Changed On Disk !"));
+               EXPECT_EQ(tones(), 1u);
+           }},
+          {" ",
+           [&] {
+               EXPECT_EQ(dat("default"), theirs);
+               EXPECT_EQ(DATA_STATUS, 1);
+               EXPECT_EQ(field(2), "Hi          ");
+           }},
+          {pc::F4 + "mine\r", [&] { EXPECT_EQ(dat("mine"), HI); }},
+          // Saved under its new name, the record is that file's from now on.
+          {pc::RIGHT + "X", [&] { put("data/mine.dat", theirs); }},
+          {pc::ESC, [&] { EXPECT_TRUE(message_shown("Record Changed On Disk !")); }},
+          {" " + pc::ESC, [&] { EXPECT_TRUE(message_shown("Record Changed On Disk !")); }}});
+    EXPECT_EQ(dat("default"), theirs);
+    EXPECT_EQ(dat("mine"), theirs);
+}
+
+// A record file that is there but cannot be read starts the form with the
+// defaults, and is never written over.
+TEST_F(Form, UnreadableRecordIsNeverWrittenOver) {
+    std::filesystem::create_directories("data/default.dat/inside");
+    read_pager("default");
+    play({{TYPE_HI, nullptr},
+          {pc::ESC, [&] { EXPECT_TRUE(message_shown("Record File Unreadable !")); }}});
+    EXPECT_TRUE(std::filesystem::is_directory("data/default.dat/inside"));
+}
+
+} // namespace
