@@ -8,6 +8,7 @@
 #include "platform/conio.h"
 #include "platform/host.h"
 #include "platform/serial.h"
+#include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
@@ -15,6 +16,7 @@
 #include "ui/edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,7 @@ FILE *err = nullptr;
 struct COMMAND_OPTIONS {
     const COMMAND *command = nullptr;
     const char *operand = nullptr; // NAME, or IMAGE for decode
+    std::string name;              // the record that NAME names
     const char *image = nullptr;   // program --image FILE
     int port = 0;                  // --port N; 0: the setup's
     bool verify = false;
@@ -44,10 +47,11 @@ namespace {
 
 const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
-    "code, the programmer's I/O port), data\\NAME.dat (pager records; the version\n"
-    "before the last save is kept as data\\NAME.old) and data\\reads\\ (a copy of the\n"
+    "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
+    "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
     "128 bytes of every pager read, named by its date and time). NAME is 1 to 40\n"
-    "letters, digits, '_' and '\\', as the file-name prompt takes them.\n"
+    "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
+    "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
     "Only a configuration with the setup's security code is programmed.\n"
     "\n"
     "Environment:\n"
@@ -58,8 +62,10 @@ const char USAGE_FILES[] =
     "\n"
     "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
-    "Code Mismatch); 7 the pager was read but a file could not be written;\n"
-    "2 also for a usage error or a record or image that cannot be used.\n";
+    "Code Mismatch); 64 usage error; 65 a record or image that holds nothing\n"
+    "usable; 66 no such record or image; 73 a record or kept copy could not be\n"
+    "written; 74 the output could not be written; 77 a record, image or the setup\n"
+    "is there but cannot be read.\n";
 
 // The usage: a line for the screen, a line for each use of each command, the
 // options, then the files, the environment and the exit statuses.
@@ -116,9 +122,26 @@ void put_text(FILE *stream, const std::string &text) {
 }
 
 int usage_error(const std::string &what) {
-    put_text(err, "norvak: " + what + "\n\n");
-    std::fputs(usage().c_str(), err);
+    put_text(err, "norvak: " + what + "\n");
+    std::fputs("Try 'norvak --help'.\n", err);
     return EXIT_USAGE;
+}
+
+// How many letters must change to make one word the other.
+std::size_t distance(const std::string &a, const std::string &b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
 }
 
 void tell(const COMMAND_OPTIONS &o, const std::string &text) {
@@ -129,8 +152,37 @@ void fail(const std::string &text) {
     put_text(err, "norvak: " + text + "\n");
 }
 
+// A DOS path as the output shows it, with '/'.
+std::string shown_path(const std::string &path) {
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
 std::string record_file(const char *name) {
-    return std::string("data\\") + name + ".dat";
+    return shown_path(std::string("data\\") + name + ".dat");
+}
+
+bool starts_without_case(const std::string &text, const std::string &start) {
+    if (text.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (std::tolower((unsigned char)text[i]) != start[i]) return false;
+    return true;
+}
+
+// A NAME as the shell may give it: the record's path (data/unit7.dat,
+// data/unit7) or file name (unit7.dat) name record unit7; '/' between the
+// folders below data/ is taken as '\\'. False when it names nothing below
+// data/ that the file-name prompt could have typed.
+bool record_name_of(const char *given, std::string &name) {
+    name = given;
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    if (starts_without_case(name, "data/") || starts_without_case(name, "data\\"))
+        name.erase(0, 5);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.size() > 4 && starts_without_case(name.substr(name.size() - 4), ".dat"))
+        name.erase(name.size() - 4);
+    return file_name_typable(name.c_str());
 }
 
 // A text as the table shows it: bytes a terminal would not print as they are
@@ -209,7 +261,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int 
             return false;
         }
         if (option && option->flag == OPTION_VERSION) {
-            std::fprintf(out, "norvak: %s\n", PROGRAM_TITLE);
+            std::fprintf(out, "norvak %s, %s\n", NORVAK_VERSION, PROGRAM_TITLE);
             status = 0;
             return false;
         }
@@ -233,7 +285,16 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int 
     }
     o.command = find_command(words[0]);
     if (!o.command) {
-        status = usage_error(std::string("unknown command ") + words[0]);
+        // A typing slip names the command it was meant to be.
+        const char *nearest = nullptr;
+        std::size_t best = 3;
+        for (int c = 0; c < COMMAND_COUNT; ++c)
+            if (std::size_t d = distance(words[0], COMMANDS[c].name); d < best) {
+                best = d;
+                nearest = COMMANDS[c].name;
+            }
+        status = usage_error(std::string("unknown command ") + words[0] +
+                             (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
         return false;
     }
     if (words.size() == 2) o.operand = words[1];
@@ -241,7 +302,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int 
 }
 
 // Whether the options and the operand fit the command; tells what does not.
-bool check(const COMMAND_OPTIONS &o, unsigned char given, int &status) {
+bool check(COMMAND_OPTIONS &o, unsigned char given, int &status) {
     const COMMAND &c = *o.command;
     std::string name = c.name;
     std::string problem;
@@ -257,9 +318,9 @@ bool check(const COMMAND_OPTIONS &o, unsigned char given, int &status) {
         problem = name + " needs the IMAGE file";
     } else if (c.operand == RECORD_NAME && !o.image && !o.operand) {
         problem = name + " needs a record NAME";
-    } else if (c.operand == RECORD_NAME && o.operand && !file_name_typable(o.operand)) {
+    } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
         problem = std::string("not a record name: ") + o.operand +
-                  " (1 to 40 letters, digits, '_' and '\\'; no folder or extension)";
+                  " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
     }
     if (problem.empty()) return true;
     status = usage_error(problem);
@@ -380,8 +441,8 @@ int run_read(const COMMAND_OPTIONS &o) {
     // record has them, as after a read on the form.
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
-    std::string file = record_file(o.operand);
-    RECORD_READ loaded = read_pager_record(record, o.operand);
+    std::string file = record_file(o.name.c_str());
+    RECORD_READ loaded = read_pager_record(record, o.name.c_str());
     tell_refused(file, loaded);
     if (loaded.file == RECORD_UNREADABLE) {
         fail("cannot read " + file + ": " + std::strerror(loaded.error) +
@@ -392,30 +453,36 @@ int run_read(const COMMAND_OPTIONS &o) {
     int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
     if (result != VEM_SUCCESS) return result;
     char kept[200] = "";
-    if (!keep_read_copy(image, kept, sizeof kept)) {
-        fail(std::string("the read could not be kept in ") + READS_FOLDER + " (" +
+    bool copy_kept = keep_read_copy(image, kept, sizeof kept);
+    std::string copy = shown_path(kept);
+    if (!copy_kept) {
+        fail("the read could not be kept in " + shown_path(READS_FOLDER) + " (" +
              std::strerror(errno) + ")");
         status = EXIT_NOT_SAVED;
     }
     data_to_pager_info(image, record);
-    RECORD_SAVE save = write_pager_record(record, o.operand, &loaded.stamp);
-    int saved =
-        tell_save(file, save, *kept ? std::string("; the pager's bytes are in ") + kept : "");
+    RECORD_SAVE save = write_pager_record(record, o.name.c_str(), &loaded.stamp);
+    int saved = tell_save(file, save, *kept ? "; the pager's bytes are in " + copy : "");
     if (!save.saved) return saved;
-    tell(o, "read the pager into " + file + (*kept ? std::string(" (kept ") + kept + ")" : ""));
+    tell(o, "read the pager into " + file + (*kept ? " (kept " + copy + ")" : ""));
     return saved ? saved : status;
 }
 
-// The image file at path into image; else why not, told with `after` added.
-bool take_image(const char *path, const char *after, int8u image[128]) {
+// The image file at path into image; else why not, told with `after` added,
+// with the status.
+bool take_image(const char *path, const char *after, int8u image[128], int &status) {
     long length = load_image(path, image);
     if (length < 0) {
-        fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+        int error = errno;
+        fail(std::string(error == ENOENT ? "no image " : "cannot read ") + path +
+             (error == ENOENT ? std::string(after) : ": " + std::string(std::strerror(error))));
+        status = error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
         return false;
     }
     if (length != 128) {
         fail(std::string(path) + " is no pager image: it holds " + std::to_string(length) +
              " bytes, an image 128" + after);
+        status = EXIT_NOTHING_USABLE;
         return false;
     }
     return true;
@@ -430,7 +497,7 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
     tell_refused(file, read);
     if (read.file == RECORD_MISSING) {
         fail("no record " + file);
-        status = EXIT_USAGE;
+        status = EXIT_MISSING;
     } else if (read.file == RECORD_UNREADABLE) {
         fail("cannot read " + file + ": " + std::strerror(read.error));
         status = EXIT_CANNOT_READ;
@@ -454,17 +521,17 @@ int run_program(const COMMAND_OPTIONS &o) {
     // As a programming before any read: what no field holds goes as zero.
     int8u image[128] = {};
     if (o.image) {
-        if (!take_image(o.image, "; nothing was sent", image)) return EXIT_USAGE;
+        if (!take_image(o.image, "; nothing was sent", image, status)) return status;
         char code[sizeof(PAGER_INFO::security_code)];
         data_to_security_code(code, image);
         own = is_my_pager(code, setup);
         what = o.image;
     } else {
         PAGER_INFO record;
-        if (!take_record(o.operand, record, status)) return status;
+        if (!take_record(o.name.c_str(), record, status)) return status;
         own = is_my_pager(record.security_code, setup);
         pager_info_to_data(record, image);
-        what = record_file(o.operand);
+        what = record_file(o.name.c_str());
     }
     if (!own) {
         fail("Security Code Mismatch ! (" + what +
@@ -497,8 +564,8 @@ int run_show(const COMMAND_OPTIONS &o) {
     PAGER_INFO p;
     PRINTER_INFO setup;
     int status = 0;
-    if (!take_record(o.operand, p, status) || !take_setup(setup, status)) return status;
-    row("Record", record_file(o.operand));
+    if (!take_record(o.name.c_str(), p, status) || !take_setup(setup, status)) return status;
+    row("Record", record_file(o.name.c_str()));
     // As on the form: another operator's code is not shown.
     if (is_my_pager(p.security_code, setup))
         row("Security Code", shown(p.security_code));
@@ -533,10 +600,15 @@ int run_show(const COMMAND_OPTIONS &o) {
 
 int run_decode(const COMMAND_OPTIONS &o) {
     int8u image[128];
-    if (!take_image(o.operand, "", image)) return EXIT_USAGE;
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_image(o.operand, "", image, status) || !take_setup(setup, status)) return status;
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
     data_to_pager_info(image, record);
+    // As show and the form: another operator's code is not given away.
+    if (!is_my_pager(record.security_code, setup))
+        copy_fixed(record.security_code, sizeof record.security_code, "*****", 0, FIXED_NUL_FILL);
     if (!host_is_terminal(out)) {
         print_pager(record, out); // the record's bytes exactly
         return 0;
@@ -553,9 +625,12 @@ int run_decode(const COMMAND_OPTIONS &o) {
 }
 
 int run_encode(const COMMAND_OPTIONS &o) {
+    if (host_is_terminal(out))
+        return usage_error("encode writes the 128 bytes of an image: redirect it to a file, "
+                           "norvak encode NAME > NAME.img");
     PAGER_INFO record;
     int status = 0;
-    if (!take_record(o.operand, record, status)) return status;
+    if (!take_record(o.name.c_str(), record, status)) return status;
     // As a programming before any read: what no field holds is zero.
     int8u image[128] = {};
     pager_info_to_data(record, image);

@@ -6,14 +6,16 @@
 // the current folder) with the same records, conversions and exchanges.
 #include <cstdio>
 
-// Exit statuses besides an exchange's result code (0 success, 1 to 5).
+// Exit statuses besides an exchange's result code (0 success, 1 to 5): a
+// refused configuration, and the sysexits.h values for the rest.
 enum : int {
-    EXIT_USAGE = 2,           // a usage error, or a record or image that cannot be used
     EXIT_REFUSED = 6,         // the configuration is not the operator's own
-    EXIT_NOT_SAVED = 7,       // the pager was read, but a file of it could not be written
-    EXIT_NOTHING_USABLE = 65, // a record from which no key was taken
+    EXIT_USAGE = 64,          // the command line is wrong
+    EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
+    EXIT_MISSING = 66,        // no such record or image
+    EXIT_NOT_SAVED = 73,      // a record or a kept copy could not be written
     EXIT_OUTPUT = 74,         // what the command prints could not be written
-    EXIT_CANNOT_READ = 77,    // a record or the setup is there but cannot be read
+    EXIT_CANNOT_READ = 77,    // a record, an image or the setup is there but cannot be read
 };
 
 // The command table: every command with the operand it takes, the options
