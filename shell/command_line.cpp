@@ -6,6 +6,7 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "platform/conio.h"
+#include "platform/fatal_signals.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 #include "records/pager_info.h"
@@ -555,5 +556,11 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     unsigned char given = 0;
     int status = 0;
     if (!parse(argc, argv, o, given, status) || !check(o, given, status)) return status;
-    return o.command->run(o);
+    // A signal that ends a command (SIGQUIT, say, or SIGTERM outside an
+    // exchange) gives the programmer's serial line back first, as the
+    // full-screen program does: the next run finds it as this one did.
+    fatal_signals_catch(nullptr);
+    status = o.command->run(o);
+    fatal_signals_release();
+    return status;
 }
