@@ -380,7 +380,8 @@ FILE *host_fopen(const char *path, const char *mode) {
         errno = folder ? EISDIR : EINVAL;
         return nullptr;
     }
-    // A regular file never waits; its stream reads and writes as usual.
+    // A regular file does not wait anyway; cleared so that no file system
+    // can answer EAGAIN in the middle of a record.
     fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
     return open_stream(s, mode);
 }

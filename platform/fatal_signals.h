@@ -7,9 +7,9 @@
 // then ends the program as it would have, so the exit status still names it.
 // A signal ignored when they are caught (nohup) stays ignored.
 
-// Catches them until fatal_signals_release(). give_back, when not null, runs
-// first in the handler and must be safe there. Not nested.
-void fatal_signals_catch(void (*give_back)());
+// Catches them until fatal_signals_release(). give_back_first, when not
+// null, runs first in the handler and must be safe there. Not nested.
+void fatal_signals_catch(void (*give_back_first)());
 // Puts the signals' previous handling back.
 void fatal_signals_release();
 // Gives back what a fatal signal gives back and ends the program by sig with
