@@ -354,25 +354,45 @@ std::string dos_host_path(const char *path) {
 }
 
 FILE *dos_fopen(const char *path, const char *mode) {
+    return host_fopen(dos_host_path(path).c_str(), mode);
+}
+
+FILE *host_fopen(const char *path, const char *mode) {
     OPEN_MODE m;
     if (!parse_mode(mode, &m)) return nullptr;
-    std::string host = dos_host_path(path);
     auto *s = new DOS_STREAM;
     s->text = m.text;
-    s->fd = open(host.c_str(), m.flags, 0666);
+    // Not blocking: a FIFO in the place of a record would otherwise hold the
+    // program until something writes to it, deaf to Ctrl-C. Nor may a
+    // terminal device become the program's own. Both are refused below.
+    s->fd = open(path, m.flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (s->fd < 0) {
         delete s;
         return nullptr;
     }
-    // A folder opens on Linux but is no file on DOS.
-    struct stat st;
-    if (fstat(s->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A folder opens on Linux but is no file on DOS; nor is a FIFO, a device
+    // or a socket, which could wait for ever or never end.
+    struct stat st {};
+    if (fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
         close(s->fd);
         delete s;
-        errno = EISDIR;
+        errno = folder ? EISDIR : EINVAL;
         return nullptr;
     }
+    // A regular file does not wait anyway; cleared so that no file system
+    // can answer EAGAIN in the middle of a record.
+    fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
     return open_stream(s, mode);
+}
+
+std::string host_file_kind(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "a device";
 }
 
 int dos_remove(const char *path) {

@@ -7,7 +7,15 @@
 #include <string>
 
 // mode as for fopen: "r", "w", "a" open in text mode; with 'b' in binary mode.
+// Only a regular file opens, and the open never waits: a folder is refused
+// with EISDIR, a FIFO, a device or a socket with EINVAL.
 FILE *dos_fopen(const char *path, const char *mode);
+// The same for a host path, taken as it is ('/' only, its letter case exact).
+FILE *host_fopen(const char *path, const char *mode);
+// What the host path names when that is no regular file, for a message: "a
+// folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
+// nothing at all.
+std::string host_file_kind(const char *path);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
 int dos_mkdir(const char *path);

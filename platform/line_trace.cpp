@@ -1,4 +1,5 @@
 #include "platform/line_trace.h"
+#include "platform/dosfile.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 
@@ -29,15 +30,20 @@ FILE *trace = nullptr;
 int ports_traced = 0;
 
 // Opens the file that NORVAK_TRACE names, to append to it; none when it is
-// unset or cannot be written (which is told at exit).
+// unset or cannot be written (which is told at exit). Only a regular file
+// will do, opened without waiting: a FIFO would hold the exchange until
+// something read it.
 FILE *open_trace(int com) {
     const char *path = std::getenv("NORVAK_TRACE");
     if (!path || !*path) return nullptr;
-    FILE *f = std::fopen(path, "a");
+    FILE *f = host_fopen(path, "ab");
     if (!f) {
-        serial_note_problem(com, std::string("NORVAK_TRACE=") + path,
-                            std::string("the trace cannot be written (") + std::strerror(errno) +
-                                ")");
+        int error = errno;
+        std::string kind = host_file_kind(path);
+        serial_note_problem(
+            com, std::string("NORVAK_TRACE=") + path,
+            kind.empty() ? std::string("the trace cannot be written (") + std::strerror(error) + ")"
+                         : "not a regular file (" + kind + "); no trace is written");
         return nullptr;
     }
     // Line by line, so the trace of a program that hangs or is killed is whole.

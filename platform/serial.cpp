@@ -61,15 +61,20 @@ void note_problem(int com, const std::string &path, const std::string &reason) {
     problems.push_back(text);
 }
 
-// Puts the original settings back and restores nothing else: the one piece
-// of closing that a signal handler may do.
-void restore_settings(HOST_LINE &h) {
-    if (h.fd >= 0 && !h.gone) retry_eintr([&h] { return tcsetattr(h.fd, TCSANOW, &h.saved); });
+// Puts the original settings back and ends the exclusive use: the part of
+// closing that outlives the program, since whoever else holds the device
+// open (a getty, the simulator's own end) keeps both for the next program.
+// The lock and the descriptor go with the program. Only system calls, so a
+// signal handler may do it too.
+void give_back(HOST_LINE &h) {
+    if (h.fd < 0 || h.gone) return;
+    retry_eintr([&h] { return tcsetattr(h.fd, TCSANOW, &h.saved); });
+    retry_eintr([&h] { return ioctl(h.fd, TIOCNXCL); });
 }
 
-void restore_at_exit() {
+void give_back_all() {
     for (HOST_LINE &h : host_lines)
-        restore_settings(h);
+        give_back(h);
 }
 
 // tcsetattr succeeds when any one of the settings took, so they are read
@@ -157,16 +162,18 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
         note_problem(com, path, reason);
         return &nothing;
     }
+    h.com = com;
+    h.gone = false;
+    h.path = path;
+    // Known as open before it is taken for this program alone, so that a
+    // signal from here on gives it back.
+    h.fd = fd;
     retry_eintr([fd] { return ioctl(fd, TIOCEXCL); });
     // What the device held from before is not for this exchange.
     retry_eintr([fd] { return tcflush(fd, TCIOFLUSH); });
     static bool restoring_at_exit = false;
-    if (!restoring_at_exit) std::atexit(restore_at_exit);
+    if (!restoring_at_exit) std::atexit(give_back_all);
     restoring_at_exit = true;
-    h.com = com;
-    h.fd = fd;
-    h.gone = false;
-    h.path = path;
     watch_fd(fd, [com] { host_readable(com); });
     return &h;
 }
@@ -192,8 +199,7 @@ bool is_pseudo_terminal(int fd) {
 
 void close_host(HOST_LINE &h) {
     unwatch_fd(h.fd);
-    restore_settings(h);
-    retry_eintr([&h] { return ioctl(h.fd, TIOCNXCL); });
+    give_back(h);
     retry_eintr([&h] { return flock(h.fd, LOCK_UN); });
     close(h.fd);
     h.fd = -1;
@@ -278,8 +284,7 @@ const std::vector<std::string> &serial_problems() {
 }
 
 void serial_restore_in_handler() {
-    for (HOST_LINE &h : host_lines)
-        if (h.fd >= 0 && !h.gone) tcsetattr(h.fd, TCSANOW, &h.saved);
+    give_back_all();
 }
 
 void serial_use_line(int com, SERIAL_LINE *line) {

@@ -29,8 +29,9 @@ void serial_note_problem(int com, const std::string &path, const std::string &re
 // The reasons collected so far.
 const std::vector<std::string> &serial_problems();
 
-// Puts the original settings back on every host device still open; safe in a
-// signal handler.
+// Puts the original settings back on every host device still open and ends
+// its exclusive use (TIOCEXCL), so that the next program can have it; safe in
+// a signal handler.
 void serial_restore_in_handler();
 
 // What COM(com + 1) stands for, and whether an exchange could open it now:

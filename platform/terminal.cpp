@@ -5,9 +5,9 @@
 #include "platform/terminal.h"
 #include "platform/cp437.h"
 #include "platform/events.h"
+#include "platform/fatal_signals.h"
 #include "platform/keyboard_queue.h"
 #include "platform/screen.h"
-#include "platform/serial.h"
 #include "platform/sound_bell.h"
 #include "platform/terminal_codes.h"
 
@@ -72,14 +72,6 @@ struct GLYPH {
 };
 GLYPH glyphs[256];
 
-// Every signal whose default action ends the program; the real-time signals
-// (which end it too) are added where they are caught.
-const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                             SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                             SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                             SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-struct sigaction old_actions[NSIG];
-bool caught[NSIG];
 struct sigaction old_winch_action;
 
 // Every byte shows as its code page 437 glyph when the locale can write it in
@@ -262,9 +254,7 @@ void read_keys() {
     if (got == ERR && input_hung_up()) {
         // The terminal is gone, so no key can ever come: end as on a hang-up.
         terminal_end();
-        signal(SIGHUP, SIG_DFL);
-        raise(SIGHUP);
-        return;
+        fatal_signal_end(SIGHUP);
     }
     while (got != ERR) {
         if (got == OK && ch == 27) {
@@ -323,14 +313,6 @@ void restore_in_handler() {
     tcsetattr(STDOUT_FILENO, TCSANOW, &shell_modes);
 }
 
-void on_fatal_signal(int sig) {
-    restore_in_handler();
-    serial_restore_in_handler();
-    // The handler was reset to the default on entry: raised again, the
-    // signal ends the program as it would have without us.
-    raise(sig);
-}
-
 char *bytes_into = nullptr;
 size_t *length_into = nullptr;
 size_t room_into = 0;
@@ -369,21 +351,7 @@ void prepare_restore_bytes() {
 }
 
 void catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    auto catch_one = [&](int sig) {
-        caught[sig] = false;
-        if (sigaction(sig, nullptr, &old_actions[sig]) != 0) return;
-        // A signal the shell told us to ignore (nohup) stays ignored.
-        if (old_actions[sig].sa_handler == SIG_IGN) return;
-        caught[sig] = sigaction(sig, &action, nullptr) == 0;
-    };
-    for (int sig : FATAL_SIGNALS)
-        catch_one(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        catch_one(sig);
+    fatal_signals_catch(restore_in_handler);
     struct sigaction winch {};
     winch.sa_handler = on_resize_signal;
     winch.sa_flags = SA_RESTART;
@@ -392,9 +360,7 @@ void catch_signals() {
 }
 
 void release_signals() {
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (caught[sig]) sigaction(sig, &old_actions[sig], nullptr);
-    std::memset(caught, 0, sizeof caught);
+    fatal_signals_release();
     sigaction(SIGWINCH, &old_winch_action, nullptr);
 }
 

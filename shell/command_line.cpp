@@ -6,6 +6,7 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "platform/conio.h"
+#include "platform/fatal_signals.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 #include "records/fixed_text.h"
@@ -731,6 +732,13 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     COMMAND_OPTIONS o;
     unsigned char given = 0;
     int status = 0;
-    if (parse(argc, argv, o, given, status) && check(o, given, status)) status = o.command->run(o);
+    if (parse(argc, argv, o, given, status) && check(o, given, status)) {
+        // A signal that ends a command (SIGQUIT, say, or SIGTERM outside an
+        // exchange) gives the programmer's serial line back first, as the
+        // full-screen program does: the next run finds it as this one did.
+        fatal_signals_catch(nullptr);
+        status = o.command->run(o);
+        fatal_signals_release();
+    }
     return output_written(status);
 }

@@ -1,4 +1,5 @@
 #include "sim/programmer.h"
+#include "platform/dosfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -195,7 +196,9 @@ void programmer_hang_up(PROGRAMMER &p) {
 }
 
 bool programmer_load(PROGRAMMER &p, const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO in its place would hold the port's opening
+    // until something wrote to it.
+    FILE *f = host_fopen(path.c_str(), "rb");
     if (!f) return false;
     int8u bytes[128];
     bool ok = std::fread(bytes, 1, 128, f) == 128;

@@ -7,9 +7,13 @@
 #include "platform/conio.h"
 #include "platform/serial.h"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -124,6 +128,8 @@ TEST_F(Records, WhatCannotBeUsedIsRefusedWithNothingSent) {
     put("short.img", std::string(127, 'a'));
     put("long.img", std::string(129, 'a'));
     mkdir("folder.img", 0755);
+    mkfifo("data/pipe.dat", 0600);
+    mkfifo("pipe.img", 0600);
     struct CASE {
         std::vector<std::string> args;
         const char *told;
@@ -138,6 +144,10 @@ TEST_F(Records, WhatCannotBeUsedIsRefusedWithNothingSent) {
         {{"decode", "long.img"}, "it holds 129 bytes, an image 128"},
         {{"decode", "missing.img"}, "norvak: cannot read missing.img: No such file or directory"},
         {{"program", "--image", "folder.img"}, "norvak: cannot read folder.img: Is a directory"},
+        // Neither waits for a writer nor reads for ever.
+        {{"show", "pipe"}, "norvak: no record data\\pipe.dat\n"},
+        {{"decode", "pipe.img"}, "norvak: cannot read pipe.img: Invalid argument"},
+        {{"program", "--image", "/dev/zero"}, "norvak: cannot read /dev/zero: Invalid argument"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -400,6 +410,45 @@ TEST_F(Records, TraceHoldsExactlyTheBytesThatCrossedTheLine) {
     for (const std::string &o : others)
         seen.push_back(std::regex_replace(o, timed, ""));
     EXPECT_EQ(seen, expected) << text;
+}
+
+// A trace that is no regular file is not opened for good: a FIFO would hold
+// the read until something read it, deaf to Ctrl-C. The read goes on
+// without a trace and says why.
+TEST_F(Records, TraceThatIsNoRegularFileIsRefusedAndTheReadGoesOn) {
+    ASSERT_EQ(mkfifo("unread.fifo", 0600), 0);
+    ASSERT_EQ(mkfifo("read.fifo", 0600), 0);
+    int reader = open("read.fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(mkdir("folder.trace", 0755), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.trace");
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    struct CASE {
+        const char *path, *kind;
+    };
+    const CASE CASES[] = {
+        {"unread.fifo", "a FIFO"},    // nothing reads it: an open would wait for a reader
+        {"read.fifo", "a FIFO"},      // something reads it: nothing goes there all the same
+        {"folder.trace", "a folder"}, //
+        {"socket.trace", "a socket"}, //
+        {"/dev/null", "a device"},    //
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.path);
+        setenv("NORVAK_TRACE", c.path, 1);
+        EXPECT_EQ(run({"read", "fleet"}), 0) << err;
+        EXPECT_TRUE(told(std::string("COM1 (NORVAK_TRACE=") + c.path + "): not a regular file (" +
+                         c.kind + "); no trace is written"));
+    }
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0);
+    close(reader);
+    close(listener);
+    EXPECT_EQ(get("data/fleet.dat"), record);
 }
 
 TEST_F(CommandLine, KeptCopiesOfOneSecondDoNotOverwriteEachOther) {

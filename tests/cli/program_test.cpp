@@ -8,10 +8,14 @@
 #include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
 
 namespace {
@@ -162,6 +166,27 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     }
 }
 
+// A FIFO as the trace does not hold the read: it goes on without a trace and
+// says why. On the built-in programmer the pager's file is a FIFO as well,
+// which leaves it the factory's pager.
+TEST_P(Exchanges, ATraceThatIsAFifoIsToldAndTheReadGoesOn) {
+    std::string trace = (folder / "line.fifo").string();
+    ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+    if (!GetParam()) {
+        ASSERT_EQ(mkfifo((folder / "pager.img").c_str(), 0600), 0);
+    }
+    env.push_back("NORVAK_TRACE=" + trace);
+    PLAIN_RUN run = norvak({"read", "fleet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.err, "norvak: COM1 (NORVAK_TRACE=" + trace +
+                                 "): not a regular file (a FIFO); no trace is written\n"))
+        << run.err;
+    ASSERT_EQ(kept_reads().size(), 1u);
+    int8u factory[128];
+    programmer_factory(factory);
+    EXPECT_EQ(get(kept_reads()[0]), std::string(reinterpret_cast<char *>(factory), 128));
+}
+
 INSTANTIATE_TEST_SUITE_P(On, Exchanges, ::testing::Bool(), [](const auto &info) {
     return info.param ? "PseudoTerminal" : "BuiltIn";
 });
@@ -201,6 +226,74 @@ TEST_F(ExchangesOverPty, CtrlCInTheTerminalEndsTheExchange) {
     EXPECT_TRUE(has(t.row_text(1) + t.row_text(2), "norvak: User Aborted")) << t.dump();
     EXPECT_TRUE(same_settings(settings_of(sim.path), before));
     EXPECT_FALSE(exists("data/fleet.dat"));
+}
+
+// Whatever signal ends a read while its exchange runs (the programmer does
+// not answer, so it would run to its budget), the pseudo-terminal gets its
+// settings back and is let go, so that the next run can have it. The program
+// still ends by the signal, as its exit status tells; Ctrl-C, SIGTERM and
+// SIGHUP are keys during an exchange and end it as User Aborted.
+TEST_F(ExchangesOverPty, EverySignalThatEndsAReadGivesTheLineBack) {
+    ASSERT_TRUE(sim.start({"--silent"}));
+    env = {"NORVAK_COM1=" + sim.path};
+    termios before = settings_of(sim.path);
+    // No core files from the signals whose default action dumps one.
+    rlimit core;
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+    struct CASE {
+        int sig, status;
+    };
+    std::vector<CASE> cases;
+    for (int sig : {SIGQUIT, SIGILL,  SIGABRT, SIGFPE,    SIGSEGV, SIGBUS,    SIGSYS,
+                    SIGTRAP, SIGXCPU, SIGXFSZ, SIGPIPE,   SIGALRM, SIGVTALRM, SIGPROF,
+                    SIGUSR1, SIGUSR2, SIGPWR,  SIGSTKFLT, SIGIO,   SIGRTMIN,  SIGRTMAX})
+        cases.push_back({sig, 128 + sig});
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        cases.push_back({sig, 5});
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        Terminal t;
+        ASSERT_TRUE(t.start({NORVAK_PROGRAM, "read", "fleet"}, folder.string(), env));
+        // Told once the line is set for the exchange.
+        ASSERT_TRUE(t.wait_until([&] { return has(t.row_text(1), "Reading pager ..."); }))
+            << t.dump();
+        EXPECT_TRUE(held_exclusively(sim.path));
+        ASSERT_EQ(kill(t.pid(), c.sig), 0);
+        EXPECT_EQ(t.wait_exit(5000), c.status);
+        EXPECT_TRUE(same_settings(settings_of(sim.path), before));
+        EXPECT_FALSE(held_exclusively(sim.path));
+        PLAIN_RUN next = norvak({"ports"});
+        EXPECT_EQ(next.status, 0);
+        EXPECT_TRUE(has(next.out, " ready: a pseudo-terminal")) << next.out;
+    }
+    EXPECT_FALSE(exists("data/fleet.dat"));
+}
+
+// A signal ignored when the program started (nohup) stays ignored: the read
+// goes on until Ctrl-C ends it.
+TEST_F(ExchangesOverPty, ASignalIgnoredFromTheStartStaysIgnored) {
+    ASSERT_TRUE(sim.start({"--silent"}));
+    const int IGNORED[] = {SIGQUIT, SIGUSR1};
+    struct sigaction ignore {
+    }, kept[2];
+    ignore.sa_handler = SIG_IGN;
+    for (int i = 0; i < 2; ++i)
+        sigaction(IGNORED[i], &ignore, &kept[i]);
+    Terminal t;
+    bool started =
+        t.start({NORVAK_PROGRAM, "read", "fleet"}, folder.string(), {"NORVAK_COM1=" + sim.path});
+    for (int i = 0; i < 2; ++i)
+        sigaction(IGNORED[i], &kept[i], nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(t.wait_until([&] { return has(t.row_text(1), "Reading pager ..."); })) << t.dump();
+    for (int sig : IGNORED)
+        ASSERT_EQ(kill(t.pid(), sig), 0);
+    // Had they been caught, they would have ended the program long before
+    // the key ends the exchange.
+    ASSERT_EQ(kill(t.pid(), SIGINT), 0);
+    EXPECT_EQ(t.wait_exit(5000), 5);
 }
 
 } // namespace

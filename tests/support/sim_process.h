@@ -4,10 +4,12 @@
 // first. NORVAK_SIM_PROGRAM is its path.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,6 +72,17 @@ inline termios settings_of(const std::string &path) {
         close(fd);
     }
     return t;
+}
+
+// Whether a program holds the device at path for its exclusive use
+// (TIOCEXCL): then no other can open it, but root, who can ask.
+inline bool held_exclusively(const std::string &path) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY;
+    int exclusive = 0;
+    ioctl(fd, TIOCGEXCL, &exclusive);
+    close(fd);
+    return exclusive != 0;
 }
 
 inline bool same_settings(const termios &a, const termios &b) {
