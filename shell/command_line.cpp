@@ -153,6 +153,12 @@ void fail(const std::string &text) {
     put_text(err, "norvak: " + text + "\n");
 }
 
+// Why a file could not be used, as a user says it: a FIFO, a device or a
+// socket in a record's or an image's place is refused as no regular file.
+std::string reason(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
 // A DOS path as the output shows it, with '/'.
 std::string shown_path(const std::string &path) {
     std::string shown = path;
@@ -177,9 +183,9 @@ bool starts_without_case(const std::string &text, const std::string &start) {
 // data/ that the file-name prompt could have typed.
 bool record_name_of(const char *given, std::string &name) {
     name = given;
+    if (name.rfind('/', 0) == 0) return false; // a path from the root is no name below data/
     if (name.rfind("./", 0) == 0) name.erase(0, 2);
-    if (starts_without_case(name, "data/") || starts_without_case(name, "data\\"))
-        name.erase(0, 5);
+    if (starts_without_case(name, "data/") || starts_without_case(name, "data\\")) name.erase(0, 5);
     std::replace(name.begin(), name.end(), '/', '\\');
     if (name.size() > 4 && starts_without_case(name.substr(name.size() - 4), ".dat"))
         name.erase(name.size() - 4);
@@ -476,7 +482,7 @@ bool take_image(const char *path, const char *after, int8u image[128], int &stat
     if (length < 0) {
         int error = errno;
         fail(std::string(error == ENOENT ? "no image " : "cannot read ") + path +
-             (error == ENOENT ? std::string(after) : ": " + std::string(std::strerror(error))));
+             (error == ENOENT ? std::string(after) : ": " + reason(error)));
         status = error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
         return false;
     }
@@ -500,7 +506,7 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
         fail("no record " + file);
         status = EXIT_MISSING;
     } else if (read.file == RECORD_UNREADABLE) {
-        fail("cannot read " + file + ": " + std::strerror(read.error));
+        fail("cannot read " + file + ": " + reason(read.error));
         status = EXIT_CANNOT_READ;
     } else if (read.keys == 0) {
         // The defaults it would leave are no configuration anyone made.

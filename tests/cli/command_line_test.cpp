@@ -132,33 +132,48 @@ TEST_F(Records, WhatCannotBeUsedIsRefusedWithNothingSent) {
     mkfifo("pipe.img", 0600);
     struct CASE {
         std::vector<std::string> args;
+        int status;
         const char *told;
     };
     const CASE CASES[] = {
-        {{"program", "nobody"}, "norvak: no record data\\nobody.dat\n"},
-        {{"show", "nobody"}, "norvak: no record data\\nobody.dat\n"},
-        {{"encode", "nobody"}, "norvak: no record data\\nobody.dat\n"},
-        {{"program", "--image", "empty.img"}, "it holds 0 bytes, an image 128"},
-        {{"program", "--image", "short.img"}, "it holds 127 bytes, an image 128"},
-        {{"program", "--image", "long.img"}, "it holds 129 bytes, an image 128"},
-        {{"decode", "long.img"}, "it holds 129 bytes, an image 128"},
-        {{"decode", "missing.img"}, "norvak: cannot read missing.img: No such file or directory"},
-        {{"program", "--image", "folder.img"}, "norvak: cannot read folder.img: Is a directory"},
+        {{"program", "nobody"}, EXIT_MISSING, "norvak: no record data/nobody.dat\n"},
+        {{"show", "nobody"}, EXIT_MISSING, "norvak: no record data/nobody.dat\n"},
+        {{"encode", "nobody"}, EXIT_MISSING, "norvak: no record data/nobody.dat\n"},
+        {{"program", "--image", "empty.img"},
+         EXIT_NOTHING_USABLE,
+         "it holds 0 bytes, an image 128"},
+        {{"program", "--image", "short.img"},
+         EXIT_NOTHING_USABLE,
+         "it holds 127 bytes, an image 128"},
+        {{"program", "--image", "long.img"},
+         EXIT_NOTHING_USABLE,
+         "it holds 129 bytes, an image 128"},
+        {{"decode", "long.img"}, EXIT_NOTHING_USABLE, "it holds 129 bytes, an image 128"},
+        {{"decode", "missing.img"}, EXIT_MISSING, "norvak: no image missing.img\n"},
+        {{"program", "--image", "folder.img"},
+         EXIT_CANNOT_READ,
+         "norvak: cannot read folder.img: Is a directory"},
         // Neither waits for a writer nor reads for ever.
-        {{"show", "pipe"}, "norvak: no record data\\pipe.dat\n"},
-        {{"decode", "pipe.img"}, "norvak: cannot read pipe.img: Invalid argument"},
-        {{"program", "--image", "/dev/zero"}, "norvak: cannot read /dev/zero: Invalid argument"},
+        {{"show", "pipe"},
+         EXIT_CANNOT_READ,
+         "norvak: cannot read data/pipe.dat: not a regular file\n"},
+        {{"decode", "pipe.img"},
+         EXIT_CANNOT_READ,
+         "norvak: cannot read pipe.img: not a regular file"},
+        {{"program", "--image", "/dev/zero"},
+         EXIT_CANNOT_READ,
+         "norvak: cannot read /dev/zero: not a regular file"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        EXPECT_EQ(run(c.args), EXIT_USAGE);
+        EXPECT_EQ(run(c.args), c.status);
         EXPECT_EQ(out, "");
         EXPECT_TRUE(has(err, c.told)) << err;
     }
     EXPECT_TRUE(pager().heard.empty());
 }
 
-TEST_F(CommandLine, UsageErrorsTellTheUsageAndExitWithTwo) {
+TEST_F(CommandLine, UsageErrorsAreOneLineAndExitWith64) {
     const std::vector<std::vector<std::string>> CASES = {
         {"frob"},
         {"--frob"},
@@ -166,7 +181,10 @@ TEST_F(CommandLine, UsageErrorsTellTheUsageAndExitWithTwo) {
         {"read", "a.b"},
         {"read", "a b"},
         {"read", "c:x"},
-        {"read", "data/x"},
+        {"read", "../x"},
+        {"read", "data/../x"},
+        {"read", "/tmp/x"},
+        {"read", "reads/x.img"},
         {"read", std::string(41, 'n')},
         {"read", "x", "y"},
         {"read", "x", "--port", "5"},
@@ -188,24 +206,49 @@ TEST_F(CommandLine, UsageErrorsTellTheUsageAndExitWithTwo) {
         EXPECT_EQ(run(args), EXIT_USAGE);
         EXPECT_EQ(out, "");
         EXPECT_EQ(err.rfind("norvak: ", 0), 0u) << err;
-        EXPECT_TRUE(has(err, "\nusage: norvak ")) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_TRUE(has(err, "\nTry 'norvak --help'.\n")) << err;
     }
     EXPECT_TRUE(pager().heard.empty());
+    // A slip names the command it was meant to be.
+    EXPECT_EQ(run({"raed", "x"}), EXIT_USAGE);
+    EXPECT_EQ(err, "norvak: unknown command raed (did you mean 'read'?)\nTry 'norvak --help'.\n");
+    EXPECT_EQ(run({"frob", "x"}), EXIT_USAGE);
+    EXPECT_EQ(err, "norvak: unknown command frob\nTry 'norvak --help'.\n");
     // A record name of 40 is one the prompt takes.
-    EXPECT_EQ(run({"show", std::string(40, 'n')}), EXIT_USAGE);
+    EXPECT_EQ(run({"show", std::string(40, 'n')}), EXIT_MISSING);
     EXPECT_TRUE(has(err, "no record")) << err;
+}
+
+// A NAME as the shell gives it: the record's path or file name, as long as
+// it stays below data/.
+TEST_F(CommandLine, NamesAsTheShellGivesThem) {
+    put("data/unit7.dat", dos("begin edit\n\tfrequency=151.1234\nend edit;\n"));
+    put("data/sub/unit8.dat", dos("begin edit\n\tfrequency=151.1234\nend edit;\n"));
+    const std::pair<const char *, const char *> NAMES[] = {
+        {"unit7", "data/unit7.dat"},          {"data/unit7.dat", "data/unit7.dat"},
+        {"unit7.dat", "data/unit7.dat"},      {"data/unit7", "data/unit7.dat"},
+        {"./data/unit7", "data/unit7.dat"},   {"DATA/unit7.DAT", "data/unit7.dat"},
+        {"sub\\unit8", "data/sub/unit8.dat"}, {"data/sub/unit8.dat", "data/sub/unit8.dat"},
+        {"sub/unit8", "data/sub/unit8.dat"},
+    };
+    for (const auto &[name, record] : NAMES) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run({"show", name}), 0) << err;
+        EXPECT_EQ(out.rfind(std::string("Record           ") + record + "\n", 0), 0u) << out;
+    }
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(out.rfind("usage: norvak ", 0), 0u);
     EXPECT_TRUE(has(out, "NORVAK_COM1"));
-    EXPECT_TRUE(has(out, "data\\NAME.dat"));
+    EXPECT_TRUE(has(out, "data/NAME.dat"));
     EXPECT_EQ(err, "");
     EXPECT_EQ(run({"read", "x", "-h"}), 0);
     EXPECT_EQ(out.rfind("usage: norvak ", 0), 0u);
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(out, "norvak: Norvak Programming Software (V1.4) Oct 05 1994\n");
+    EXPECT_EQ(out, "norvak 1.4, Norvak Programming Software (V1.4) Oct 05 1994\n");
     EXPECT_TRUE(pager().heard.empty());
 }
 
@@ -477,14 +520,14 @@ TEST_F(CommandLine, ReadThatCannotBeKeptOrSavedSaysSo) {
     setup_with_code("12345");
     put("data/reads", "a file where the folder should be");
     EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
-    EXPECT_TRUE(has(err, "norvak: the read could not be kept in data\\reads")) << err;
+    EXPECT_TRUE(has(err, "norvak: the read could not be kept in data/reads")) << err;
     EXPECT_TRUE(std::filesystem::exists("data/fleet.dat")); // the record was saved all the same
 
     std::filesystem::remove("data/reads");
     put("data/sub", "a file where a folder of records should be");
     EXPECT_EQ(run({"read", "sub\\fleet"}), EXIT_NOT_SAVED);
-    EXPECT_TRUE(has(err, "norvak: data\\sub\\fleet.dat could not be saved: Not a directory; the "
-                         "pager's bytes are in data\\reads\\"))
+    EXPECT_TRUE(has(err, "norvak: data/sub/fleet.dat could not be saved: Not a directory; the "
+                         "pager's bytes are in data/reads/"))
         << err;
     ASSERT_EQ(kept_reads().size(), 1u);
     EXPECT_EQ(get(kept_reads()[0]), memory());
@@ -503,9 +546,9 @@ TEST_F(Records, ReadIsNotSavedOverARecordChangedMeanwhile) {
     };
     EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
     pager().on_heard = nullptr;
-    EXPECT_TRUE(has(err, "norvak: data\\fleet.dat changed on disk since it was read (another "
+    EXPECT_TRUE(has(err, "norvak: data/fleet.dat changed on disk since it was read (another "
                          "program saved it) and is not written over; the pager's bytes are in "
-                         "data\\reads\\"))
+                         "data/reads/"))
         << err;
     EXPECT_EQ(get("data/fleet.dat"), theirs);
     EXPECT_EQ(kept_reads().size(), 2u);
@@ -516,7 +559,7 @@ TEST_F(Records, ReadIsNotSavedOverARecordChangedMeanwhile) {
 TEST_F(Records, ReadTellsAVersionBeforeThatCouldNotBeKept) {
     std::filesystem::create_directories("data/fleet.old/inside");
     EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
-    EXPECT_TRUE(has(err, "norvak: the version before data\\fleet.dat could not be kept as its "
+    EXPECT_TRUE(has(err, "norvak: the version before data/fleet.dat could not be kept as its "
                          "backup: "))
         << err;
     EXPECT_EQ(get("data/fleet.dat"), record);
@@ -552,16 +595,16 @@ TEST_F(CommandLine, RecordWithNothingUsableIsRefused) {
     const CASE CASES[] = {
         {"empty", "", ""},
         {"binary", std::string("\x01\x02\x1b[2J\n\xff\xfe", 8),
-         "norvak: data\\junk.dat line 1 not taken: \\x01\\x02\\x1B[2J\n"},
+         "norvak: data/junk.dat line 1 not taken: \\x01\\x02\\x1B[2J\n"},
         {"junk", "junk line\nbegin edit\nmore junk\n",
-         "norvak: data\\junk.dat line 3 not taken: more junk\n"},
+         "norvak: data/junk.dat line 3 not taken: more junk\n"},
     };
     for (const CASE &c : CASES) {
         put("data/junk.dat", c.bytes);
         for (const char *command : {"program", "encode", "show"}) {
             SCOPED_TRACE(std::string(c.what) + " " + command);
             EXPECT_EQ(run({command, "junk"}), EXIT_NOTHING_USABLE);
-            EXPECT_TRUE(has(err, "norvak: data\\junk.dat holds nothing usable: no line of it was "
+            EXPECT_TRUE(has(err, "norvak: data/junk.dat holds nothing usable: no line of it was "
                                  "taken\n"))
                 << err;
             EXPECT_TRUE(has(err, c.told)) << err;

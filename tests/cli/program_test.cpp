@@ -43,22 +43,52 @@ class Program : public TempFolder {
     }
 };
 
-TEST_F(Program, HelpVersionAndUsageErrors) {
+// Every exit status that needs no exchange, through the real program: a
+// script can tell each from the others.
+TEST_F(Program, EveryExitStatusCanBeToldApart) {
     PLAIN_RUN run = norvak({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("usage: norvak ", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
     run = norvak({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "norvak: Norvak Programming Software (V1.4) Oct 05 1994\n");
-    for (const char *wrong : {"--frob", "frob", "read"}) {
-        SCOPED_TRACE(wrong);
-        run = norvak({wrong});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(has(run.err, "\nusage: norvak ")) << run.err;
-    }
+    EXPECT_EQ(run.out, "norvak 1.4, Norvak Programming Software (V1.4) Oct 05 1994\n");
     EXPECT_FALSE(exists("data")); // nothing was made
+
+    put("data/mine.dat", dos("begin edit\n\tsecurity_code=58316\nend edit;\n"));
+    put("data/theirs.dat", dos("begin edit\n\tsecurity_code=11111\nend edit;\n"));
+    put("data/junk.dat", "junk\n");
+    put("short.img", "short");
+    std::filesystem::create_directories("data/folder.dat");
+    const std::string shell_to_full =
+        std::string(NORVAK_PROGRAM) + " show mine > /dev/full"; // a full disk
+    struct CASE {
+        std::vector<std::string> args;
+        int status;
+    };
+    const CASE CASES[] = {
+        {{"show", "mine"}, 0},
+        {{"program", "theirs"}, 6},
+        {{"--frob"}, 64},
+        {{"frob"}, 64},
+        {{"read"}, 64},
+        {{"read", "../x"}, 64},
+        {{"program", "junk"}, 65},
+        {{"decode", "short.img"}, 65},
+        {{"show", "nobody"}, 66},
+        {{"decode", "missing.img"}, 66},
+        {{"/bin/sh", "-c", shell_to_full}, 74},
+        {{"show", "folder"}, 77},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        run = c.args[0] == "/bin/sh" ? run_without_terminal(c.args, folder.string(), env)
+                                     : norvak(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 64) {
+            EXPECT_TRUE(has(run.err, "\nTry 'norvak --help'.\n")) << run.err;
+        }
+    }
 }
 
 TEST_F(Program, PortsTellsWhatEachPortIsAndWhyItCannotBeUsed) {
@@ -122,9 +152,8 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     termios before = GetParam() ? settings_of(sim.path) : termios{};
     PLAIN_RUN run = norvak({"read", "fleet"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(
-        std::regex_match(run.err, std::regex("norvak: read the pager into data\\\\fleet.dat "
-                                             "\\(kept data\\\\reads\\\\[-_0-9]+\\.img\\)\n")))
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("norvak: read the pager into data/fleet.dat "
+                                                     "\\(kept data/reads/[-_0-9]+\\.img\\)\n")))
         << run.err;
     std::string record = get("data/fleet.dat");
     ASSERT_EQ(kept_reads().size(), 1u);
@@ -138,7 +167,7 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
 
     run = norvak({"program", "fleet", "--verify"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "norvak: programmed data\\fleet.dat into the pager and verified it\n");
+    EXPECT_EQ(run.err, "norvak: programmed data/fleet.dat into the pager and verified it\n");
     run = norvak({"read", "fleet", "--quiet"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
