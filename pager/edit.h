@@ -1,6 +1,7 @@
 #pragma once
 // The pager record and its file, and the editor form.
 #include "records/pager_info.h"
+#include "records/printer_info.h"
 #include "records/records.h"
 
 #include <cstdio>
@@ -37,6 +38,43 @@ extern int8u MY_PAGER;
 // pager_info into the form's fields (setting MY_PAGER), and back.
 void get_pager_info();
 void put_pager_info();
+
+// The texts of the form's fields, each a buffer of the field's width and a
+// terminator, and the frame number shown beside each capcode.
+struct FORM_TEXTS {
+    char security[6];
+    char frequency[9];
+    char message[3][13];
+    char user_message[5][9];
+    char capcode[6][8];
+    char capcode_on[6][2];
+    char function[6][4][4]; // A to D of each capcode
+    char out_of_range[4];
+    char error_indicator[4];
+    char baud_rate[5];
+    char number_of_beep[7];
+    char pocsag_logic[9];
+    char alarm_time[3];
+    char user_msg_code[2];
+    char frame[6][2];
+    // The out-of-range value of a hand-edited file may be one character
+    // longer than its field: the field shows it cut, and the record keeps
+    // its own value unless the user changes the setting.
+    int8u out_of_range_edited;
+};
+// A record into field texts as the form shows it (the code masked unless
+// my_pager), and field texts back into a record as the form keeps it.
+void texts_from_record(FORM_TEXTS &texts, const PAGER_INFO &record, int8u my_pager);
+void texts_to_record(const FORM_TEXTS &texts, PAGER_INFO &record, int8u my_pager);
+// The capcode rule on field texts and their record: the six capcodes into
+// the frame of the one of field selection. shown, if given, redraws a field
+// it changed. 1 when it changed the record.
+int8u frame_capcodes(FORM_TEXTS &texts, PAGER_INFO &record, int8u selection,
+                     void (*shown)(int8u field));
+// What F6 converts and sends on a form just opened on record: the record
+// after the form's capcode check and, when that changed it and it is the
+// operator's own, after its fields are taken back into it.
+PAGER_INFO record_as_programmed(const PAGER_INFO &record, const PRINTER_INFO &setup);
 // 1 for the capcode fields 10, 16, 22, 28, 34 and 40.
 int8u capcode_selection(int8 selection);
 // Moves the six capcodes into the frame of the capcode of field selection,

@@ -19,27 +19,43 @@
 
 namespace {
 
-// The field texts: a buffer of the field's width and a terminator each.
-char security_text[6] = "     ";
-char frequency_text[9] = "        ";
-char message_text[3][13] = {"            ", "            ", "            "};
-char user_message_text[5][9] = {"        ", "        ", "        ", "        ", "        "};
-char capcode_text[6][8] = {"       ", "       ", "       ", "       ", "       ", "       "};
-char capcode_on_text[6][2] = {" ", " ", " ", " ", " ", " "};
-// The four function settings A to D of each capcode.
-char function_text[6][4][4] = {
-    {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
-    {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
+// The form's field texts, FORM_TEXTS of pager/edit.h, spaces until the form
+// opens; the window's lines show them.
+FORM_TEXTS form = {
+    .security = "     ",
+    .frequency = "        ",
+    .message = {"            ", "            ", "            "},
+    .user_message = {"        ", "        ", "        ", "        ", "        "},
+    .capcode = {"       ", "       ", "       ", "       ", "       ", "       "},
+    .capcode_on = {" ", " ", " ", " ", " ", " "},
+    .function = {{"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
+                 {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "},
+                 {"   ", "   ", "   ", "   "}, {"   ", "   ", "   ", "   "}},
+    .out_of_range = "   ",
+    .error_indicator = "   ",
+    .baud_rate = "    ",
+    .number_of_beep = "      ",
+    .pocsag_logic = "        ",
+    .alarm_time = "  ",
+    .user_msg_code = " ",
+    .frame = {" ", " ", " ", " ", " ", " "},
+    .out_of_range_edited = 0,
 };
-char out_of_range_text[4] = "   ";
-char error_indicator_text[4] = "   ";
-char baud_rate_text[5] = "    ";
-char number_of_beep_text[7] = "      ";
-char pocsag_logic_text[9] = "        ";
-char alarm_time_text[3] = "  ";
-char user_msg_code_text[2] = " ";
-// The frame number of each capcode, shown beside it.
-char frame_text[6][2] = {" ", " ", " ", " ", " ", " "};
+auto &security_text = form.security;
+auto &frequency_text = form.frequency;
+auto &message_text = form.message;
+auto &user_message_text = form.user_message;
+auto &capcode_text = form.capcode;
+auto &capcode_on_text = form.capcode_on;
+auto &function_text = form.function;
+auto &out_of_range_text = form.out_of_range;
+auto &error_indicator_text = form.error_indicator;
+auto &baud_rate_text = form.baud_rate;
+auto &number_of_beep_text = form.number_of_beep;
+auto &pocsag_logic_text = form.pocsag_logic;
+auto &alarm_time_text = form.alarm_time;
+auto &user_msg_code_text = form.user_msg_code;
+auto &frame_text = form.frame;
 
 // The labels; their brackets frame the fields.
 char security_label[] = "Security Code [     ]             Frequency [        ] mhz";
@@ -201,16 +217,15 @@ const int8u DOWN_MAP[53] = {
     42, 43, 44, 45, 46, 46, 46, 46, 46, 46, 48, 49, 50, 51, 52, 52, 0,
 };
 
-// The out-of-range value of a hand-edited file may be one character longer
-// than its field: the field shows it cut, and the record keeps its own value
-// unless the user changes the setting.
-int8u out_of_range_edited;
-
 const int32 LOWEST_CAPCODE = 8;
 const int32 HIGHEST_CAPCODE = 2097151;
 
 void draw(int8u field, int8u status) {
     show_line(&menu2, &menu2_lines[field], status);
+}
+
+void draw_normal(int8u field) {
+    draw(field, 0);
 }
 
 // Fields 0 to 52, drawn again over the labels' bracketed blanks.
@@ -367,7 +382,7 @@ void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
         int8u status = DATA_STATUS;
         DATA_STATUS = 0;
         scroll_list(text, k, ON_OFF_LIST, 2);
-        if (DATA_STATUS != 0) out_of_range_edited = 1;
+        if (DATA_STATUS != 0) form.out_of_range_edited = 1;
         DATA_STATUS |= status;
     } else if (selection == 47) {
         scroll_list(text, k, ON_OFF_LIST, 2);
@@ -388,63 +403,116 @@ void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
 
 ELEMENT *const EDIT_FORM_LINES = menu2_lines;
 
-void get_pager_info() {
-    const PAGER_INFO &p = pager_info;
-    if (is_my_pager(p.security_code)) {
-        MY_PAGER = 1;
-        copy_fixed(security_text, sizeof security_text, p.security_code);
-    } else {
-        MY_PAGER = 0;
-        std::strcpy(security_text, "*****");
-    }
-    copy_fixed(frequency_text, sizeof frequency_text, p.frequency);
+void texts_from_record(FORM_TEXTS &t, const PAGER_INFO &p, int8u my_pager) {
+    if (my_pager)
+        copy_fixed(t.security, sizeof t.security, p.security_code);
+    else
+        std::strcpy(t.security, "*****");
+    copy_fixed(t.frequency, sizeof t.frequency, p.frequency);
     for (int i = 0; i < 3; ++i)
-        copy_fixed(message_text[i], sizeof message_text[i], p.message[i]);
+        copy_fixed(t.message[i], sizeof t.message[i], p.message[i]);
     for (int i = 0; i < 5; ++i)
-        copy_fixed(user_message_text[i], sizeof user_message_text[i], p.user_message[i]);
+        copy_fixed(t.user_message[i], sizeof t.user_message[i], p.user_message[i]);
     for (int i = 0; i < 6; ++i) {
         const CAPCODE_INFO &c = p.capcode_info[i];
-        copy_fixed(capcode_text[i], sizeof capcode_text[i], c.capcode);
-        copy_fixed(capcode_on_text[i], sizeof capcode_on_text[i], c.capcode_on);
+        copy_fixed(t.capcode[i], sizeof t.capcode[i], c.capcode);
+        copy_fixed(t.capcode_on[i], sizeof t.capcode_on[i], c.capcode_on);
         const char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
         for (int f = 0; f < 4; ++f)
-            copy_fixed(function_text[i][f], sizeof function_text[i][f], functions[f]);
+            copy_fixed(t.function[i][f], sizeof t.function[i][f], functions[f]);
     }
-    copy_fixed(out_of_range_text, sizeof out_of_range_text, p.out_of_range, 3);
-    copy_fixed(error_indicator_text, sizeof error_indicator_text, p.error_indicator, 3);
-    copy_fixed(baud_rate_text, sizeof baud_rate_text, p.baud_rate);
-    copy_fixed(number_of_beep_text, sizeof number_of_beep_text, p.number_of_beep, 6);
-    copy_fixed(pocsag_logic_text, sizeof pocsag_logic_text, p.pocsag_logic, 8);
-    copy_fixed(alarm_time_text, sizeof alarm_time_text, p.alarm_time);
-    copy_fixed(user_msg_code_text, sizeof user_msg_code_text, p.user_msg_code);
-    out_of_range_edited = 0;
+    copy_fixed(t.out_of_range, sizeof t.out_of_range, p.out_of_range, 3);
+    copy_fixed(t.error_indicator, sizeof t.error_indicator, p.error_indicator, 3);
+    copy_fixed(t.baud_rate, sizeof t.baud_rate, p.baud_rate);
+    copy_fixed(t.number_of_beep, sizeof t.number_of_beep, p.number_of_beep, 6);
+    copy_fixed(t.pocsag_logic, sizeof t.pocsag_logic, p.pocsag_logic, 8);
+    copy_fixed(t.alarm_time, sizeof t.alarm_time, p.alarm_time);
+    copy_fixed(t.user_msg_code, sizeof t.user_msg_code, p.user_msg_code);
+    t.out_of_range_edited = 0;
+}
+
+void texts_to_record(const FORM_TEXTS &t, PAGER_INFO &p, int8u my_pager) {
+    // "*****" is not a code: a foreign record keeps its own.
+    if (my_pager == 1) copy_fixed(p.security_code, sizeof p.security_code, t.security);
+    copy_fixed(p.frequency, sizeof p.frequency, t.frequency);
+    for (int i = 0; i < 3; ++i)
+        copy_fixed(p.message[i], sizeof p.message[i], t.message[i], 12);
+    for (int i = 0; i < 5; ++i)
+        copy_fixed(p.user_message[i], sizeof p.user_message[i], t.user_message[i], 8);
+    for (int i = 0; i < 6; ++i) {
+        CAPCODE_INFO &c = p.capcode_info[i];
+        copy_fixed(c.capcode, sizeof c.capcode, t.capcode[i]);
+        copy_fixed(c.capcode_on, sizeof c.capcode_on, t.capcode_on[i]);
+        char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
+        for (int f = 0; f < 4; ++f)
+            copy_fixed(functions[f], sizeof c.capcode_a, t.function[i][f]);
+    }
+    if (t.out_of_range_edited || std::strlen(p.out_of_range) < sizeof t.out_of_range)
+        copy_fixed(p.out_of_range, sizeof p.out_of_range, t.out_of_range, 3);
+    copy_fixed(p.error_indicator, sizeof p.error_indicator, t.error_indicator, 3);
+    copy_fixed(p.number_of_beep, sizeof p.number_of_beep, t.number_of_beep, 6);
+    copy_fixed(p.pocsag_logic, sizeof p.pocsag_logic, t.pocsag_logic, 8);
+    copy_fixed(p.baud_rate, sizeof p.baud_rate, t.baud_rate);
+    copy_fixed(p.alarm_time, sizeof p.alarm_time, t.alarm_time);
+    copy_fixed(p.user_msg_code, sizeof p.user_msg_code, t.user_msg_code);
+}
+
+int8u frame_capcodes(FORM_TEXTS &t, PAGER_INFO &p, int8u selection, void (*shown)(int8u field)) {
+    int8u frames[7];
+    int32u magic_code, edit_code, capcode, i;
+    int8u marked = 0;
+    auto show = [shown](int8u field) {
+        if (shown) shown(field);
+    };
+
+    edit_code = int32u(selection - 10) / 6;
+    magic_code = LOWEST_CAPCODE;
+    for (i = 0; i < 6; ++i) {
+        int32 value = get_decimal(t.capcode[i]);
+        if (used_capcode(value)) {
+            magic_code = LOWEST_CAPCODE + int32u(value) % 8;
+            break;
+        }
+    }
+    for (i = 0; i < 6; ++i) {
+        char *record = p.capcode_info[i].capcode;
+        copy_fixed(record, sizeof p.capcode_info[i].capcode, t.capcode[i]);
+        if (!used_capcode(get_decimal(t.capcode[i]))) {
+            marked = 1;
+            set_capcode(t.capcode[i], sizeof t.capcode[i], magic_code);
+            copy_fixed(record, sizeof p.capcode_info[i].capcode, t.capcode[i]);
+            // Shown at once, not only when its frame changes below.
+            show(int8u(10 + 6 * i));
+        }
+    }
+    for (i = 0; i < 6; ++i) {
+        frames[i] = int8u(get_decimal(t.capcode[i]) % 8);
+        t.frame[i][0] = char('0' + frames[i]);
+        show(int8u(70 + i));
+    }
+    for (i = 0; i < 6; ++i) {
+        if (i == edit_code) {
+            show(int8u(10 + 6 * i));
+        } else if (frames[i] != frames[edit_code]) {
+            marked = 1;
+            capcode = (int32u(get_decimal(t.capcode[i])) & ~7u) + frames[edit_code];
+            set_capcode(t.capcode[i], sizeof t.capcode[i], capcode);
+            copy_fixed(p.capcode_info[i].capcode, sizeof p.capcode_info[i].capcode, t.capcode[i]);
+            show(int8u(10 + 6 * i));
+            t.frame[i][0] = char('0' + frames[edit_code]);
+            show(int8u(70 + i));
+        }
+    }
+    return marked;
+}
+
+void get_pager_info() {
+    MY_PAGER = is_my_pager(pager_info.security_code);
+    texts_from_record(form, pager_info, MY_PAGER);
 }
 
 void put_pager_info() {
-    PAGER_INFO &p = pager_info;
-    // "*****" is not a code: a foreign record keeps its own.
-    if (MY_PAGER == 1) copy_fixed(p.security_code, sizeof p.security_code, security_text);
-    copy_fixed(p.frequency, sizeof p.frequency, frequency_text);
-    for (int i = 0; i < 3; ++i)
-        copy_fixed(p.message[i], sizeof p.message[i], message_text[i], 12);
-    for (int i = 0; i < 5; ++i)
-        copy_fixed(p.user_message[i], sizeof p.user_message[i], user_message_text[i], 8);
-    for (int i = 0; i < 6; ++i) {
-        CAPCODE_INFO &c = p.capcode_info[i];
-        copy_fixed(c.capcode, sizeof c.capcode, capcode_text[i]);
-        copy_fixed(c.capcode_on, sizeof c.capcode_on, capcode_on_text[i]);
-        char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
-        for (int f = 0; f < 4; ++f)
-            copy_fixed(functions[f], sizeof c.capcode_a, function_text[i][f]);
-    }
-    if (out_of_range_edited || std::strlen(p.out_of_range) < sizeof out_of_range_text)
-        copy_fixed(p.out_of_range, sizeof p.out_of_range, out_of_range_text, 3);
-    copy_fixed(p.error_indicator, sizeof p.error_indicator, error_indicator_text, 3);
-    copy_fixed(p.number_of_beep, sizeof p.number_of_beep, number_of_beep_text, 6);
-    copy_fixed(p.pocsag_logic, sizeof p.pocsag_logic, pocsag_logic_text, 8);
-    copy_fixed(p.baud_rate, sizeof p.baud_rate, baud_rate_text);
-    copy_fixed(p.alarm_time, sizeof p.alarm_time, alarm_time_text);
-    copy_fixed(p.user_msg_code, sizeof p.user_msg_code, user_msg_code_text);
+    texts_to_record(form, pager_info, MY_PAGER);
 }
 
 int8u capcode_selection(int8 selection) {
@@ -455,49 +523,21 @@ int8u capcode_selection(int8 selection) {
 }
 
 int8u check_capcode(int8u selection) {
-    int8u frames[7];
-    int32u magic_code, edit_code, capcode, i;
-
-    edit_code = int32u(selection - 10) / 6;
-    magic_code = LOWEST_CAPCODE;
-    for (i = 0; i < 6; ++i) {
-        int32 value = get_decimal(capcode_text[i]);
-        if (used_capcode(value)) {
-            magic_code = LOWEST_CAPCODE + int32u(value) % 8;
-            break;
-        }
-    }
-    for (i = 0; i < 6; ++i) {
-        char *record = pager_info.capcode_info[i].capcode;
-        copy_fixed(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
-        if (!used_capcode(get_decimal(capcode_text[i]))) {
-            DATA_STATUS = 1;
-            set_capcode(capcode_text[i], sizeof capcode_text[i], magic_code);
-            copy_fixed(record, sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
-            // Shown at once, not only when its frame changes below.
-            draw(int8u(10 + 6 * i), 0);
-        }
-    }
-    for (i = 0; i < 6; ++i) {
-        frames[i] = int8u(get_decimal(capcode_text[i]) % 8);
-        frame_text[i][0] = char('0' + frames[i]);
-        draw(int8u(70 + i), 0);
-    }
-    for (i = 0; i < 6; ++i) {
-        if (i == edit_code) {
-            draw(int8u(10 + 6 * i), 0);
-        } else if (frames[i] != frames[edit_code]) {
-            DATA_STATUS = 1;
-            capcode = (int32u(get_decimal(capcode_text[i])) & ~7u) + frames[edit_code];
-            set_capcode(capcode_text[i], sizeof capcode_text[i], capcode);
-            copy_fixed(pager_info.capcode_info[i].capcode,
-                       sizeof pager_info.capcode_info[i].capcode, capcode_text[i]);
-            draw(int8u(10 + 6 * i), 0);
-            frame_text[i][0] = char('0' + frames[edit_code]);
-            draw(int8u(70 + i), 0);
-        }
-    }
+    if (frame_capcodes(form, pager_info, selection, draw_normal)) DATA_STATUS = 1;
     return 1;
+}
+
+PAGER_INFO record_as_programmed(const PAGER_INFO &record, const PRINTER_INFO &setup) {
+    PAGER_INFO programmed = record;
+    FORM_TEXTS texts;
+    int8u my_pager = is_my_pager(record.security_code, setup);
+    texts_from_record(texts, programmed, my_pager);
+    // The form opens with the check on capcode 1; F6 at once saves and takes
+    // the fields back only when that changed the record, for the operator's
+    // own configuration.
+    if (frame_capcodes(texts, programmed, 10, nullptr) && my_pager)
+        texts_to_record(texts, programmed, my_pager);
+    return programmed;
 }
 
 void edit_pager() {
