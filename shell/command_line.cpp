@@ -495,6 +495,18 @@ bool take_image(const char *path, const char *after, int8u image[128], int &stat
     return true;
 }
 
+// What the form's capcode check changes in a record, a line each: the six
+// capcodes share one POCSAG frame on the form and in the pager.
+std::vector<std::string> frame_changes(const PAGER_INFO &before, const PAGER_INFO &after) {
+    std::vector<std::string> changes;
+    for (int i = 0; i < 6; ++i)
+        if (std::strcmp(before.capcode_info[i].capcode, after.capcode_info[i].capcode) != 0)
+            changes.push_back("capcode " + std::to_string(i + 1) + " " +
+                              shown(before.capcode_info[i].capcode) + " becomes " +
+                              shown(after.capcode_info[i].capcode));
+    return changes;
+}
+
 // Record NAME, when there is one that holds something; else why not, told,
 // with the status. Its lines that were not taken are told in any case.
 bool take_record(const char *name, PAGER_INFO &record, int &status) {
@@ -537,7 +549,12 @@ int run_program(const COMMAND_OPTIONS &o) {
         PAGER_INFO record;
         if (!take_record(o.name.c_str(), record, status)) return status;
         own = is_my_pager(record.security_code, setup);
-        pager_info_to_data(record, image);
+        // Exactly what F6 sends for this record on a form just opened.
+        PAGER_INFO programmed = record_as_programmed(record, setup);
+        if (own)
+            for (const std::string &change : frame_changes(record, programmed))
+                tell(o, change + ", into the frame of capcode 1, as on the form");
+        pager_info_to_data(programmed, image);
         what = record_file(o.name.c_str());
     }
     if (!own) {
@@ -573,6 +590,11 @@ int run_show(const COMMAND_OPTIONS &o) {
     int status = 0;
     if (!take_record(o.name.c_str(), p, status) || !take_setup(setup, status)) return status;
     row("Record", record_file(o.name.c_str()));
+    std::vector<std::string> changes = frame_changes(p, record_as_programmed(p, setup));
+    if (!changes.empty())
+        fail("the capcodes of " + record_file(o.name.c_str()) +
+             " are not in one frame: the form and program would move them (" + changes[0] +
+             (changes.size() > 1 ? ", ..." : "") + ")");
     // As on the form: another operator's code is not shown.
     if (is_my_pager(p.security_code, setup))
         row("Security Code", shown(p.security_code));

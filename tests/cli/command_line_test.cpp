@@ -3,9 +3,11 @@
 #include "cli_fixture.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
+#include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "platform/conio.h"
 #include "platform/serial.h"
+#include "setup/setup.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -656,6 +658,44 @@ TEST_F(Records, PagerBytesAreShownAsEscapesOnATerminal) {
     close(master);
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
     EXPECT_TRUE(has(shown, "turn_on_message[0]=[\\x1B]0;pwned\\x07\\x1B[]")) << shown;
+}
+
+} // namespace
+
+namespace {
+
+// norvak program NAME sends, byte for byte, what F6 sends on a form just
+// opened on the same record: capcodes in one frame, and in several (which
+// the form moves into one, taking its padded fields back into the record).
+TEST_F(CommandLine, ProgramSendsWhatTheFormsF6Sends) {
+    const std::string ONE_FRAME = "\tcapcode[0]=[1234567][\xFB][ON ][OFF][OFF][OFF]\n"
+                                  "\tcapcode[1]=[0000015][\xFB][OFF][ON ][OFF][OFF]\n";
+    const std::string SEVERAL = "\tturn_on_message[0]=[Hi]\n"
+                                "\tcapcode[0]=[1234567][\xFB][ON ][OFF][OFF][OFF]\n"
+                                "\tcapcode[1]=[0000200][\xFB][OFF][ON ][OFF][OFF]\n"
+                                "\tcapcode[2]=[0000005][ ][OFF][OFF][OFF][OFF]\n";
+    for (const std::string &lines : {ONE_FRAME, SEVERAL}) {
+        SCOPED_TRACE(lines);
+        put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));
+        pager().heard.clear();
+        ASSERT_EQ(run({"program", "r"}), 0) << err;
+        std::vector<int8u> by_command = pager().heard;
+        EXPECT_EQ(has(err, "capcode 2 0000200 becomes 0000207"), lines == SEVERAL) << err;
+
+        put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));
+        read_printer();
+        std::strcpy(file_name, "r");
+        read_pager(file_name);
+        std::memset(data, 0, sizeof data); // no read before, as for the command
+        pager().heard.clear();
+        headless_keys(pc::F6); // then Esc, as the keys run out
+        edit_pager();
+        EXPECT_EQ(pager().heard, by_command);
+    }
+    // show warns of capcodes in several frames.
+    put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + SEVERAL + "end edit;\n"));
+    ASSERT_EQ(run({"show", "r"}), 0);
+    EXPECT_TRUE(has(err, "norvak: the capcodes of data/r.dat are not in one frame")) << err;
 }
 
 } // namespace
