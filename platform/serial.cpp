@@ -46,6 +46,23 @@ SERIAL_LINE *overrides[4];
 std::vector<std::string> problems;
 SIM_LINE_OPENER sim_opener = nullptr;
 
+// Why the built-in programmer could not keep its pager in file ("" when it
+// can, or when there is no file): its folder must be there to write in.
+std::string sim_file_problem(const std::string &file) {
+    if (file.empty()) return "";
+    std::size_t slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : file.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return "the pager cannot be kept: folder " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "the pager cannot be kept: " + folder + " is not a folder";
+    if (access(folder.c_str(), W_OK) != 0)
+        return "the pager cannot be kept: folder " + folder + ": " + std::strerror(errno);
+    return "";
+}
+
 void tell_problems() {
     for (const std::string &p : problems)
         std::fprintf(stderr, "norvak: %s\n", p.c_str());
@@ -215,7 +232,12 @@ SERIAL_LINE *serial_open(int com) {
     SERIAL_LINE *line;
     if (is_sim(choice)) {
         std::string file = choice == "sim" ? "" : choice.substr(4);
-        if (sim_opener) {
+        std::string unkept = sim_file_problem(file);
+        if (!unkept.empty()) {
+            // A programming it could not keep would pass for one done.
+            note_problem(com, choice, unkept);
+            line = &nothing;
+        } else if (sim_opener) {
             line = sim_opener(com, file);
         } else {
             note_problem(com, choice, "this program has no built-in programmer");
@@ -245,8 +267,10 @@ PORT_CHECK serial_check(int com) {
     check.choice = port_choice(com, &check.chosen);
     if (is_sim(check.choice)) {
         check.ready = sim_opener != nullptr;
+        std::string unkept = sim_file_problem(check.choice == "sim" ? "" : check.choice.substr(4));
+        if (!unkept.empty()) check.ready = false;
         if (!check.ready)
-            check.state = "this program has no built-in programmer";
+            check.state = unkept.empty() ? "this program has no built-in programmer" : unkept;
         else if (check.choice == "sim")
             check.state = "the built-in programmer, with a pager for this run";
         else

@@ -699,3 +699,45 @@ TEST_F(CommandLine, ProgramSendsWhatTheFormsF6Sends) {
 }
 
 } // namespace
+
+namespace {
+
+// decode gives no code away that show and the form would mask, and encode
+// writes no binary onto a terminal.
+TEST_F(Records, DecodeMasksAForeignCodeAndEncodeRefusesATerminal) {
+    std::string copy = kept_reads()[0];
+    ASSERT_EQ(run({"decode", copy}), 0) << err;
+    EXPECT_TRUE(has(out, "\tsecurity_code=12345\n")) << out;
+    setup_with_code("54321");
+    ASSERT_EQ(run({"decode", copy}), 0) << err;
+    EXPECT_TRUE(has(out, "\tsecurity_code=*****\n")) << out;
+    EXPECT_FALSE(has(out, "security_code=12345")) << out;
+
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    FILE *terminal = fdopen(slave, "w");
+    EXPECT_EQ(run({"encode", "fleet"}, terminal), EXIT_USAGE);
+    std::fclose(terminal);
+    close(master);
+    EXPECT_TRUE(has(err, "redirect it to a file")) << err;
+}
+
+} // namespace
+
+namespace {
+
+// A built-in programmer whose pager could not be kept is refused when the
+// port opens, with the reason, instead of a programming that is then lost.
+TEST_F(Records, SimulatorThatCannotKeepItsPagerIsRefusedAtOnce) {
+    setenv("NORVAK_COM3", "sim:no/such/folder/pager.img", 1);
+    EXPECT_EQ(run({"ports", "--port", "3"}), 1);
+    EXPECT_TRUE(has(out, "COM3  sim:no/such/folder/pager.img  not ready: the pager cannot be kept: "
+                         "folder no/such/folder: No such file or directory\n"))
+        << out;
+    EXPECT_EQ(run({"program", "fleet", "--port", "3"}), VEM_PORT_NOT_RESPONDING);
+    EXPECT_TRUE(told("COM3 (sim:no/such/folder/pager.img): the pager cannot be kept: folder "
+                     "no/such/folder: No such file or directory"));
+    unsetenv("NORVAK_COM3");
+}
+
+} // namespace
