@@ -48,10 +48,11 @@ struct MODIFIED_KEY {
     unsigned char alt, ctrl;
 };
 const MODIFIED_KEY MODIFIED_KEYS[] = {
-    {KEY_UP, "kUP", 0x98, 0x8D},    {KEY_DOWN, "kDN", 0xA0, 0x91},  {KEY_LEFT, "kLFT", 0x9B, 0x73},
-    {KEY_RIGHT, "kRIT", 0x9D, 0x74}, {KEY_HOME, "kHOM", 0x97, 0x77}, {KEY_END, "kEND", 0x9F, 0x75},
-    {KEY_PPAGE, "kPRV", 0x99, 0x84}, {KEY_NPAGE, "kNXT", 0xA1, 0x76}, {KEY_IC, "kIC", 0xA2, 0x92},
-    {KEY_DC, "kDC", 0xA3, 0x93},
+    {KEY_UP, "kUP", 0x98, 0x8D},     {KEY_DOWN, "kDN", 0xA0, 0x91},
+    {KEY_LEFT, "kLFT", 0x9B, 0x73},  {KEY_RIGHT, "kRIT", 0x9D, 0x74},
+    {KEY_HOME, "kHOM", 0x97, 0x77},  {KEY_END, "kEND", 0x9F, 0x75},
+    {KEY_PPAGE, "kPRV", 0x99, 0x84}, {KEY_NPAGE, "kNXT", 0xA1, 0x76},
+    {KEY_IC, "kIC", 0xA2, 0x92},     {KEY_DC, "kDC", 0xA3, 0x93},
 };
 
 // Alt and a letter: the scan code of the letter's key, row by row.

@@ -242,7 +242,8 @@ bool report(const std::string &bytes) {
 }
 
 void add(std::vector<PC_KEY> &keys, const unsigned char bytes[2], int length) {
-    if (length > 0) keys.push_back(PC_KEY{{bytes[0], length > 1 ? bytes[1] : (unsigned char)0}, length});
+    if (length > 0)
+        keys.push_back(PC_KEY{{bytes[0], length > 1 ? bytes[1] : (unsigned char)0}, length});
 }
 
 void add_unknown(std::vector<PC_KEY> &keys) {
@@ -363,8 +364,10 @@ std::size_t KEY_DECODER::character(std::size_t at, bool alt, bool forced,
 }
 
 // A whole sequence: a report is dropped; a key with modifiers is taken by
-// its form; a plain one by the description's name first, then by its form;
-// anything else is a key that no screen uses.
+// its form; a plain one is what the description names it where that is a PC
+// key (the Linux console's description names CSI Z, Shift-Tab elsewhere, a
+// key of no use), else what terminals send its form for; anything else is a
+// key that no screen uses.
 void KEY_DECODER::sequence(const std::string &bytes, bool alt, std::vector<PC_KEY> &keys) {
     if (report(bytes)) return;
     unsigned char out[2];
@@ -373,16 +376,17 @@ void KEY_DECODER::sequence(const std::string &bytes, bool alt, std::vector<PC_KE
     bool known = known_key(bytes, key);
     if (!known || key.modifiers == 0) {
         NAMED_KEY named = names_(bytes);
-        if (named.code > 0) {
-            add(keys, out, pc_modified_key_bytes(true, named.code, named.name, extra, out));
+        int n =
+            named.code > 0 ? pc_modified_key_bytes(true, named.code, named.name, extra, out) : 0;
+        bool pc_key = n == 1 || (n == 2 && out[1] != PC_UNKNOWN_SCAN);
+        if (named.code > 0 && (pc_key || !known)) {
+            add(keys, out, n);
             return;
         }
     }
-    if (!known) {
-        add_unknown(keys);
-        return;
-    }
-    int n = pc_modified_key_bytes(key.is_code, key.code, nullptr, key.modifiers | extra, out);
+    int n = known
+                ? pc_modified_key_bytes(key.is_code, key.code, nullptr, key.modifiers | extra, out)
+                : 0;
     if (n == 0)
         add_unknown(keys);
     else

@@ -54,6 +54,6 @@ class KEY_DECODER {
     void sequence(const std::string &bytes, bool alt, std::vector<PC_KEY> &keys);
 
     KEY_NAMES names_;
-    std::string pending_;  // bytes that do not make a whole key yet
+    std::string pending_;   // bytes that do not make a whole key yet
     bool skipping_ = false; // in the rest of a sequence too long to keep
 };
