@@ -118,6 +118,7 @@ EXTENT extent(const std::string &p, std::size_t at, bool forced) {
     bool csi = p[at + 1] == '[';
     while (i < n && parameter_byte(p[i]))
         ++i;
+    if (i - at > LONGEST_SEQUENCE) return {i - at, false, true};
     // rxvt's Shift of an editing or function key ends in $ (CSI 2 $), which
     // is an intermediate byte anywhere else.
     if (csi && i < n && p[i] == '$' && i > at + 2) return {i + 1 - at, true, false};
