@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/sound_bell.h"
 #include "platform/terminal_codes.h"
+#include "platform/terminal_keys.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -27,7 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,9 @@ enum { SHOWN_ROWS = 24 }; // row 25 of the console is never shown
 // again once no change has come for this long.
 const usec RESIZE_SETTLE = 60000;
 const unsigned char CTRL_L = 12;
+// A lone Esc is told from the start of a key's sequence by nothing following
+// it for this long.
+const usec ESC_WAIT = 25000;
 
 volatile sig_atomic_t active = 0;
 SCREEN *curses_screen = nullptr;
@@ -65,6 +71,10 @@ int top = 0, left = 0;
 // that nothing happens unseen behind it.
 bool too_small = false;
 std::string held_keys;
+// The terminal's bytes, read as keys; the time-out that ends a lone Esc or a
+// sequence cut short.
+std::optional<KEY_DECODER> key_decoder;
+int key_wait_event = 0;
 
 struct GLYPH {
     wchar_t ch;
@@ -234,11 +244,24 @@ void ring_bell() {
     if (active) beep();
 }
 
-void push_key(bool is_code, wint_t code, bool alt) {
-    unsigned char bytes[2];
-    int n = pc_key_bytes(is_code, int(code), is_code ? keyname(int(code)) : nullptr, alt, bytes);
-    for (int i = 0; i < n; ++i)
-        deliver_key(bytes[i]);
+// Ctrl-L asks for the whole terminal to be drawn again, as in every
+// full-screen program; the system never sees it.
+void deliver_keys(const std::vector<PC_KEY> &keys) {
+    for (const PC_KEY &k : keys) {
+        if (k.length == 1 && k.bytes[0] == CTRL_L) {
+            repaint();
+            continue;
+        }
+        for (int i = 0; i < k.length; ++i)
+            deliver_key(k.bytes[i]);
+    }
+}
+
+void key_wait_over() {
+    key_wait_event = 0;
+    std::vector<PC_KEY> keys;
+    key_decoder->time_out(keys);
+    deliver_keys(keys);
 }
 
 bool input_hung_up() {
@@ -246,38 +269,25 @@ bool input_hung_up() {
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-// Standard input is readable: take every key curses can make of it. Esc
-// followed at once by a character is that character with Alt.
+// Standard input is readable: the keys its bytes complete. What may still be
+// the start of a key waits a moment for the rest.
 void read_keys() {
-    wint_t ch;
-    int got = get_wch(&ch);
-    if (got == ERR && input_hung_up()) {
-        // The terminal is gone, so no key can ever come: end as on a hang-up.
-        terminal_end();
-        fatal_signal_end(SIGHUP);
-    }
-    while (got != ERR) {
-        if (got == OK && ch == 27) {
-            wint_t next;
-            int after = get_wch(&next);
-            if (after == OK && next != 27) {
-                push_key(false, next, true);
-                got = get_wch(&ch);
-                continue;
-            }
-            deliver_key(27);
-            got = after;
-            ch = next;
-            continue;
+    char bytes[512];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) {
+        if ((n == 0 || (errno != EINTR && errno != EAGAIN)) && input_hung_up()) {
+            // The terminal is gone, so no key can ever come: end as on a hang-up.
+            terminal_end();
+            fatal_signal_end(SIGHUP);
         }
-        // Ctrl-L asks for the whole terminal to be drawn again, as in every
-        // full-screen program; the system never sees it.
-        if (got == OK && ch == CTRL_L)
-            repaint();
-        else
-            push_key(got == KEY_CODE_YES, ch, false);
-        got = get_wch(&ch);
+        return;
     }
+    event_cancel(key_wait_event);
+    key_wait_event = 0;
+    std::vector<PC_KEY> keys;
+    key_decoder->take(bytes, size_t(n), keys);
+    deliver_keys(keys);
+    if (key_decoder->waiting()) key_wait_event = event_at(clock_now() + ESC_WAIT, key_wait_over);
 }
 
 void on_resize_signal(int) {
@@ -371,28 +381,6 @@ void close_resize_pipe() {
     }
 }
 
-// The cursor and function keys in the forms terminals send when they ignore
-// the keypad mode curses asked for, so that both forms work; and the keypad's
-// Enter in keypad mode, which not every terminal description names.
-void define_other_key_forms() {
-    struct FORM {
-        const char *bytes;
-        int code;
-    };
-    static const FORM FORMS[] = {
-        {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},   {"\033[C", KEY_RIGHT},
-        {"\033[D", KEY_LEFT},   {"\033[H", KEY_HOME},   {"\033[F", KEY_END},
-        {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},   {"\033OC", KEY_RIGHT},
-        {"\033OD", KEY_LEFT},   {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
-        {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033OP", KEY_F(1)},
-        {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
-        {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
-        {"\033[14~", KEY_F(4)}, {"\033[Z", KEY_BTAB},   {"\033OM", KEY_ENTER},
-    };
-    for (const FORM &f : FORMS)
-        if (key_defined(f.bytes) == 0) define_key(f.bytes, f.code);
-}
-
 bool colours_wanted() {
     const char *no_color = std::getenv("NO_COLOR");
     return !(no_color && *no_color) && has_colors();
@@ -458,11 +446,12 @@ bool terminal_start() {
     raw();
     noecho();
     nonl();
+    // Keys are read from the terminal's bytes here, not by curses: the keypad
+    // mode makes the terminal send the keys its description names, and
+    // loads those names for key_defined.
     keypad(stdscr, TRUE);
-    define_other_key_forms();
-    nodelay(stdscr, TRUE);
-    set_escdelay(25); // a lone Esc is taken as Esc after 25 ms
-    typeahead(-1);    // never leave a picture half drawn because a key is waiting
+    key_decoder.emplace(curses_key_name);
+    typeahead(-1); // never leave a picture half drawn because a key is waiting
     colours = 0;
     if (colours_wanted() && start_color() == OK && COLORS >= 8) {
         colours = COLORS;
@@ -499,6 +488,9 @@ void terminal_end() {
     unwatch_fd(resize_pipe[0]);
     event_cancel(settle_event);
     settle_event = 0;
+    event_cancel(key_wait_event);
+    key_wait_event = 0;
+    key_decoder.reset();
     set_bell_output(nullptr);
     endwin();
     if (clear_length) {

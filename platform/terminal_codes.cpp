@@ -39,17 +39,20 @@ const CODE_SCAN CODE_SCANS[] = {
     {KEY_SELECT, 0x4F},
 };
 
-// Cursor keys with Alt or Ctrl, which curses names after the terminal's
-// capability: kLFT5 is Ctrl-Left, kUP3 Alt-Up (2 Shift, 3 Alt, 5 Ctrl, and
-// their sums).
+// Cursor and editing keys with Alt or Ctrl, and the part of the curses name
+// of their capability before the modifier digit: kLFT5 is Ctrl-Left, kUP3
+// Alt-Up (2 Shift, 3 Alt, 5 Ctrl, and their sums).
 struct MODIFIED_KEY {
+    int code;
     const char *name;
     unsigned char alt, ctrl;
 };
 const MODIFIED_KEY MODIFIED_KEYS[] = {
-    {"kUP", 0x98, 0x8D},  {"kDN", 0xA0, 0x91},  {"kLFT", 0x9B, 0x73}, {"kRIT", 0x9D, 0x74},
-    {"kHOM", 0x97, 0x77}, {"kEND", 0x9F, 0x75}, {"kPRV", 0x99, 0x84}, {"kNXT", 0xA1, 0x76},
-    {"kIC", 0xA2, 0x92},  {"kDC", 0xA3, 0x93},
+    {KEY_UP, "kUP", 0x98, 0x8D},     {KEY_DOWN, "kDN", 0xA0, 0x91},
+    {KEY_LEFT, "kLFT", 0x9B, 0x73},  {KEY_RIGHT, "kRIT", 0x9D, 0x74},
+    {KEY_HOME, "kHOM", 0x97, 0x77},  {KEY_END, "kEND", 0x9F, 0x75},
+    {KEY_PPAGE, "kPRV", 0x99, 0x84}, {KEY_NPAGE, "kNXT", 0xA1, 0x76},
+    {KEY_IC, "kIC", 0xA2, 0x92},     {KEY_DC, "kDC", 0xA3, 0x93},
 };
 
 // Alt and a letter: the scan code of the letter's key, row by row.
@@ -59,17 +62,30 @@ struct KEY_ROW {
 };
 const KEY_ROW LETTER_ROWS[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
 
-int scan_of_code(int code, const char *name) {
+int plain_scan(int code) {
     if (code >= KEY_F(1) && code <= KEY_F(10)) return SCAN_F1 + (code - KEY_F(1));
     for (const CODE_SCAN &c : CODE_SCANS)
         if (c.code == code) return c.scan;
+    return PC_UNKNOWN_SCAN;
+}
+
+// Ctrl takes the lead over Alt, as on the PC, where Ctrl-Alt of a cursor key
+// is no key of its own.
+int modified_scan(int code, int modifiers) {
+    if (modifiers & (MOD_ALT | MOD_CTRL))
+        for (const MODIFIED_KEY &m : MODIFIED_KEYS)
+            if (m.code == code) return modifiers & MOD_CTRL ? m.ctrl : m.alt;
+    return plain_scan(code);
+}
+
+int scan_of_code(int code, const char *name, int modifiers) {
+    if (plain_scan(code) != PC_UNKNOWN_SCAN) return modified_scan(code, modifiers);
     if (!name) return PC_UNKNOWN_SCAN;
     for (const MODIFIED_KEY &m : MODIFIED_KEYS) {
         size_t n = std::strlen(m.name);
         if (std::strncmp(name, m.name, n) != 0 || !name[n] || name[n + 1]) continue;
         char mod = name[n];
-        if (mod == '3' || mod == '4') return m.alt;
-        if (mod >= '5' && mod <= '8') return m.ctrl;
+        if (mod >= '2' && mod <= '8') return modified_scan(m.code, (mod - '1') | modifiers);
     }
     return PC_UNKNOWN_SCAN;
 }
@@ -87,6 +103,15 @@ int scan_of_alt(int ch) {
     if (ch == '-') return 0x82;
     if (ch == '=') return 0x83;
     return PC_UNKNOWN_SCAN;
+}
+
+// The control character that Ctrl and a key give: Ctrl-A is 1, Ctrl-Space
+// and Ctrl-@ are 0; Ctrl does nothing to other keys.
+int control_of(int ch) {
+    if (ch >= 'a' && ch <= 'z') return ch - 'a' + 1;
+    if (ch >= '@' && ch <= '_') return ch - '@';
+    if (ch == ' ') return 0;
+    return ch;
 }
 
 int extended(int scan, unsigned char out[2]) {
@@ -120,13 +145,23 @@ CELL_LOOK cell_look(unsigned char attr, int colours) {
 }
 
 int pc_key_bytes(bool is_code, int code, const char *name, bool alt, unsigned char out[2]) {
+    return pc_modified_key_bytes(is_code, code, name, alt ? MOD_ALT : 0, out);
+}
+
+int pc_modified_key_bytes(bool is_code, int code, const char *name, int modifiers,
+                          unsigned char out[2]) {
     if (is_code) {
         if (code == KEY_ENTER) return one(13, out);
         if (code == KEY_BACKSPACE) return one(8, out);
         if (code == KEY_RESIZE || code == KEY_MOUSE) return 0;
-        return extended(scan_of_code(code, name), out);
+        return extended(scan_of_code(code, name, modifiers), out);
     }
-    if (alt) return extended(scan_of_alt(code), out);
+    if (code == '\t' && (modifiers & MOD_SHIFT)) return extended(0x0F, out);
+    if (modifiers & MOD_CTRL)
+        code = control_of(code);
+    else if ((modifiers & MOD_SHIFT) && code >= 'a' && code <= 'z')
+        code += 'A' - 'a';
+    if (modifiers & MOD_ALT) return extended(scan_of_alt(code), out);
     if (code == 0) return extended(0x03, out); // Ctrl-@, as the PC gives it
     if (code == 127) return one(8, out);       // the Backspace of most terminals
     if (code < 127) return one(code, out);

@@ -52,6 +52,9 @@ class Terminal {
     void key(std::string_view name);
     // Types UTF-8 text one character at a time.
     void keys(std::string_view text);
+    // Sends bytes as the keyboard of another kind of terminal would, for the
+    // keys and reports that libvterm's keyboard does not make.
+    void keyboard_bytes(std::string_view bytes) { send(bytes.data(), bytes.size()); }
 
     // Takes what the program sent for up to ms milliseconds; true when
     // something came.

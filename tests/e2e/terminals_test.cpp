@@ -1,10 +1,12 @@
 // The real program on the kinds of terminal it meets: without an alternate
 // screen, unable to move the cursor, too small, larger than the screen, with
-// a keypad in keypad mode, written on from outside, and ended by a signal.
+// a keypad in keypad mode, sending keys and reports of other terminals,
+// written on from outside, and ended by a signal.
 #include "tests/e2e/norvak_screen.h"
 
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -147,6 +149,61 @@ TEST_F(Terminals, KeypadEnterChoosesTheItem) {
         key("KpEnter");
         EXPECT_EQ(exit_status(), 0);
         EXPECT_EQ(bells(), 0);
+    }
+}
+
+// On the form's security code, keys that other terminals send for keys the
+// program does not use, and their mouse and focus reports: under every
+// terminal type none types into the field, each key sounds the refusal tone
+// once and a report none. xterm's Shift-F3 is F3, whose load prompt shows
+// that all before it was taken; leaving then saves nothing.
+TEST_F(Terminals, OtherTerminalsKeysNeverTypeIntoTheForm) {
+    const std::string record = "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n";
+    struct {
+        const char *what;
+        std::string bytes;
+        int tones;
+    } const sent[] = {
+        {"Ctrl-Up, xterm and tmux", "\x1b[1;5A", 1},
+        {"Ctrl-Up, rxvt", "\x1bOa", 1},
+        {"Ctrl-Insert, rxvt", "\x1b[2^", 1},
+        {"Alt-Up, rxvt", "\x1b\x1b[A", 1},
+        {"Ctrl-Alt-a, kitty", "\x1b[97;7u", 1},
+        {"Ctrl-keypad-8, mintty", "\x1b[1;5x", 1},
+        {"F13", "\x1b[25~", 1},
+        {"a key no terminal sends", "\x1b[99;5~", 1},
+        {"focus in and out", "\x1b[I\x1b[O", 0},
+        {"mouse press, X10", "\x1b[M !!", 0},
+        {"mouse press and release, SGR", "\x1b[<0;24;5M\x1b[<0;24;5m", 0},
+        {"mouse press, urxvt", "\x1b[32;24;5M", 0},
+    };
+    for (const char *type : {"xterm", "xterm-256color", "screen", "screen-256color",
+                             "tmux-256color", "linux", "vt100", "vt220", "rxvt-unicode"}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(start(80, 24, {std::string("TERM=") + type}));
+        ASSERT_TRUE(wait_text(24, 30, "Any Key to continue."));
+        key("Space");
+        ASSERT_TRUE(wait_text(24, 21, menu_help));
+        key("Enter");
+        const std::string field = " Security Code [58316] ";
+        ASSERT_TRUE(shows({text_at(4, 32, "Edit - {default}"), text_at(5, 8, field)}));
+        int tones = 0;
+        for (const auto &s : sent) {
+            keyboard_bytes(s.bytes);
+            tones += s.tones;
+        }
+        keyboard_bytes("\x1b[1;2R");
+        EXPECT_TRUE(shows({text_at(15, 33, "Enter file name"), text_at(5, 8, field)}));
+        EXPECT_EQ(bells(), tones);
+        key("Esc");
+        key("Esc");
+        EXPECT_TRUE(shows({text_at(24, 21, menu_help)}));
+        key("Esc");
+        EXPECT_EQ(exit_status(), 0);
+        EXPECT_EQ(bells(), tones);
+        std::ifstream in(dir / "data/default.dat", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), record);
+        EXPECT_FALSE(std::filesystem::exists(dir / "data/default.old"));
     }
 }
 
