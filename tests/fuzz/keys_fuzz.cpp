@@ -37,8 +37,8 @@ bool same(const std::vector<PC_KEY> &a, const std::vector<PC_KEY> &b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static SCREEN *screen = [] {
         std::setlocale(LC_CTYPE, "C.UTF-8");
-        SCREEN *s = newterm("xterm-256color", std::fopen("/dev/null", "w"),
-                            std::fopen("/dev/null", "r"));
+        SCREEN *s =
+            newterm("xterm-256color", std::fopen("/dev/null", "w"), std::fopen("/dev/null", "r"));
         if (s) keypad(stdscr, TRUE);
         return s;
     }();
