@@ -97,14 +97,16 @@ TEST_F(Program, PortsTellsWhatEachPortIsAndWhyItCannotBeUsed) {
 }
 
 // On the real clock: the built-in programmer with its pager in a file, and
-// norvak-sim behind a pseudo-terminal.
+// norvak-sim behind a pseudo-terminal. Either way the pager is the one
+// that the operator of code 12345 set up.
 class Exchanges : public Program, public ::testing::WithParamInterface<bool> {
   protected:
     SIMULATOR sim;
     void SetUp() override {
         Program::SetUp();
+        put("pager.img", sample_pager_file());
         if (GetParam()) {
-            ASSERT_TRUE(sim.start({}));
+            ASSERT_TRUE(sim.start({"--pager", (folder / "pager.img").string()}));
             env = {"NORVAK_COM1=" + sim.path};
         } else {
             env = {"NORVAK_COM1=sim:pager.img"};
@@ -124,9 +126,7 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
         << run.err;
     std::string record = get("data/fleet.dat");
     ASSERT_EQ(kept_reads().size(), 1u);
-    int8u factory[128];
-    programmer_factory(factory);
-    EXPECT_EQ(get(kept_reads()[0]), std::string(reinterpret_cast<char *>(factory), 128));
+    EXPECT_EQ(get(kept_reads()[0]), sample_pager_file());
 
     run = norvak({"show", "fleet"});
     EXPECT_EQ(run.status, 0);
@@ -172,7 +172,8 @@ class ExchangesOverPty : public Program {
 };
 
 TEST_F(ExchangesOverPty, VerifyErrorWhenThePagerStoresAWrongByte) {
-    ASSERT_TRUE(sim.start({"--wrong-byte", "37"}));
+    put("pager.img", sample_pager_file());
+    ASSERT_TRUE(sim.start({"--wrong-byte", "37", "--pager", (folder / "pager.img").string()}));
     env = {"NORVAK_COM1=" + sim.path};
     setup_with_code("12345");
     ASSERT_EQ(norvak({"read", "fleet"}).status, 0);

@@ -2,6 +2,7 @@
 // main menu, edited, saved under a new name, and a pager read and programmed
 // through the built-in programmer, whose pager lives in a file.
 #include "tests/e2e/norvak_screen.h"
+#include "tests/support/sim_process.h"
 
 #include <iterator>
 
@@ -68,10 +69,11 @@ TEST_F(EditForm, EditSaveUnderANewNameAndLeave) {
     EXPECT_TRUE(restored());
 }
 
-// The pager starts as it leaves the factory, with this operator's code.
+// The pager in the file was set up with this operator's code.
 TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     write_file("setup.dat",
                "begin setup\r\n\tsecurity_code=12345\r\n\tio_port=COM1\r\nend setup;\r\n");
+    write_file("pager.img", sample_pager_file());
     ASSERT_TRUE(start(80, 24, {"NORVAK_COM1=sim:pager.img"}) &&
                 wait_text(24, 30, "Any Key to continue."));
     key("Space");

@@ -27,6 +27,7 @@ class SerialLine : public NorvakScreen {
 TEST_F(SerialLine, SetupPortThenReadAndProgramThroughAPseudoTerminal) {
     write_file("setup.dat",
                "begin setup\r\n\tsecurity_code=12345\r\n\tio_port=COM1\r\nend setup;\r\n");
+    write_file("pager.img", sample_pager_file());
     ASSERT_TRUE(sim.start({"--pager", (dir / "pager.img").string()}));
     ASSERT_TRUE(
         start(80, 24,

@@ -39,7 +39,8 @@ class Transfer : public Form {
   protected:
     void SetUp() override {
         Form::SetUp();
-        // The factory pager's code is this operator's.
+        // The pager in the programmer was set up with this operator's code.
+        programmer_sample(pager().memory);
         std::strcpy(printer_info.security_code, "12345");
         for (const UNOWNED &u : unowned())
             pager().memory[u.byte] ^= u.mask & 0x5A;
