@@ -9,8 +9,9 @@
 extern char file_name[120];
 
 // The form's record: data\NAME.dat into pager_info, and pager_info saved
-// there. A save under the name last read or saved never writes over the file when
-// another program changed it meanwhile.
+// there. A record that does not exist yet gets the defaults with the setup's
+// security code. A save under the name last read or saved never writes over
+// the file when another program changed it meanwhile.
 void read_pager(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
