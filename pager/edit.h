@@ -55,7 +55,8 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
-void write_vem_pager();
+// True when the pager was programmed.
+bool write_vem_pager();
 // A message in the commands' window until a key is pressed; the caller
 // sounds the tone.
 void tell_message(const char *text);
