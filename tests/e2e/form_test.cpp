@@ -85,8 +85,9 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
                        text_at(24, 33, "Any Key To Exit")}));
     EXPECT_TRUE(shows({text_at(5, 24, "12345"), text_at(7, 12, "NORVAK VEM  "),
                        text_at(11, 21, "1234567"), text_at(16, 21, "1234607"), text_at(11, 30, "7"),
-                       text_at(24, 3, FORM_HELP), attr_at(5, 24, 5, 0x70)}));
+                       done_row("Pager read"), attr_at(5, 24, 5, 0x70)}));
     key("Right");
+    EXPECT_TRUE(shows({text_at(24, 3, FORM_HELP)})); // until the next key
     key("Right");
     keys("Hi");
     key("F6");
@@ -101,13 +102,14 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     EXPECT_NE(read_file("data/default.dat").find("\tturn_on_message[0]=[Hi          ]\r\n"),
               std::string::npos);
     EXPECT_NE(read_file("data/default.dat").find("\tsecurity_code=12345\r\n"), std::string::npos);
+    EXPECT_TRUE(shows({done_row("Pager programmed")}));
     // A changed record is saved before the pager replaces it.
     key("Down");
     keys("xyz");
     EXPECT_TRUE(shows({text_at(9, 12, "xyz     ")}));
     key("F5");
     EXPECT_TRUE(shows(
-        {text_at(9, 12, "CALL HOM"), text_at(7, 12, "Hi          "), text_at(24, 3, FORM_HELP)}));
+        {text_at(9, 12, "CALL HOM"), text_at(7, 12, "Hi          "), done_row("Pager read")}));
     EXPECT_NE(read_file("data/default.dat").find("\tuser_message[0]=[xyz     ]\r\n"),
               std::string::npos);
     key("Esc");

@@ -64,7 +64,7 @@ TEST_F(SerialLine, SetupPortThenReadAndProgramThroughAPseudoTerminal) {
             return image.size() == 128 && image.substr(24, 12) == "Line        ";
         },
         10000));
-    EXPECT_TRUE(shows({text_at(24, 3, "[F1] General Help")}));
+    EXPECT_TRUE(shows({done_row("Pager programmed")}));
     key("Esc");
     key("Esc");
     EXPECT_EQ(exit_status(), 0);
