@@ -322,8 +322,8 @@ std::string flowing(const char *name) {
 // The screen's colours are no help on a monochrome terminal, so no text
 // leans on them.
 TEST(ShippedHelp, NoTextSpeaksOfAColour) {
-    const char *const COLOURS[] = {"colour", "color",  "yellow", "red",  "green", "blue",
-                                   "cyan",   "magenta", "brown", "white", "grey",  "gray"};
+    const char *const COLOURS[] = {"colour", "color",   "yellow", "red",   "green", "blue",
+                                   "cyan",   "magenta", "brown",  "white", "grey",  "gray"};
     for (const char *name : SHIPPED) {
         std::string text = flowing(name);
         for (char &c : text)
