@@ -135,13 +135,14 @@ MENU list_menu = {LIST_TOP,   15, LIST_TOP + 1, 65,          0x0E,   0, nullptr,
                   list_lines, 0,  nullptr,      PROMPT_HELP, nullptr};
 static_assert(15 + 3 == LIST_COLUMN && LIST_COLUMN + LIST_WIDTH < 65);
 
-bool begins_with_any_case(const std::string &name, const char *start) {
-    std::size_t length = std::strlen(start);
-    if (name.size() < length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (std::tolower((unsigned char)name[i]) != std::tolower((unsigned char)start[i]))
-            return false;
-    return true;
+// How many first characters two names share, in any letter case, as DOS
+// finds names.
+std::size_t agreeing(const std::string &a, const std::string &b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() &&
+           std::tolower((unsigned char)a[i]) == std::tolower((unsigned char)b[i]))
+        ++i;
+    return i;
 }
 
 // The records below data\ whose names begin with typed, in any letter case,
@@ -153,7 +154,7 @@ std::vector<std::string> records_from(const char *typed) {
     std::vector<std::string> found;
     for (const std::string &name : dos_names_ending(folder.c_str(), ".dat")) {
         std::string whole = folder_part + name;
-        if (begins_with_any_case(whole, typed) && file_name_typable(whole.c_str()))
+        if (agreeing(whole, typed) == std::strlen(typed) && file_name_typable(whole.c_str()))
             found.push_back(whole);
     }
     return found;
@@ -190,15 +191,10 @@ void show_records(const std::vector<std::string> &names) {
 bool complete(int8u *edit, char *field, const std::vector<std::string> &names, const char *typed) {
     if (names.empty()) return false;
     std::size_t agreed = names[0].size();
-    for (const std::string &name : names) {
-        std::size_t i = 0;
-        while (i < agreed && i < name.size() &&
-               std::tolower((unsigned char)name[i]) == std::tolower((unsigned char)names[0][i]))
-            ++i;
-        agreed = i;
-    }
+    for (const std::string &name : names)
+        agreed = std::min(agreed, agreeing(name, names[0]));
+    // Every listed name is one the prompt takes, so the whole fits.
     std::size_t length = std::strlen(typed);
-    agreed = std::min<std::size_t>(agreed, FILE_NAME_MAX);
     if (agreed <= length) return false;
     std::string name = std::string(typed) + names[0].substr(length, agreed - length);
     copy_fixed(field, FILE_NAME_MAX + 1, name.c_str());
