@@ -18,12 +18,20 @@ namespace {
 const int MESSAGE_WIDTH = 35;
 
 char menu1_text[MESSAGE_WIDTH + 1] = "                                   ";
+// Under a programming that failed once the programmer had answered: the
+// pager may hold part of the new configuration.
+char partly_text[] = "Pager Partly Set ? Program Again !";
+static_assert(sizeof partly_text <= MESSAGE_WIDTH + 1);
 
-ELEMENT menu1_lines[1] = {
+ELEMENT menu1_lines[2] = {
     {1, 3, 0x0E, menu1_text, nullptr},
+    {2, 3, 0x0E, partly_text, nullptr},
 };
 
 MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key To Exit", "2.hlp"};
+// The same window a row taller, with both lines.
+MENU partly_window = {
+    5, 15, 8, 55, 0x0C, 1, "", 0x0C, menu1_lines, 2, nullptr, "Any Key To Exit", "2.hlp"};
 
 void set_message(const char *text) {
     copy_fixed(menu1_text, sizeof menu1_text, text);
@@ -41,8 +49,12 @@ int message_column() {
 // message line, in the line's colours; a full block for each share moved.
 const int8u BAR_DONE = 0xDB, BAR_TO_GO = 0xB0;
 int bar_drawn = -1; // blocks shown full; -1 before the first report
+// Bytes the exchange has moved so far: none while the programmer has not
+// answered, so nothing can have reached the pager.
+int16u exchange_moved = 0;
 
 void show_progress(int16u moved, int16u total) {
+    exchange_moved = moved;
     int first = message_column() + int(std::strlen(menu1_text)) + 1;
     int width = message_column() + MESSAGE_WIDTH - first;
     if (width <= 0 || total == 0) return;
@@ -60,20 +72,27 @@ void show_progress(int16u moved, int16u total) {
 int16 run_exchange(int16 (*exchange)(int8u *, int16u)) {
     int8u port = get_com_port();
     bar_drawn = -1;
+    exchange_moved = 0;
     set_vem_progress(show_progress);
     int16 result = exchange(data, port);
     set_vem_progress(nullptr);
     return result;
 }
 
-// A failed exchange: its text in the window, the tone, and the window stays
-// until a key is pressed.
-void show_failure(int16 result) {
+// A failed exchange, after its running message has gone: its text in the
+// window, the tone, and the window stays until a key is pressed. A key that
+// ended the exchange, or was waiting before it, has done its work by ending
+// it and is taken, so the message is not closed unread. A programming that
+// the programmer had begun to answer may have left part of the
+// configuration in the pager: the window says so on a second line.
+void show_failure(int16 result, bool partly) {
+    if (kbhit()) get_key();
     set_message(error_defs[result]);
-    pop_menu(&menu1);
-    show_menu(&menu1);
+    MENU *window = partly ? &partly_window : &menu1;
+    show_menu(window);
     alert(0);
     get_key();
+    pop_menu(window);
 }
 
 } // namespace
@@ -96,22 +115,23 @@ int16 read_vem_pager() {
     set_message("Reading Pager ...");
     show_menu(&menu1);
     int16 result = run_exchange(read_vem);
-    if (result != VEM_SUCCESS) show_failure(result);
     pop_menu(&menu1);
+    if (result != VEM_SUCCESS) show_failure(result, false);
     return result;
 }
 
-void write_vem_pager() {
-    if (MY_PAGER == 1) {
-        set_message("Programming Pager ...");
-        show_menu(&menu1);
-        int16 result = run_exchange(write_vem);
-        if (result != VEM_SUCCESS) show_failure(result);
-        pop_menu(&menu1);
-    } else {
+bool write_vem_pager() {
+    if (MY_PAGER != 1) {
         alert(0);
         tell_message("Security Code Mismatch !");
+        return false;
     }
+    set_message("Programming Pager ...");
+    show_menu(&menu1);
+    int16 result = run_exchange(write_vem);
+    pop_menu(&menu1);
+    if (result != VEM_SUCCESS) show_failure(result, exchange_moved > 0);
+    return result == VEM_SUCCESS;
 }
 
 void tell_message(const char *text) {

@@ -10,8 +10,9 @@
 extern char file_name[120];
 
 // The form's record: data\NAME.dat into pager_info, and pager_info saved
-// there. A save under the name last read or saved never writes over the file when
-// another program changed it meanwhile.
+// there. A record that does not exist yet gets the defaults with the setup's
+// security code. A save under the name last read or saved never writes over
+// the file when another program changed it meanwhile.
 void read_pager(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
@@ -92,7 +93,8 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
-void write_vem_pager();
+// True when the pager was programmed.
+bool write_vem_pager();
 // A message in the commands' window until a key is pressed; the caller
 // sounds the tone.
 void tell_message(const char *text);

@@ -7,6 +7,7 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
+#include "platform/host.h"
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -328,14 +330,16 @@ void save(int8 selection) {
 }
 
 // A failed read leaves only part of the pager's bytes in the image, or none:
-// the record, the form and the image stay as they were before it.
-void read(int8 selection) {
+// the record, the form and the image stay as they were before it. True when
+// the pager was read.
+bool read(int8 selection) {
     capcode_check(selection);
-    if (DATA_STATUS != 0 && !save_record()) return;
+    if (DATA_STATUS != 0 && !save_record()) return false;
     DATA_STATUS = 0;
     int8u before[sizeof data];
     std::memcpy(before, data, sizeof data);
-    if (read_vem_pager() == VEM_SUCCESS) {
+    bool done = read_vem_pager() == VEM_SUCCESS;
+    if (done) {
         // The pager's bytes as read, those no field holds among them, are
         // kept whatever becomes of the record; a copy that cannot be made
         // is told by the tone, as any file that cannot be written.
@@ -347,17 +351,27 @@ void read(int8 selection) {
         std::memcpy(data, before, sizeof data);
     }
     check_capcode(10);
+    return done;
 }
 
 // A configuration that is not the operator's own is refused by
 // write_vem_pager; its edits are neither saved nor forgotten, so leaving the
 // form saves them as it would have without F6. A record that could not be
-// saved keeps its change mark; the pager is still programmed from it.
-void program(int8 selection) {
+// saved keeps its change mark; the pager is still programmed from it. True
+// when the pager was programmed.
+bool program(int8 selection) {
     capcode_check(selection);
     if (MY_PAGER == 1 && DATA_STATUS != 0 && save_record()) DATA_STATUS = 0;
     pager_info_to_data();
-    write_vem_pager();
+    return write_vem_pager();
+}
+
+// A read or a programming that went through is told on the key-help row,
+// with the time of day, until the next key: the operator sees it done
+// without a window to close.
+void tell_done(const char *what) {
+    std::string text = std::string(what) + " " + host_time_text("%H:%M:%S");
+    show_help_line(text.c_str());
 }
 
 void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
@@ -551,6 +565,8 @@ void edit_pager() {
     // Set after Esc could not save the record: the tone has told the user,
     // who may save under another name with F4; Esc again leaves.
     int8u leave_unsaved = 0;
+    // Set while the key-help row tells a read or a programming done.
+    int8u told_done = 0;
 
     edit = 0;
     selection = 0;
@@ -564,6 +580,9 @@ void edit_pager() {
         draw(int8u(selection), 1);
         text = menu2_lines[selection].text;
         k = int8u(get_key());
+        // Before the field is drawn: the editors work at the cursor it leaves.
+        if (told_done) show_help_line(menu2.help_line);
+        told_done = 0;
         draw(int8u(selection), 0);
         if (k != KEY_ESC_CODE) leave_unsaved = 0;
         switch (k) {
@@ -590,11 +609,17 @@ void edit_pager() {
             edit = 0;
             break;
         case F5:
-            read(selection);
+            if (read(selection)) {
+                tell_done("Pager read");
+                told_done = 1;
+            }
             edit = 0;
             break;
         case F6:
-            program(selection);
+            if (program(selection)) {
+                tell_done("Pager programmed");
+                told_done = 1;
+            }
             edit = 0;
             break;
         case UP:

@@ -3,6 +3,7 @@
 #include "pager/edit.h"
 #include "platform/dosfile.h"
 #include "records/fixed_text.h"
+#include "records/printer_info.h"
 #include "records/records.h"
 
 #include <cstddef>
@@ -155,6 +156,12 @@ const RECORD_SAVE &last_pager_save() {
 
 void read_pager(const char *name) {
     RECORD_READ read = read_pager_record(pager_info, name);
+    // A record that is not there yet is made by the operator at the form: it
+    // is theirs, so it can be edited and programmed. One that is there keeps
+    // its own code, and so does one that cannot be read.
+    if (read.file == RECORD_MISSING)
+        copy_fixed(pager_info.security_code, sizeof pager_info.security_code,
+                   printer_info.security_code);
     copy_fixed(form_name, sizeof form_name, name);
     form_stamp = read.stamp;
 }

@@ -327,6 +327,36 @@ int make_temp(const std::string &target, std::string *temp) {
 
 } // namespace
 
+std::vector<std::string> dos_names_ending(const char *folder, const char *ending) {
+    std::vector<std::string> names;
+    std::string host = dos_host_path(folder);
+    if (host.empty()) host = ".";
+    DIR *dir = opendir(host.c_str());
+    if (!dir) return names;
+    std::size_t cut = std::strlen(ending);
+    while (dirent *entry = readdir(dir)) {
+        std::size_t length = std::strlen(entry->d_name);
+        if (length <= cut || !same_name(entry->d_name + length - cut, ending)) continue;
+        // Only files: a folder called x.dat is no record.
+        struct stat st;
+        std::string path = host + "/" + entry->d_name;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.emplace_back(entry->d_name, length - cut);
+    }
+    closedir(dir);
+    auto folded = [](const std::string &name) {
+        std::string out = name;
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return out;
+    };
+    std::sort(names.begin(), names.end(), [&](const std::string &a, const std::string &b) {
+        std::string x = folded(a), y = folded(b);
+        return x != y ? x < y : a < b;
+    });
+    return names;
+}
+
 std::string dos_host_path(const char *path) {
     std::string result;
     std::string folder;

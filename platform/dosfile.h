@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // mode as for fopen: "r", "w", "a" open in text mode; with 'b' in binary mode.
 // Only a regular file opens, and the open never waits: a folder is refused
@@ -19,6 +20,12 @@ std::string host_file_kind(const char *path);
 int dos_remove(const char *path);
 int dos_rename(const char *from, const char *to);
 int dos_mkdir(const char *path);
+
+// The files of the DOS folder whose names end with ending in any letter case
+// (".dat"), each without that ending; a name that is the ending alone is left
+// out. Sorted as a DOS listing: by name in any letter case, names that differ
+// only in case by their bytes. None when the folder cannot be read.
+std::vector<std::string> dos_names_ending(const char *folder, const char *ending);
 
 // The host path of a DOS path ('\' or '/' between names, relative to the
 // current directory): each name that exists is taken with its real letter

@@ -63,8 +63,12 @@ extern const usec SIM_CHARACTER_TIME; // 11 bits at 2400 bit/s
 extern const LINE_FORMAT PROGRAMMER_FORMAT;
 bool programmer_answers(const LINE_FORMAT &format);
 
-// The pager as it leaves the factory.
+// The pager as it leaves the factory: the image of a new record's
+// configuration, security code 58316.
 void programmer_factory(int8u memory[128]);
+// Tests: a pager that another operator has set up, security code 12345,
+// capcodes 1234567 + 8k in frame 7, its own messages.
+void programmer_sample(int8u memory[128]);
 // Power on: factory memory, no faults, logs cleared.
 void programmer_power_on(PROGRAMMER &p);
 // A new session (the port was opened): protocol state and pacing reset,

@@ -3,6 +3,7 @@
 // typed digit, so nothing is carried between calls but the caller's flag.
 #include "ui/edit.h"
 #include "platform/conio.h"
+#include "platform/dosfile.h"
 #include "records/fixed_text.h"
 #include "records/readers.h"
 #include "ui/get_key.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,7 @@ char file_field[46]; // 45 characters and the terminator
 char blank_text[] = "                                             ";
 static_assert(sizeof brackets_text == 49);
 static_assert(sizeof blank_text == sizeof file_field);
+const char PROMPT_HELP[] = "Return to accept";
 
 } // namespace
 
@@ -107,21 +111,98 @@ ELEMENT get_file_lines[2] = {
     {1, 3, 0x0F, file_field, nullptr},
 };
 
-MENU get_file_menu = {15,
-                      15,
-                      17,
-                      65,
-                      0x0E,
-                      0,
-                      "Enter file name",
-                      0x0F,
-                      get_file_lines,
-                      2,
-                      nullptr,
-                      "Return to accept",
-                      nullptr};
+MENU get_file_menu = {
+    15, 15,      17,          65,     0x0E, 0, "Enter file name", 0x0F, get_file_lines,
+    2,  nullptr, PROMPT_HELP, nullptr};
 
 ELEMENT blank_it = {1, 3, 0x0F, blank_text, nullptr};
+
+namespace {
+
+// The records that the name typed so far can become, in a box under the
+// prompt from row 18: up to four rows of names in columns, white in the
+// prompt's yellow frame, the prompt's key help kept below. Names from
+// column 18, as the typed one, up to column 63.
+const int LIST_TOP = 18, LIST_ROWS = 4, LIST_COLUMN = 18, LIST_WIDTH = 46;
+char list_texts[LIST_ROWS][LIST_WIDTH + 1];
+ELEMENT list_lines[LIST_ROWS] = {
+    {1, 3, 0x0F, list_texts[0], nullptr},
+    {2, 3, 0x0F, list_texts[1], nullptr},
+    {3, 3, 0x0F, list_texts[2], nullptr},
+    {4, 3, 0x0F, list_texts[3], nullptr},
+};
+MENU list_menu = {LIST_TOP,   15, LIST_TOP + 1, 65,          0x0E,   0, nullptr, 0x0E,
+                  list_lines, 0,  nullptr,      PROMPT_HELP, nullptr};
+static_assert(15 + 3 == LIST_COLUMN && LIST_COLUMN + LIST_WIDTH < 65);
+
+// How many first characters two names share, in any letter case, as DOS
+// finds names.
+std::size_t agreeing(const std::string &a, const std::string &b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() &&
+           std::tolower((unsigned char)a[i]) == std::tolower((unsigned char)b[i]))
+        ++i;
+    return i;
+}
+
+// The records below data\ whose names begin with typed, in any letter case,
+// and that the prompt can take: typed up to its last '\' names the folder.
+std::vector<std::string> records_from(const char *typed) {
+    const char *last = std::strrchr(typed, '\\');
+    std::string folder_part = last ? std::string(typed, last + 1) : std::string();
+    std::string folder = "data\\" + folder_part;
+    std::vector<std::string> found;
+    for (const std::string &name : dos_names_ending(folder.c_str(), ".dat")) {
+        std::string whole = folder_part + name;
+        if (agreeing(whole, typed) == std::strlen(typed) && file_name_typable(whole.c_str()))
+            found.push_back(whole);
+    }
+    return found;
+}
+
+// The box shows as many names as fit, down each column then on to the next;
+// with none, nothing covers the screen under the prompt.
+void show_records(const std::vector<std::string> &names) {
+    pop_menu(&list_menu);
+    if (names.empty()) return;
+    std::size_t longest = 0;
+    for (const std::string &name : names)
+        longest = std::max(longest, name.size());
+    int pitch = int(std::min<std::size_t>(longest, LIST_WIDTH)) + 2;
+    int columns = std::max(1, (LIST_WIDTH + 2) / pitch);
+    int rows = std::min(LIST_ROWS, (int(names.size()) + columns - 1) / columns);
+    for (int row = 0; row < rows; ++row) {
+        std::string line;
+        for (int column = 0; column < columns; ++column) {
+            std::size_t i = std::size_t(column * rows + row);
+            if (i >= names.size()) break;
+            line.resize(std::size_t(column * pitch), ' ');
+            line += names[i];
+        }
+        copy_fixed(list_texts[row], sizeof list_texts[row], line.c_str());
+    }
+    list_menu.x2 = int8u(LIST_TOP + rows + 1);
+    list_menu.size = int16u(rows);
+    show_menu(&list_menu);
+}
+
+// Tab: the typed name goes on as far as every record it can become agrees,
+// in any letter case, with the letters of the first of them.
+bool complete(int8u *edit, char *field, const std::vector<std::string> &names, const char *typed) {
+    if (names.empty()) return false;
+    std::size_t agreed = names[0].size();
+    for (const std::string &name : names)
+        agreed = std::min(agreed, agreeing(name, names[0]));
+    // Every listed name is one the prompt takes, so the whole fits.
+    std::size_t length = std::strlen(typed);
+    if (agreed <= length) return false;
+    std::string name = std::string(typed) + names[0].substr(length, agreed - length);
+    copy_fixed(field, FILE_NAME_MAX + 1, name.c_str());
+    *edit = 1;
+    return true;
+}
+
+} // namespace
 
 void edit_number(int8u *edit, char *text, int8u key, int32 low, int32 high, const char *format) {
     edit_digits(edit, text, key, 10, low, high, format, true);
@@ -262,21 +343,27 @@ int get_file_name(char *file_name) {
     ELEMENT *field = &get_file_lines[1];
     show_menu(&get_file_menu);
     show_line(&get_file_menu, field, 1);
+    // Until the first key the offered name is not typed: every record shows.
+    std::vector<std::string> records = records_from("");
+    show_records(records);
     for (;;) {
         show_line(&get_file_menu, field, 1);
         int8u key = int8u(get_key());
         show_line(&get_file_menu, field, 0);
-        if (key == KEY_ENTER_CODE) {
-            std::strcpy(file_name, file_field);
+        if (key == KEY_ENTER_CODE || key == KEY_ESC_CODE) {
+            pop_menu(&list_menu);
+            if (key == KEY_ENTER_CODE) std::strcpy(file_name, file_field);
             pop_menu(&get_file_menu);
-            return 1;
+            return key == KEY_ENTER_CODE ? 1 : 0;
         }
-        if (key == KEY_ESC_CODE) {
-            pop_menu(&get_file_menu);
-            return 0;
+        if (key == TAB) {
+            if (!complete(&edit, file_field, records, edit ? file_field : "")) alert(0);
+        } else {
+            edit_text(&edit, file_field, key, FILE_NAME_MAX, FILE_NAME_CHARACTERS, 0);
         }
-        edit_text(&edit, file_field, key, FILE_NAME_MAX, FILE_NAME_CHARACTERS, 0);
         show_line(&get_file_menu, &blank_it, 0);
+        records = records_from(edit ? file_field : "");
+        show_records(records);
     }
 }
 

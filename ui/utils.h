@@ -32,6 +32,9 @@ struct MENU {
 };
 
 void show_menu(MENU *menu);
+// The key-help row, row 24: text centred in white on black, the rest of the
+// row cleared; none leaves it empty. Every window shows its help line so.
+void show_help_line(const char *text);
 // Puts at most width characters of text at col, row in attribute attr, each
 // byte as its character (none rings, moves the cursor or scrolls), cut at the
 // screen's right edge. Returns how many it put.

@@ -58,11 +58,7 @@ void show_menu(MENU *menu) {
     // the screen as it is.
     if (menu->pop_up_buffer) gettext(1, menu->x1, 80, HELP_ROW, menu->pop_up_buffer);
 
-    int length = menu->help_line ? int(std::strlen(menu->help_line)) : 0;
-    gotoxy(40 - length / 2, HELP_ROW);
-    delline();
-    textattr(0x0F);
-    if (menu->help_line) cputs(menu->help_line);
+    show_help_line(menu->help_line);
 
     textattr(menu->mode);
     draw_frame(menu);
@@ -75,6 +71,14 @@ void show_menu(MENU *menu) {
         cputs(menu->title);
     }
     textattr(0x0F);
+}
+
+void show_help_line(const char *text) {
+    int length = text ? int(std::strlen(text)) : 0;
+    gotoxy(40 - length / 2, HELP_ROW);
+    delline();
+    textattr(0x0F);
+    if (text) cputs(text);
 }
 
 int print_cells(int col, int row, const char *text, int width, int8u attr) {

@@ -20,6 +20,10 @@ class CommandLine : public LinkTest, protected WORK_FOLDER {
 
     void SetUp() override {
         LinkTest::SetUp();
+        // The pager the commands work on was set up by the operator of code
+        // 12345, with capcodes 1234567 + 8k.
+        for (int com = 0; com < 4; ++com)
+            programmer_sample(pager(com).memory);
         unsetenv("NORVAK_TRACE");
         enter();
         std::memset(data, 0, sizeof data);

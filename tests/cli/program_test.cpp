@@ -131,14 +131,16 @@ TEST_F(Program, PortsTellsWhatEachPortIsAndWhyItCannotBeUsed) {
 }
 
 // On the real clock: the built-in programmer with its pager in a file, and
-// norvak-sim behind a pseudo-terminal.
+// norvak-sim behind a pseudo-terminal. Either way the pager is the one
+// that the operator of code 12345 set up.
 class Exchanges : public Program, public ::testing::WithParamInterface<bool> {
   protected:
     SIMULATOR sim;
     void SetUp() override {
         Program::SetUp();
+        put("pager.img", sample_pager_file());
         if (GetParam()) {
-            ASSERT_TRUE(sim.start({}));
+            ASSERT_TRUE(sim.start({"--pager", (folder / "pager.img").string()}));
             env = {"NORVAK_COM1=" + sim.path};
         } else {
             env = {"NORVAK_COM1=sim:pager.img"};
@@ -157,9 +159,7 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
         << run.err;
     std::string record = get("data/fleet.dat");
     ASSERT_EQ(kept_reads().size(), 1u);
-    int8u factory[128];
-    programmer_factory(factory);
-    EXPECT_EQ(get(kept_reads()[0]), std::string(reinterpret_cast<char *>(factory), 128));
+    EXPECT_EQ(get(kept_reads()[0]), sample_pager_file());
 
     run = norvak({"show", "fleet"});
     EXPECT_EQ(run.status, 0);
@@ -202,6 +202,7 @@ TEST_P(Exchanges, ATraceThatIsAFifoIsToldAndTheReadGoesOn) {
     std::string trace = (folder / "line.fifo").string();
     ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
     if (!GetParam()) {
+        std::filesystem::remove(folder / "pager.img");
         ASSERT_EQ(mkfifo((folder / "pager.img").c_str(), 0600), 0);
     }
     env.push_back("NORVAK_TRACE=" + trace);
@@ -211,9 +212,12 @@ TEST_P(Exchanges, ATraceThatIsAFifoIsToldAndTheReadGoesOn) {
                                  "): not a regular file (a FIFO); no trace is written\n"))
         << run.err;
     ASSERT_EQ(kept_reads().size(), 1u);
+    // A pager file that is a FIFO is not read: the pager is a new one.
     int8u factory[128];
     programmer_factory(factory);
-    EXPECT_EQ(get(kept_reads()[0]), std::string(reinterpret_cast<char *>(factory), 128));
+    EXPECT_EQ(get(kept_reads()[0]), GetParam()
+                                        ? sample_pager_file()
+                                        : std::string(reinterpret_cast<char *>(factory), 128));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Exchanges, ::testing::Bool(), [](const auto &info) {
@@ -226,7 +230,8 @@ class ExchangesOverPty : public Program {
 };
 
 TEST_F(ExchangesOverPty, VerifyErrorWhenThePagerStoresAWrongByte) {
-    ASSERT_TRUE(sim.start({"--wrong-byte", "37"}));
+    put("pager.img", sample_pager_file());
+    ASSERT_TRUE(sim.start({"--wrong-byte", "37", "--pager", (folder / "pager.img").string()}));
     env = {"NORVAK_COM1=" + sim.path};
     setup_with_code("12345");
     ASSERT_EQ(norvak({"read", "fleet"}).status, 0);

@@ -2,6 +2,7 @@
 // main menu, edited, saved under a new name, and a pager read and programmed
 // through the built-in programmer, whose pager lives in a file.
 #include "tests/e2e/norvak_screen.h"
+#include "tests/support/sim_process.h"
 
 #include <iterator>
 
@@ -68,10 +69,11 @@ TEST_F(EditForm, EditSaveUnderANewNameAndLeave) {
     EXPECT_TRUE(restored());
 }
 
-// The pager starts as it leaves the factory, with this operator's code.
+// The pager in the file was set up with this operator's code.
 TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     write_file("setup.dat",
                "begin setup\r\n\tsecurity_code=12345\r\n\tio_port=COM1\r\nend setup;\r\n");
+    write_file("pager.img", sample_pager_file());
     ASSERT_TRUE(start(80, 24, {"NORVAK_COM1=sim:pager.img"}) &&
                 wait_text(24, 30, "Any Key to continue."));
     key("Space");
@@ -83,8 +85,9 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
                        text_at(24, 33, "Any Key To Exit")}));
     EXPECT_TRUE(shows({text_at(5, 24, "12345"), text_at(7, 12, "NORVAK VEM  "),
                        text_at(11, 21, "1234567"), text_at(16, 21, "1234607"), text_at(11, 30, "7"),
-                       text_at(24, 3, FORM_HELP), attr_at(5, 24, 5, 0x70)}));
+                       done_row("Pager read"), attr_at(5, 24, 5, 0x70)}));
     key("Right");
+    EXPECT_TRUE(shows({text_at(24, 3, FORM_HELP)})); // until the next key
     key("Right");
     keys("Hi");
     key("F6");
@@ -99,13 +102,14 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     EXPECT_NE(read_file("data/default.dat").find("\tturn_on_message[0]=[Hi          ]\r\n"),
               std::string::npos);
     EXPECT_NE(read_file("data/default.dat").find("\tsecurity_code=12345\r\n"), std::string::npos);
+    EXPECT_TRUE(shows({done_row("Pager programmed")}));
     // A changed record is saved before the pager replaces it.
     key("Down");
     keys("xyz");
     EXPECT_TRUE(shows({text_at(9, 12, "xyz     ")}));
     key("F5");
     EXPECT_TRUE(shows(
-        {text_at(9, 12, "CALL HOM"), text_at(7, 12, "Hi          "), text_at(24, 3, FORM_HELP)}));
+        {text_at(9, 12, "CALL HOM"), text_at(7, 12, "Hi          "), done_row("Pager read")}));
     EXPECT_NE(read_file("data/default.dat").find("\tuser_message[0]=[xyz     ]\r\n"),
               std::string::npos);
     key("Esc");
@@ -113,6 +117,78 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     key("Esc");
     EXPECT_EQ(exit_status(), 0);
     EXPECT_TRUE(restored());
+}
+
+// A key during a programming ends it; that key is used up by ending it, so
+// the failure stays with its second line until the next key, which only
+// closes it: the field under the highlight never sees either key.
+TEST_F(EditForm, AFailedProgrammingStaysUntilTheNextKey) {
+    ASSERT_TRUE(start(80, 24, {"NORVAK_COM1=sim"}) && wait_text(24, 30, "Any Key to continue."));
+    key("Space");
+    key("Enter");
+    ASSERT_TRUE(shows({text_at(4, 32, "Edit - {default}")}));
+    key("Right");
+    key("Right"); // turn-on message 1, which takes letters
+    key("F6");
+    // Under way, past the greeting: the bar has its first full block.
+    ASSERT_TRUE(wait_until([&] { return text(6, 40, 13).find('\xDB') != std::string::npos; }))
+        << dump();
+    key("z");
+    const std::string partly = "Pager Partly Set ? Program Again !";
+    EXPECT_TRUE(shows({text_at(6, 18, "Write Error"), attr_at(6, 18, 11, 0x0E),
+                       text_at(7, 15, "\xBA  " + partly), attr_at(7, 18, 34, 0x0E),
+                       text_at(8, 15, "\xC8" + std::string(39, '\xCD') + "\xBC"),
+                       attr_at(8, 15, 41, 0x0C), text_at(24, 33, "Any Key To Exit")}));
+    key("y");
+    EXPECT_TRUE(shows({text_at(24, 3, FORM_HELP), text_at(8, 7, "\xCC\xCDUSER")}));
+    key("Down");
+    EXPECT_TRUE(shows({attr_at(9, 12, 4, 0x70), text_at(7, 12, "NORVAK      ")}));
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// The file-name prompt lists the records that begin with what is typed, Tab
+// completes as far as they agree, and Esc gives back the form as it was.
+TEST_F(EditForm, PromptListsTheRecordsAndTabCompletes) {
+    for (const char *name : {"unit1", "unit2", "alpha"})
+        write_file(std::string("data/") + name + ".dat",
+                   "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n");
+    write_file("data/notes.txt", "not a record\r\n");
+    ASSERT_TRUE(open_form());
+    const std::string form = screen_shot();
+    auto list_of = [&](const std::string &names) {
+        return LOOKS{
+            text_at(18, 15, "\xDA" + std::string(49, '\xC4') + "\xBF"),
+            text_at(19, 15, "\xB3  " + names + std::string(46 - names.size(), ' ') + " \xB3"),
+            attr_at(19, 18, int(names.size()), 0x0F),
+            text_at(20, 15, "\xC0" + std::string(49, '\xC4') + "\xD9"),
+            attr_at(18, 15, 51, 0x0E),
+            text_at(24, 32, "Return to accept")};
+    };
+    key("F3");
+    EXPECT_TRUE(shows(list_of("alpha    default  unit1    unit2")));
+    keys("u");
+    EXPECT_TRUE(shows(list_of("unit1  unit2")));
+    key("Tab");
+    EXPECT_TRUE(shows({text_at(16, 18, "unit ")}));
+    keys("x");
+    EXPECT_TRUE(shows({text_at(16, 18, "unitx "), text_at(18, 10, "OUT OF RANGE [ON ]")}));
+    key("Esc");
+    EXPECT_TRUE(wait_until([&] { return screen_shot() == form; })) << dump();
+    key("F4");
+    keys("un");
+    key("Tab");
+    EXPECT_TRUE(shows({text_at(16, 18, "unit ")}));
+    keys("2");
+    EXPECT_TRUE(shows(list_of("unit2")));
+    key("Enter");
+    EXPECT_TRUE(shows({text_at(4, 33, "Edit - {unit2}"), text_at(24, 3, FORM_HELP)}));
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
 }
 
 } // namespace

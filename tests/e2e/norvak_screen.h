@@ -99,6 +99,24 @@ class NorvakScreen : public ::testing::Test, public Terminal {
                     return cells;
                 }};
     }
+    // The key-help row, row 24, telling what went through and the time of
+    // day, HH:MM:SS: centred, white on black, with nothing else on the row.
+    // Any digit of the time will do.
+    LOOK done_row(const std::string &what) const {
+        std::string want = what + " 99:99:99";
+        int col = 40 - int(want.size()) / 2;
+        std::string row = std::string(col - 1, ' ') + want;
+        row += std::string(80 - row.size(), ' ');
+        return {"row 24", printable(row) + " in 0x0F", [=, this] {
+                    std::string seen = text(24, 1, 80);
+                    for (char &c : seen)
+                        if (c >= '0' && c <= '9') c = '9';
+                    bool white = true;
+                    for (int c = col; c < col + int(want.size()); ++c)
+                        white = white && attr(24, c) == 0x0F;
+                    return printable(seen) + (white ? " in 0x0F" : " not all in 0x0F");
+                }};
+    }
     // Waits until the screen shows all of looks; if it does not in time, says
     // which it does not show and what stands there instead.
     ::testing::AssertionResult shows(const LOOKS &looks, int ms = default_wait_ms) {

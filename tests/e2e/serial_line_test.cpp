@@ -27,6 +27,7 @@ class SerialLine : public NorvakScreen {
 TEST_F(SerialLine, SetupPortThenReadAndProgramThroughAPseudoTerminal) {
     write_file("setup.dat",
                "begin setup\r\n\tsecurity_code=12345\r\n\tio_port=COM1\r\nend setup;\r\n");
+    write_file("pager.img", sample_pager_file());
     ASSERT_TRUE(sim.start({"--pager", (dir / "pager.img").string()}));
     ASSERT_TRUE(
         start(80, 24,
@@ -63,7 +64,7 @@ TEST_F(SerialLine, SetupPortThenReadAndProgramThroughAPseudoTerminal) {
             return image.size() == 128 && image.substr(24, 12) == "Line        ";
         },
         10000));
-    EXPECT_TRUE(shows({text_at(24, 3, "[F1] General Help")}));
+    EXPECT_TRUE(shows({done_row("Pager programmed")}));
     key("Esc");
     key("Esc");
     EXPECT_EQ(exit_status(), 0);

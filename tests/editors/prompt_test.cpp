@@ -1,12 +1,16 @@
 // The file-name prompt on the headless screen, driven by scripted keys.
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "tests/support/temp_folder.h"
 #include "ui/edit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,3 +135,142 @@ TEST_F(Prompt, LongCurrentNameOfferedCut) {
 }
 
 } // namespace
+
+// The prompt over a screen of its own, in a folder whose data\ holds records.
+class PromptRecords : public TempFolder {
+  protected:
+    SCREEN_STATE under;
+    void SetUp() override {
+        TempFolder::SetUp();
+        window(1, 1, 80, 24);
+        for (int row = 1; row <= 24; ++row) {
+            gotoxy(1, row);
+            textattr(0x1E);
+            for (int col = 1; col <= 80; ++col)
+                putch('A' + (row + col) % 26);
+        }
+        under = screen_state();
+    }
+    void TearDown() override {
+        headless_on_idle_key(nullptr);
+        TempFolder::TearDown();
+    }
+    static void records(const std::vector<std::string> &names) {
+        for (const std::string &name : names)
+            put("data/" + name, "");
+    }
+    // Rows from..to as they were before the prompt opened.
+    bool rows_as_before(int from, int to) const {
+        const SCREEN_STATE &now = screen_state();
+        return std::memcmp(now.cells[from - 1], under.cells[from - 1],
+                           sizeof now.cells[0] * std::size_t(to - from + 1)) == 0;
+    }
+};
+
+// The box under the prompt, rows from row 18: its frame in the prompt's
+// yellow, each row of names in white from column 18 to column 63.
+void expect_list(const std::vector<std::string> &rows) {
+    const int bottom = 18 + int(rows.size()) + 1;
+    EXPECT_EQ(screen_text(18, 15, 51), "\xDA" + std::string(49, '\xC4') + "\xBF");
+    EXPECT_EQ(screen_text(bottom, 15, 51), "\xC0" + std::string(49, '\xC4') + "\xD9");
+    for (int i = 0; i < int(rows.size()); ++i) {
+        int row = 19 + i;
+        EXPECT_EQ(screen_text(row, 15, 3), "\xB3  ") << row;
+        EXPECT_EQ(screen_text(row, 18, 46), rows[i] + std::string(46 - rows[i].size(), ' ')) << row;
+        EXPECT_EQ(screen_text(row, 64, 2), " \xB3") << row;
+        EXPECT_EQ(screen_attr(row, 18), 0x0F) << row;
+    }
+    EXPECT_EQ(screen_attr(18, 15), 0x0E);
+    EXPECT_EQ(screen_text(24, 32, 16), "Return to accept");
+}
+
+TEST_F(PromptRecords, ListsTheRecordsThatBeginWithWhatIsTyped) {
+    records({"unit10.dat", "Unit2.DAT", "unit1.dat", "alpha.dat", "bad-name.dat", "notes.txt",
+             "sub/inner.dat"});
+    std::vector<std::function<void()>> looks = {
+        // Nothing typed yet: every record the prompt can take.
+        [&] { expect_list({"alpha   unit1   unit10  Unit2"}); },
+        [&] { expect_list({"unit1   unit10  Unit2"}); },
+        // No record begins so: the screen under the prompt shows.
+        [&] { EXPECT_TRUE(rows_as_before(18, 23)); },
+        [&] { expect_list({"unit1   unit10  Unit2"}); },
+        [&] { expect_list({"sub\\inner"}); },
+    };
+    const std::string keys[] = {"U", "x", "\b", "\bsub\\"};
+    std::size_t seen = 0;
+    headless_on_idle_key([&] {
+        if (seen < looks.size()) looks[seen]();
+        if (seen < std::size(keys)) headless_keys(keys[seen]);
+        ++seen;
+    });
+    char name[41] = "default";
+    EXPECT_EQ(get_file_name(name), 0); // Esc after the last look
+    EXPECT_EQ(seen, looks.size());
+    EXPECT_TRUE(rows_as_before(1, 24));
+    EXPECT_EQ(headless_tones().size(), 0u);
+}
+
+TEST_F(PromptRecords, AsManyAsFitInColumns) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 13; ++i)
+        names.push_back("n" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dat");
+    records(names);
+    records({"sub/" + std::string(30, 'a') + ".dat", "sub/" + std::string(30, 'b') + ".dat",
+             "sub/" + std::string(30, 'c') + ".dat", "sub/" + std::string(30, 'd') + ".dat",
+             "sub/" + std::string(30, 'e') + ".dat"});
+    int seen = 0;
+    headless_on_idle_key([&] {
+        if (seen == 0) {
+            expect_list({"n01  n03  n05  n07  n09  n11  n13", "n02  n04  n06  n08  n10  n12"});
+            headless_keys("sub\\");
+        } else if (seen == 1) {
+            expect_list({"sub\\" + std::string(30, 'a'), "sub\\" + std::string(30, 'b'),
+                         "sub\\" + std::string(30, 'c'), "sub\\" + std::string(30, 'd')});
+        }
+        ++seen;
+    });
+    char name[41] = "default";
+    get_file_name(name);
+    EXPECT_EQ(seen, 2);
+}
+
+struct COMPLETION {
+    const char *name;
+    std::vector<std::string> records;
+    std::string keys; // Enter follows
+    std::string file_name;
+    std::size_t tones;
+};
+
+void PrintTo(const COMPLETION &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TabCompletes : public PromptRecords, public ::testing::WithParamInterface<COMPLETION> {};
+
+TEST_P(TabCompletes, AsFarAsTheRecordsAgree) {
+    const COMPLETION &c = GetParam();
+    records(c.records);
+    headless_keys(c.keys + "\r");
+    DATA_STATUS = 0;
+    char name[41] = "default";
+    EXPECT_EQ(get_file_name(name), 1);
+    EXPECT_EQ(std::string(name), c.file_name);
+    EXPECT_EQ(headless_tones().size(), c.tones);
+}
+
+const std::vector<std::string> UNITS = {"unit1.dat", "unit10.dat", "Unit2.DAT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabCompletes,
+    ::testing::Values(
+        COMPLETION{"AsFarAsTheyAgree", UNITS, "u\t", "unit", 0},
+        COMPLETION{"NothingToAddRings", UNITS, "unit\t", "unit", 1},
+        COMPLETION{"OneRecordTheWholeOfIt", {"alpha.dat", "site_7.dat"}, "s\t", "site_7", 0},
+        COMPLETION{"TypedLettersKeepTheirCase", {"unit_north.dat"}, "UN\t", "UNit_north", 0},
+        COMPLETION{"RestInTheRecordsCase", {"Alpha_Site.dat"}, "a\t", "alpha_Site", 0},
+        COMPLETION{"FirstKeyStartsFromNothing", {"alpha.dat"}, "\t", "alpha", 0},
+        COMPLETION{"NextKeyGoesOn", {"alpha.dat"}, "\tx", "alphax", 0},
+        COMPLETION{"NoRecordKeepsTheOfferedName", {}, "\t", "default", 1},
+        COMPLETION{"IntoAFolder", {"sub/inner.dat", "sub/index.dat"}, "sub\\\t", "sub\\in", 0}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,48 @@ TEST(ShippedHelp, GeneralHelpNamesTheAltKeys) {
         EXPECT_NE(bytes.find("Alt-1"), std::string::npos) << name;
         EXPECT_NE(bytes.find("Alt-0"), std::string::npos) << name;
     }
+}
+
+// A shipped text as one line: its line ends become spaces.
+std::string flowing(const char *name) {
+    std::string text = read_all(fs::path(HELP_SOURCE_DIR) / name);
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c == '\n' ? ' ' : c;
+    return out;
+}
+
+// The screen's colours are no help on a monochrome terminal, so no text
+// leans on them.
+TEST(ShippedHelp, NoTextSpeaksOfAColour) {
+    const char *const COLOURS[] = {"colour", "color",   "yellow", "red",   "green", "blue",
+                                   "cyan",   "magenta", "brown",  "white", "grey",  "gray"};
+    for (const char *name : SHIPPED) {
+        std::string text = flowing(name);
+        for (char &c : text)
+            c = char(std::tolower((unsigned char)c));
+        for (const char *colour : COLOURS) {
+            std::size_t at = 0;
+            while ((at = text.find(colour, at)) != std::string::npos) {
+                bool starts = at == 0 || !std::isalpha((unsigned char)text[at - 1]);
+                std::size_t end = at + std::strlen(colour);
+                bool ends = end == text.size() || !std::isalpha((unsigned char)text[end]);
+                EXPECT_FALSE(starts && ends) << name << ": " << colour;
+                at = end;
+            }
+        }
+    }
+}
+
+// Every field of the form tells how to get out of a prompt, and the I/O
+// port tells where its ports are set.
+TEST(ShippedHelp, FieldHelpTellsEscAndThePortsTheirSettings) {
+    for (const char *name : SHIPPED)
+        if (std::strncmp(name, "2_", 2) == 0) {
+            EXPECT_NE(flowing(name).find("Esc cancels the prompt"), std::string::npos) << name;
+        }
+    const std::string port = flowing("3_2.hlp");
+    EXPECT_NE(port.find("NORVAK_COM1 to NORVAK_COM4"), std::string::npos);
 }
 
 TEST_F(Help, EveryShippedFileShowsAFirstPage) {

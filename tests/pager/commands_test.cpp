@@ -25,8 +25,9 @@ void film_frame() {
         film.push_back(screen_state());
 }
 
+// The window, one line high or two: its bottom frame on row 7 or row 8.
 bool window_open(const SCREEN_STATE &s) {
-    return s.cells[4][14].ch == 0xC9 && s.cells[6][54].ch == 0xBC;
+    return s.cells[4][14].ch == 0xC9 && (s.cells[6][54].ch == 0xBC || s.cells[7][54].ch == 0xBC);
 }
 std::string text_at(const SCREEN_STATE &s, int row, int col, int length) {
     std::string out;
@@ -85,12 +86,6 @@ class Commands : public LinkTest {
         }
         return out;
     }
-    // The last screen the program waited on with this message.
-    const SCREEN_STATE *last_with(const std::string &message) const {
-        for (auto s = film.rbegin(); s != film.rend(); ++s)
-            if (message_of(*s) == message) return &*s;
-        return nullptr;
-    }
     // Rows 1 to 24, the program's.
     bool screen_back_as_before() const {
         return std::memcmp(screen_state().cells, under.cells, sizeof(CELL) * 24 * 80) == 0;
@@ -101,27 +96,40 @@ class Commands : public LinkTest {
     }
 };
 
+// What a failed programming that had begun adds on the window's second line.
+const std::string PARTLY = "Pager Partly Set ? Program Again !";
+
 // The window with one message as the user sees it: the frame and
 // interior in light red, the message in yellow from column 18 and nothing
-// after it, the key help centred below.
-void expect_window(const SCREEN_STATE &s, const std::string &message) {
+// after it, the key help centred below. With a second line, the window is a
+// row taller and that line stands under the message in the same colours.
+void expect_window(const SCREEN_STATE &s, const std::string &message,
+                   const std::string &second = "") {
+    const int bottom = second.empty() ? 7 : 8;
     EXPECT_EQ(text_at(s, 5, 15, 1), "\xC9");
     EXPECT_EQ(text_at(s, 5, 16, 39), std::string(39, '\xCD'));
     EXPECT_EQ(text_at(s, 5, 55, 1), "\xBB");
-    EXPECT_EQ(text_at(s, 6, 15, 1), "\xBA");
-    EXPECT_EQ(text_at(s, 6, 55, 1), "\xBA");
-    EXPECT_EQ(text_at(s, 7, 15, 41), "\xC8" + std::string(39, '\xCD') + "\xBC");
+    for (int row = 6; row < bottom; ++row) {
+        EXPECT_EQ(text_at(s, row, 15, 1), "\xBA");
+        EXPECT_EQ(text_at(s, row, 55, 1), "\xBA");
+    }
+    EXPECT_EQ(text_at(s, bottom, 15, 41), "\xC8" + std::string(39, '\xCD') + "\xBC");
+    const std::string lines[2] = {message, second};
     for (int col = 15; col <= 55; ++col) {
-        for (int row = 5; row <= 7; ++row) {
-            bool in_message = row == ROW && col >= COLUMN && col < COLUMN + int(message.size());
-            EXPECT_EQ(s.cells[row - 1][col - 1].attr, in_message ? 0x0E : 0x0C)
-                << row << "," << col;
+        for (int row = 5; row <= bottom; ++row) {
+            int line = row - ROW;
+            bool in_text =
+                (line == 0 || line == 1) && col >= COLUMN && col < COLUMN + int(lines[line].size());
+            EXPECT_EQ(s.cells[row - 1][col - 1].attr, in_text ? 0x0E : 0x0C) << row << "," << col;
         }
     }
-    EXPECT_EQ(text_at(s, ROW, 16, 2), "  ");
-    EXPECT_EQ(text_at(s, ROW, COLUMN, int(message.size())), message);
-    EXPECT_EQ(text_at(s, ROW, COLUMN + int(message.size()), 37 - int(message.size())),
-              std::string(37 - message.size(), ' '));
+    for (int line = 0; line < (second.empty() ? 1 : 2); ++line) {
+        const std::string &text = lines[line];
+        EXPECT_EQ(text_at(s, ROW + line, 16, 2), "  ");
+        EXPECT_EQ(text_at(s, ROW + line, COLUMN, int(text.size())), text);
+        EXPECT_EQ(text_at(s, ROW + line, COLUMN + int(text.size()), 37 - int(text.size())),
+                  std::string(37 - text.size(), ' '));
+    }
     std::string help = "Any Key To Exit";
     EXPECT_EQ(text_at(s, 24, 1, 80), std::string(32, ' ') + help + std::string(33, ' '));
     EXPECT_EQ(s.cells[23][32].attr, 0x0F);
@@ -152,7 +160,7 @@ TEST_F(Commands, RunningMessageStandsWhileTheExchangeRuns) {
         pager().on_heard = [&](int8u) {
             if (pager().heard.size() == 10) seen = screen_state();
         };
-        write ? write_vem_pager() : (void)read_vem_pager();
+        write ? (void)write_vem_pager() : (void)read_vem_pager();
         EXPECT_EQ(message_of(seen), message);
         EXPECT_EQ(seen.cells[ROW - 1][COLUMN - 1].attr, 0x0E);
         EXPECT_EQ(text_at(seen, 24, 33, 15), "Any Key To Exit");
@@ -166,7 +174,7 @@ struct FAILURE_CASE {
     enum { SILENT, KEY_IN_READ_DATA, KEY_IN_WRITE_BLOCK, KEY_AT_START, FOREIGN } how;
     const char *message;
     int16 result; // of a read
-    bool waits;   // the message waits for a key; else the key pressed closes it at once
+    bool partly;  // the pager may hold part of what was programmed: a second line says so
 };
 
 void PrintTo(const FAILURE_CASE &c, std::ostream *os) {
@@ -193,11 +201,11 @@ TEST_P(Failure, ShowsItsTextWithTheToneUntilAKey) {
     else
         EXPECT_EQ(read_vem_pager(), c.result);
 
-    const SCREEN_STATE *shown = c.waits ? &waiting : last_with(c.message);
-    ASSERT_NE(shown, nullptr);
-    expect_window(*shown, c.message);
+    // A key that ended the exchange is taken with it: the message waits for
+    // the next.
+    expect_window(waiting, c.message, c.partly ? PARTLY : "");
     EXPECT_EQ(messages().back(), c.message);
-    EXPECT_EQ(waits, c.waits ? 1 : 0);
+    EXPECT_EQ(waits, 1);
     EXPECT_TRUE(one_refusal_tone());
     EXPECT_FALSE(kbhit()); // the key that closed it is taken
     EXPECT_TRUE(screen_back_as_before());
@@ -217,19 +225,21 @@ TEST_P(Failure, ShowsItsTextWithTheToneUntilAKey) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, Failure,
     ::testing::Values(FAILURE_CASE{"no_programmer_read", false, FAILURE_CASE::SILENT,
-                                   "Port Not Responding", 1, true},
+                                   "Port Not Responding", 1, false},
+                      // Nothing answered: nothing reached the pager.
                       FAILURE_CASE{"no_programmer_write", true, FAILURE_CASE::SILENT,
-                                   "Port Not Responding", 1, true},
+                                   "Port Not Responding", 1, false},
                       FAILURE_CASE{"key_in_read_data", false, FAILURE_CASE::KEY_IN_READ_DATA,
                                    "Read Error", 2, false},
                       FAILURE_CASE{"key_in_write_block", true, FAILURE_CASE::KEY_IN_WRITE_BLOCK,
-                                   "Write Error", 3, false},
+                                   "Write Error", 3, true},
                       FAILURE_CASE{"key_waiting_at_read", false, FAILURE_CASE::KEY_AT_START,
                                    "User Aborted", 5, false},
+                      // Nothing was sent.
                       FAILURE_CASE{"key_waiting_at_write", true, FAILURE_CASE::KEY_AT_START,
                                    "User Aborted", 5, false},
                       FAILURE_CASE{"foreign_configuration", true, FAILURE_CASE::FOREIGN,
-                                   "Security Code Mismatch !", 0, true}),
+                                   "Security Code Mismatch !", 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Commands, SetupPortChoosesTheProgrammer) {
@@ -284,6 +294,8 @@ TEST_P(FaultyProgrammer, AlwaysEndsWithItsMessage) {
         EXPECT_EQ(messages(), (std::vector<std::string>{running, "Port Not Responding"}));
         EXPECT_EQ(waits, 1);
         EXPECT_TRUE(one_refusal_tone());
+        // Every programming here failed after the programmer had answered.
+        expect_window(waiting, "Port Not Responding", c.write ? PARTLY : "");
     } else {
         EXPECT_EQ(messages(), std::vector<std::string>{running});
         EXPECT_EQ(waits, 0);
@@ -326,7 +338,7 @@ TEST_F(Commands, ProgressBarFollowsTheBytesAndIsDrawnOnlyWhenItChanges) {
         pager().on_sent = [&](int8u) { samples.push_back(screen_state()); };
         tick_samples = &samples;
         setvect(0x1C, sample_tick);
-        write ? write_vem_pager() : (void)read_vem_pager();
+        write ? (void)write_vem_pager() : (void)read_vem_pager();
         setvect(0x1C, vectors_before[2]);
         tick_samples = nullptr;
         pager().on_heard = nullptr;

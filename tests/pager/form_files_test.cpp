@@ -122,6 +122,46 @@ TEST_F(Form, LoadOfAMissingFileGivesTheDefaultsUnderTheNewName) {
     EXPECT_EQ(listing("data"), "default.dat");
 }
 
+// A record not on disk yet is made by this operator, whatever their code: it
+// takes the setup's, takes digits and is programmed. One on disk keeps its
+// own, and so does one that cannot be read: another operator's stays masked.
+TEST_F(Form, NewRecordTakesTheSetupsCode) {
+    std::strcpy(printer_info.security_code, "24680");
+    put_record("theirs", "\tsecurity_code=58316\n");
+    put_record("mine", "\tsecurity_code=24680\n\tpocsag_baud=2400\n");
+    std::filesystem::create_directory("data/odd.dat"); // no record can be read there
+    load_record("default");                            // the first start: no record yet
+    play({{"",
+           [&] {
+               EXPECT_EQ(field(0), "24680");
+               EXPECT_EQ(MY_PAGER, 1);
+           }},
+          {"13579", [&] { EXPECT_EQ(field(0), "13579"); }},
+          {pc::F3 + "\r", [&] { EXPECT_EQ(field(0), "*****"); }}, // saved with that code
+          {pc::F3 + "theirs\r", [&] { EXPECT_EQ(field(0), "*****"); }},
+          {pc::F3 + "odd\r", [&] { EXPECT_EQ(field(0), "*****"); }},
+          {pc::F3 + "mine\r",
+           [&] {
+               EXPECT_EQ(field(0), "24680");
+               EXPECT_EQ(field(48), "2400");
+           }},
+          {pc::F3 + "fresh\r",
+           [&] {
+               EXPECT_EQ(title().find("Edit - {fresh}"), 25u);
+               EXPECT_EQ(field(0), "24680");
+               EXPECT_EQ(field(48), "1200");
+               EXPECT_EQ(MY_PAGER, 1);
+           }},
+          {pc::F6, [&] {
+               EXPECT_TRUE(pager().written);
+               EXPECT_EQ(pager().memory[100] * 65536 + pager().memory[101] * 256 +
+                             pager().memory[102],
+                         24680);
+           }}});
+    EXPECT_EQ(dat("default"), with_line(default_file(), "security_code", "security_code=13579"));
+    EXPECT_FALSE(exists("data/fresh.dat")); // nothing changed in it
+}
+
 // An accepted empty name would name data\.dat: refused as a cancel.
 TEST_F(Form, EmptyNameIsNoName) {
     const std::string empty = std::string(7, '\b') + "\r";

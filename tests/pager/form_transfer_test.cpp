@@ -2,8 +2,10 @@
 // the manual clock: what reaches the pager, what comes back, and that a
 // failed read changes nothing.
 #include "form_fixture.h"
+#include "image/convert.h"
 
 #include <array>
+#include <regex>
 
 namespace {
 
@@ -35,11 +37,48 @@ std::vector<UNOWNED> unowned() {
     return out;
 }
 
+// The pager of a new programmer holds what a new record programs, with the
+// pager's own bytes beside it: a first read gives the defaults back.
+TEST(FactoryPager, HoldsTheImageOfANewRecord) {
+    PAGER_INFO defaults;
+    pager_defaults(defaults);
+    int8u expected[128];
+    programmer_sample(expected); // a pager's own bytes, which no record sets
+    pager_info_to_data(defaults, expected);
+    int8u factory[128];
+    programmer_factory(factory);
+    EXPECT_EQ(image_of(factory), image_of(expected));
+
+    PAGER_INFO read{};
+    data_to_pager_info(factory, read);
+    EXPECT_STREQ(read.security_code, "58316");
+    EXPECT_STREQ(read.capcode_info[0].capcode, "0000008");
+    EXPECT_STREQ(read.message[0], "NORVAK");
+}
+
+// With the setup the program starts with, the new pager is read and
+// programmed back: it is the operator's own.
+TEST_F(Form, NewPagerIsReadAndProgrammedWithTheFirstSetup) {
+    play({{pc::F5,
+           [&] {
+               EXPECT_EQ(field(0), "58316");
+               EXPECT_EQ(MY_PAGER, 1);
+               EXPECT_EQ(tones(), 0u);
+               pager().heard.clear();
+           }},
+          {pc::F6, [&] {
+               EXPECT_TRUE(pager().written);
+               EXPECT_EQ(pager().heard.size(), 149u); // the whole programming
+               EXPECT_EQ(tones(), 0u);
+           }}});
+}
+
 class Transfer : public Form {
   protected:
     void SetUp() override {
         Form::SetUp();
-        // The factory pager's code is this operator's.
+        // The pager in the programmer was set up with this operator's code.
+        programmer_sample(pager().memory);
         std::strcpy(printer_info.security_code, "12345");
         for (const UNOWNED &u : unowned())
             pager().memory[u.byte] ^= u.mask & 0x5A;
@@ -110,6 +149,50 @@ TEST_F(Transfer, ProgramWithoutChangesSavesNothing) {
            }}});
     EXPECT_EQ(dat("default"), before);
     EXPECT_EQ(listing("data"), "default.dat");
+}
+
+// The key-help row as the form shows it, and the row telling a read or a
+// programming that went through, HH:MM:SS any time, centred.
+const std::string FORM_HELP_ROW =
+    "  [F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write    ";
+void expect_told(const std::string &what) {
+    const std::string row = screen_row(24);
+    const int col = 40 - int(what.size() + 9) / 2;
+    EXPECT_TRUE(std::regex_match(
+        row, std::regex(std::string(col - 1, ' ') + what + " [0-2][0-9]:[0-5][0-9]:[0-5][0-9] *")))
+        << row;
+    EXPECT_EQ(row.size(), 80u);
+    for (int c = col; c < col + int(what.size()) + 9; ++c)
+        EXPECT_EQ(screen_attr(24, c), 0x0F) << c;
+}
+
+// Told on the key-help row until the next key, whatever that key does; a
+// failed exchange or a refused one tells nothing there.
+TEST_F(Transfer, HelpRowTellsWhatWentThroughUntilTheNextKey) {
+    play({{pc::F5, [&] { expect_told("Pager read"); }},
+          {pc::RIGHT,
+           [&] {
+               EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+               EXPECT_EQ(highlighted(), 1);
+           }},
+          {repeat(pc::RIGHT, 4) + pc::F6, [&] { expect_told("Pager programmed"); }},
+          // The key goes to the field as ever: Backspace wipes the field's
+          // last character, not one of the row.
+          {pc::BKSP,
+           [&] {
+               EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+               EXPECT_EQ(field(5), "CALL HO ");
+               pager().faults.silent = true;
+           }},
+          {pc::F5, [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }},
+          {" ",
+           [&] {
+               EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+               pager().faults.silent = false;
+           }},
+          {pc::F5, [&] { expect_told("Pager read"); }},
+          {pc::F1, [&] { EXPECT_EQ(screen_text(8, 36, 9), "TopicLens"); }},
+          {pc::ESC, [&] { EXPECT_EQ(screen_row(24), FORM_HELP_ROW); }}});
 }
 
 struct FAULT {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST_F(DosFile, NamesAreFoundWhateverTheirLetterCase) {
     EXPECT_EQ(dos_mkdir("data"), -1); // there already, as DATA
     EXPECT_EQ(dos_mkdir("help"), 0);
     EXPECT_EQ(listing("."), "DATA help");
+}
+
+// A folder's records, as the file-name prompt lists them: files only, the
+// ending in any letter case and cut off, in the order of a DOS listing.
+TEST_F(DosFile, NamesEndingListsTheFilesOfAFolder) {
+    for (const char *name : {"unit10.dat", "Unit2.DAT", "unit1.dat", "alpha.Dat", "UNIT1.dat",
+                             ".dat", "notes.txt", "x.dat.old", "x.datt"})
+        put(std::string("Data/") + name, "");
+    std::filesystem::create_directory("Data/folder.dat");
+    std::filesystem::create_symlink("unit1.dat", "Data/link.dat");
+    std::filesystem::create_symlink("folder.dat", "Data/linked_folder.dat");
+    const std::vector<std::string> want = {"alpha", "link", "UNIT1", "unit1", "unit10", "Unit2"};
+    EXPECT_EQ(dos_names_ending("data", ".dat"), want);
+    EXPECT_EQ(dos_names_ending("DATA\\", ".DAT"), want);
+    EXPECT_EQ(dos_names_ending("data", ".txt"), std::vector<std::string>{"notes"});
+    EXPECT_TRUE(dos_names_ending("data\\none", ".dat").empty());
+    EXPECT_TRUE(dos_names_ending("data\\unit1.dat", ".dat").empty()); // a file, no folder
 }
 
 TEST_F(DosFile, MissingFilesAndFoldersDoNotOpen) {

@@ -1,6 +1,7 @@
 #include "image/vem.h"
 #include "pager/edit.h"
 #include "records/pager_info.h"
+#include "records/printer_info.h"
 #include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,6 +47,8 @@ class PagerFile : public TempFolder {
     void SetUp() override {
         TempFolder::SetUp();
         std::memset(&pager_info, 0, sizeof pager_info);
+        // The setup the program starts with when it has none of its own.
+        std::strcpy(printer_info.security_code, "58316");
     }
     // Loads a pager file of the given bytes; returns the tones it sounded.
     size_t load(const std::string &bytes) {

@@ -9,10 +9,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "sim/programmer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The pager another operator set up (security code 12345, capcodes 1234567
+// + 8k), as a pager file for `sim:FILE` or `norvak-sim --pager FILE`.
+inline std::string sample_pager_file() {
+    int8u memory[128];
+    programmer_sample(memory);
+    return std::string(reinterpret_cast<const char *>(memory), sizeof memory);
+}
 
 // norvak-sim running in the background, its output read line by line.
 struct SIMULATOR {
