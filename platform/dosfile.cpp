@@ -472,6 +472,30 @@ void recover_strays(const std::string &target, const std::string &backup) {
     if (moved) sync_folder(folder);
 }
 
+// Whether name is that of a temporary file of dos_write_new for a file
+// beside path's with the same extension (NAME.EXT.XXXXXX).
+bool write_temp_like(const std::string &name, const std::string &like) {
+    size_t dot = like.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() < 8) return false;
+    std::string stem = name.substr(0, name.size() - 7);
+    std::string extension = like.substr(dot);
+    return stem.size() > extension.size() &&
+           stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0 &&
+           temp_of(name, stem);
+}
+
+// Removes the temporary files that killed writes of new files left in
+// path's folder: none of them was ever in place. One whose name gives its
+// own inode number is a record's version before, which a save put aside
+// (see recover_strays), and stays.
+void remove_dead_writes(const std::string &path) {
+    for (STRAY &stray : dead_strays(folder_of(path), write_temp_like, base_of(path))) {
+        if (stray.name.substr(stray.name.size() - 6) != inode_letters(stray.st.st_ino))
+            unlink(stray.path.c_str());
+        close(stray.fd);
+    }
+}
+
 // A new temporary file beside target, locked for this save. A file that a
 // stray removal of another save was looking at the same moment is given up
 // and another made.
@@ -618,32 +642,40 @@ int dos_commit(FILE *stream, int *error_out, int *backup_error_out) {
 
 int dos_write_new(const char *path, const void *bytes, std::size_t size) {
     std::string target = dos_host_path(path);
+    remove_dead_writes(target);
     std::string temp;
     int fd = make_temp(target, &temp);
     if (fd < 0) return -1;
+    // The lock outlives the closing, until the file has its name: another
+    // write's removal of dead ones leaves it alone.
+    int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     mode_t mask = umask(0);
     umask(mask);
-    bool written = fchmod(fd, 0666 & ~mask) == 0 &&
+    bool written = lock_fd >= 0 && fchmod(fd, 0666 & ~mask) == 0 &&
                    write_all(fd, static_cast<const char *>(bytes), size) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     int error = EIO;
+    int result = -1;
     // The new name is taken in one step, and only when it is free.
     if (written) {
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            sync_folder(folder_of(target));
-            return 0;
-        }
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) { // a file system without it: a hard link
-            if (link(temp.c_str(), target.c_str()) == 0) {
-                unlink(temp.c_str());
-                sync_folder(folder_of(target));
-                return 0;
-            }
+            result = 0;
+        } else {
             error = errno;
+            // A file system without it: a hard link.
+            if ((error == EINVAL || error == ENOSYS) && link(temp.c_str(), target.c_str()) == 0) {
+                unlink(temp.c_str());
+                result = 0;
+            } else if (error == EINVAL || error == ENOSYS) {
+                error = errno;
+            }
         }
     }
-    unlink(temp.c_str());
-    errno = error;
-    return -1;
+    if (result == 0)
+        sync_folder(folder_of(target));
+    else
+        unlink(temp.c_str());
+    if (lock_fd >= 0) close(lock_fd);
+    if (result != 0) errno = error;
+    return result;
 }

@@ -56,4 +56,6 @@ int dos_commit(FILE *stream, int *error = nullptr, int *backup_error = nullptr);
 // Writes size bytes as the whole of a new file at path, safely on disk,
 // never over an existing one: 0, or -1 with errno EEXIST when the name is
 // taken (and nothing changed), or another errno when it could not be written.
+// The temporary files that killed writes left in that folder, for files with
+// path's extension, are removed first.
 int dos_write_new(const char *path, const void *bytes, std::size_t size);

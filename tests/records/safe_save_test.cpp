@@ -504,6 +504,54 @@ TEST_F(SafeSave, OnlyARegularFileIsReplaced) {
     }
 }
 
+// Kept reads that killed writes left are cleared away by the next write in
+// their folder, but not a living write's, nor what is no kept read.
+TEST_F(SafeSave, KeptReadsLeftByKilledWritesGoWithTheNextWrite) {
+    std::filesystem::create_directories("data/reads");
+    put("data/reads/u.dat.AbC123", "a record's leftover");
+    put("data/reads/notes.img.backup~", "no kept read's");
+    std::string image(128, '\x5A');
+    // Each writer stops or dies just before its file takes its name.
+    auto start_write = [&image](const std::string &name, int signal) {
+        pid_t child = fork();
+        if (child == 0) {
+            stop_before_call(1, signal);
+            std::string path = "data\\reads\\" + name;
+            _exit(dos_write_new(path.c_str(), image.data(), image.size()) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        return child;
+    };
+    // The names beside the two that are no kept reads'.
+    auto reads = [] {
+        std::string names;
+        for (const auto &entry : std::filesystem::directory_iterator("data/reads")) {
+            std::string name = entry.path().filename().string();
+            if (name != "u.dat.AbC123" && name != "notes.img.backup~")
+                names += (names.empty() ? "" : " ") + name.substr(0, name.find(".img") + 5);
+        }
+        return names;
+    };
+    for (const char *name : {"a.img", "b.img", "c.img"}) {
+        start_write(name, SIGKILL);
+        EXPECT_EQ(reads(), std::string(name) + "."); // the one before went
+    }
+    pid_t living = start_write("live.img", SIGSTOP);
+    EXPECT_EQ(reads(), "live.img.");
+    EXPECT_EQ(dos_write_new("data\\reads\\next.img", image.data(), image.size()), 0);
+    std::string left = reads();
+    EXPECT_TRUE(left == "live.img. next.img" || left == "next.img live.img.") << left;
+
+    kill(living, SIGCONT);
+    int status = 0;
+    waitpid(living, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(listing("data/reads"), "live.img next.img notes.img.backup~ u.dat.AbC123");
+    EXPECT_EQ(get("data/reads/live.img"), image);
+    EXPECT_EQ(get("data/reads/next.img"), image);
+}
+
 TEST_F(SafeSave, SavesKilledAtRandomLoseNothing) {
     std::filesystem::create_directories("data");
     save_version(0);
