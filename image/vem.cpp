@@ -137,10 +137,14 @@ void security_code_to_data(const char *ascii_security_code, int8u *image) {
 
 // A pager programmed elsewhere may hold any 24-bit code. It is written out
 // whole, never cut to five digits: a cut code could pass for the operator's
-// own and so be programmed back as a code the pager never held.
+// own and so be programmed back as a code the pager never held. The rest of
+// the field is NUL, as in every stored field: a shorter code read over a
+// longer one leaves none of its digits behind.
 void data_to_security_code(char *ascii_security_code, const int8u *image) {
     long security_code = long(image[100]) * 65536 + long(image[101]) * 256 + long(image[102]);
-    std::snprintf(ascii_security_code, sizeof(PAGER_INFO::security_code), "%05ld", security_code);
+    char text[sizeof(PAGER_INFO::security_code)];
+    std::snprintf(text, sizeof text, "%05ld", security_code);
+    copy_fixed(ascii_security_code, sizeof text, text, 0, FIXED_NUL_FILL);
 }
 
 // 21 bits, most significant first, filling the three bytes each from bit 0

@@ -174,56 +174,157 @@ void sync_folder(const std::string &folder) {
     close(fd);
 }
 
-// Puts the new file in place of an existing one and the existing one in
-// place of the backup. With a hard link the file is never missing: the
-// present file, already linked under a spare name, has the new one renamed
-// over it, then the spare name is renamed over the backup. Without one (a DOS
-// disk, for one, or any error from making the link) the present file moves
-// to the backup first and comes back if the new one cannot follow; the old
-// backup is lost then. When no backup can be made at all (a folder of that
-// name, for one) the new file still takes the place of the present one, whose
-// contents are then gone: the save stands, and the caller is told.
+bool same_file(const struct stat &a, const struct stat &b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// The last six letters of a temporary file's name, as mkostemp makes them,
+// or as the inode number of the file it is to hold (its low digits in base
+// 62): the name then tells a save killed later which file it holds.
+std::string inode_letters(ino_t inode) {
+    static const char LETTERS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string letters(6, '0');
+    for (int i = 5; i >= 0; --i) {
+        letters[size_t(i)] = LETTERS[inode % 62];
+        inode /= 62;
+    }
+    return letters;
+}
+
+// Renames from to to only when no file has that name: a stray of another
+// save is never overwritten. -1 with EEXIST when one has it.
+int take_name(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without it. The name is one that only a save holding
+    // the lock of the present file uses, so the look and the rename do not
+    // race with another save's.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from.c_str(), to.c_str());
+}
+
+// Removes name when it still holds the file of st: after a rename that found
+// both names on one file, which leaves both as they were.
+void drop_if_same(const std::string &name, const struct stat &st) {
+    struct stat now;
+    if (lstat(name.c_str(), &now) == 0 && same_file(now, st)) unlink(name.c_str());
+}
+
+// Puts the new file (temp) in place of the present one and the present one in
+// place of the backup. temp follows the new file's name. Of the present file
+// it is told what it was when locked.
 //
+// First the new file takes a name made of the present file's inode number.
 // Where the file system can exchange two names in one step, the new file and
-// the present one trade places and the present one, now under the temporary
-// name, becomes the backup: a save killed at any moment leaves at most the
-// one temporary file behind.
-int rotate(const DOS_STREAM &s, int *error, int *backup_error) {
-    auto failed = [error](int result) {
-        *error = errno;
-        return result;
-    };
-    auto no_backup = [backup_error](int result) {
+// the present one then trade places, and the present one, now under that
+// name, becomes the backup: a save killed at any moment leaves at most that
+// one temporary file, and the name tells the next save whether it is the new
+// version, never put in place (its inode is not the one its name gives), or
+// the version before, which is kept nowhere else (it is), and so becomes the
+// backup (see recover_strays).
+//
+// Else, with a hard link the file is never missing: the present file, linked
+// under a spare name (temp~), has the new one renamed over it, then the spare
+// name is renamed over the backup. A save killed between the two leaves the
+// version before under the spare name only; the next save makes it the backup.
+//
+// Without either (a DOS disk, for one) the present file moves to the backup
+// first and the new one follows; one that cannot follow puts the present file
+// back, and the old backup is lost then. A save killed between the two leaves
+// no record, the version before as the backup and the new one under the name
+// that tells so; the next save puts the new one in place.
+//
+// When the backup cannot take the present file (a folder of that name, for
+// one) the new file still takes its place, and the present one's contents
+// are then gone: the save stands, and the caller is told why.
+int rotate(std::string &temp, const std::string &target, const std::string &backup,
+           const struct stat &present, int *error, int *backup_error) {
+    std::string held = target + "." + inode_letters(present.st_ino);
+    bool named = take_name(temp, held) == 0;
+    if (named) temp = held;
+    // Without that name an exchange would leave a version the next save
+    // cannot tell from a new one.
+    if (named &&
+        renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (rename(temp.c_str(), backup.c_str()) == 0) {
+            drop_if_same(temp, present);
+            return DOS_COMMIT_REPLACED;
+        }
         *backup_error = errno;
-        return result;
-    };
-    if (renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), RENAME_EXCHANGE) == 0) {
-        if (rename(s.temp.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
-        no_backup(0);
-        unlink(s.temp.c_str());
+        unlink(temp.c_str());
         return DOS_COMMIT_NO_BACKUP;
     }
-    std::string spare = s.temp + "~";
-    if (link(s.target.c_str(), spare.c_str()) == 0) {
-        if (rename(s.temp.c_str(), s.target.c_str()) != 0) {
-            failed(0);
+    std::string spare = temp + "~";
+    if (link(target.c_str(), spare.c_str()) == 0) {
+        if (rename(temp.c_str(), target.c_str()) != 0) {
+            *error = errno;
             unlink(spare.c_str());
             return DOS_COMMIT_FAILED;
         }
-        if (rename(spare.c_str(), s.backup.c_str()) == 0) return DOS_COMMIT_REPLACED;
-        no_backup(0);
+        if (rename(spare.c_str(), backup.c_str()) == 0) {
+            drop_if_same(spare, present);
+            return DOS_COMMIT_REPLACED;
+        }
+        *backup_error = errno;
         unlink(spare.c_str());
         return DOS_COMMIT_NO_BACKUP;
     }
-    if (rename(s.target.c_str(), s.backup.c_str()) == 0) {
-        if (rename(s.temp.c_str(), s.target.c_str()) == 0) return DOS_COMMIT_REPLACED;
-        failed(0);
-        rename(s.backup.c_str(), s.target.c_str());
+    if (rename(target.c_str(), backup.c_str()) == 0) {
+        if (rename(temp.c_str(), target.c_str()) == 0) return DOS_COMMIT_REPLACED;
+        *error = errno;
+        rename(backup.c_str(), target.c_str());
         return DOS_COMMIT_FAILED;
     }
-    no_backup(0);
-    return rename(s.temp.c_str(), s.target.c_str()) == 0 ? DOS_COMMIT_NO_BACKUP
-                                                         : failed(DOS_COMMIT_FAILED);
+    *backup_error = errno;
+    if (rename(temp.c_str(), target.c_str()) == 0) return DOS_COMMIT_NO_BACKUP;
+    *error = errno;
+    return DOS_COMMIT_FAILED;
+}
+
+// Why a file at a record's name is none that a save may put aside: only a
+// regular file is a record; a folder, a device, a pipe or what a symbolic
+// link points to stays where it is.
+int not_a_record(mode_t mode) {
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISLNK(mode)) return ELOOP;
+    return EINVAL;
+}
+
+// Opens and locks the present file at target for the rest of the save, so
+// that another save's removal of strays leaves alone what this one puts
+// aside under another name: it is still this file. true with *fd (-1 when
+// the file cannot be read, and so not locked) and *present; false with
+// errno, ENOENT when there is no file.
+bool hold_present(const std::string &target, int *fd, struct stat *present) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (lstat(target.c_str(), present) != 0) return false;
+        if (!S_ISREG(present->st_mode)) {
+            errno = not_a_record(present->st_mode);
+            return false;
+        }
+        *fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (*fd < 0) {
+            if (errno == ENOENT || errno == ELOOP) continue; // replaced meanwhile
+            return errno == EACCES || errno == EPERM;
+        }
+        // Another save of the record holds it only while it puts its own
+        // file in place, a few renames. Where there are no locks the save
+        // goes on without.
+        while (flock(*fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat held;
+        if (fstat(*fd, &held) == 0 && lstat(target.c_str(), present) == 0 &&
+            same_file(held, *present) && S_ISREG(held.st_mode))
+            return true;
+        close(*fd);
+        *fd = -1;
+    }
+    errno = EBUSY;
+    return false;
 }
 
 // Makes the written stream safe on disk and puts it in place (see rotate).
@@ -243,26 +344,35 @@ int commit(DOS_STREAM *s, FILE *stream, int *error, int *backup_error) {
         if (kept) close(paths.lock_fd);
         return DOS_COMMIT_FAILED;
     }
-    struct stat st;
+    struct stat present;
+    int held = -1;
     int result;
-    if (lstat(paths.target.c_str(), &st) != 0) {
+    if (hold_present(paths.target, &held, &present)) {
+        result = rotate(paths.temp, paths.target, paths.backup, present, error, backup_error);
+    } else if (errno == ENOENT) {
+        result = rename(paths.temp.c_str(), paths.target.c_str()) == 0 ? DOS_COMMIT_NEW
+                                                                       : DOS_COMMIT_FAILED;
         *error = errno;
-        result = errno == ENOENT && rename(paths.temp.c_str(), paths.target.c_str()) == 0
-                     ? DOS_COMMIT_NEW
-                     : DOS_COMMIT_FAILED;
-        if (result == DOS_COMMIT_FAILED && *error == ENOENT) *error = errno;
         // A backup left from a file of that name that is gone is no earlier
         // version of this one.
         if (result == DOS_COMMIT_NEW) unlink(paths.backup.c_str());
     } else {
-        result = rotate(paths, error, backup_error);
+        *error = errno;
+        result = DOS_COMMIT_FAILED;
     }
     if (result == DOS_COMMIT_FAILED)
         unlink(paths.temp.c_str());
     else
         sync_folder(folder_of(paths.target));
+    if (held >= 0) close(held);
     close(paths.lock_fd);
     return result;
+}
+
+// The name of a file in its folder.
+std::string base_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Whether name is that of a temporary file of a save of the file called base
@@ -277,27 +387,112 @@ bool temp_of(const std::string &name, const std::string &base) {
            });
 }
 
-// Removes what saves of target that were killed or cut off left beside it.
-// A temporary file that a running save is writing is locked, and stays.
-void remove_strays(const std::string &target) {
-    std::string folder = folder_of(target);
-    std::string base =
-        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+// A file that a save made beside its target and left: open, locked (so no
+// living save is writing or holding it) and still at its name.
+struct STRAY {
+    std::string path, name;
+    int fd = -1;
+    struct stat st = {};
+};
+
+// The files in folder whose names match, each opened and locked; those a
+// living save holds are left out.
+std::vector<STRAY> dead_strays(const std::string &folder,
+                               bool (*match)(const std::string &, const std::string &),
+                               const std::string &base) {
+    std::vector<STRAY> strays;
     DIR *dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> strays;
+    if (!dir) return strays;
     while (dirent *entry = readdir(dir))
-        if (temp_of(entry->d_name, base)) strays.push_back(folder + "/" + entry->d_name);
+        if (match(entry->d_name, base)) {
+            STRAY stray;
+            stray.name = entry->d_name;
+            stray.path = folder + "/" + stray.name;
+            strays.push_back(stray);
+        }
     closedir(dir);
-    for (const std::string &path : strays) {
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev)
-            unlink(path.c_str());
-        close(fd);
+    std::vector<STRAY> dead;
+    for (STRAY &stray : strays) {
+        stray.fd = open(stray.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (stray.fd < 0) continue;
+        struct stat named;
+        if (fstat(stray.fd, &stray.st) == 0 && S_ISREG(stray.st.st_mode) &&
+            flock(stray.fd, LOCK_EX | LOCK_NB) == 0 && stat(stray.path.c_str(), &named) == 0 &&
+            same_file(named, stray.st))
+            dead.push_back(stray);
+        else
+            close(stray.fd);
+    }
+    return dead;
+}
+
+// Clears away what saves of target that were killed or cut off left beside
+// it, and keeps every version that only such a file holds (see rotate):
+// - a spare name (base.XXXXXX~) on another file than the record holds the
+//   version before the record's, and becomes the backup;
+// - a temporary file whose name gives its own inode number is the version
+//   before, put aside by an exchange, and becomes the backup;
+// - with no record at all, a temporary file whose name gives the backup's
+//   inode number is the new version of a save that had moved the record to
+//   the backup, and becomes the record;
+// - any other is a new version never put in place, or a second name of the
+//   record, and goes.
+// A version that cannot become the backup (a folder in its way, for one)
+// stays, and so does one left when the record itself is gone. Those in
+// order of their time, so that the newest ends as the backup.
+void recover_strays(const std::string &target, const std::string &backup) {
+    std::string folder = folder_of(target);
+    std::string base = base_of(target);
+    std::vector<STRAY> strays = dead_strays(folder, temp_of, base);
+    std::sort(strays.begin(), strays.end(), [](const STRAY &a, const STRAY &b) {
+        return std::pair(a.st.st_mtim.tv_sec, a.st.st_mtim.tv_nsec) <
+               std::pair(b.st.st_mtim.tv_sec, b.st.st_mtim.tv_nsec);
+    });
+    bool moved = false;
+    for (STRAY &stray : strays) {
+        std::string letters = stray.name.substr(base.size() + 1, 6);
+        bool spare = stray.name.back() == '~';
+        struct stat record, kept;
+        bool has_record = lstat(target.c_str(), &record) == 0;
+        if (spare || letters == inode_letters(stray.st.st_ino)) {
+            if (has_record && same_file(record, stray.st)) {
+                unlink(stray.path.c_str());
+            } else if (has_record && rename(stray.path.c_str(), backup.c_str()) == 0) {
+                drop_if_same(stray.path, stray.st);
+                moved = true;
+            }
+        } else if (!has_record && lstat(backup.c_str(), &kept) == 0 &&
+                   letters == inode_letters(kept.st_ino)) {
+            moved = take_name(stray.path, target) == 0 || moved;
+        } else {
+            unlink(stray.path.c_str());
+        }
+        close(stray.fd);
+    }
+    if (moved) sync_folder(folder);
+}
+
+// Whether name is that of a temporary file of dos_write_new for a file
+// beside path's with the same extension (NAME.EXT.XXXXXX).
+bool write_temp_like(const std::string &name, const std::string &like) {
+    size_t dot = like.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() < 8) return false;
+    std::string stem = name.substr(0, name.size() - 7);
+    std::string extension = like.substr(dot);
+    return stem.size() > extension.size() &&
+           stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0 &&
+           temp_of(name, stem);
+}
+
+// Removes the temporary files that killed writes of new files left in
+// path's folder: none of them was ever in place. One whose name gives its
+// own inode number is a record's version before, which a save put aside
+// (see recover_strays), and stays.
+void remove_dead_writes(const std::string &path) {
+    for (STRAY &stray : dead_strays(folder_of(path), write_temp_like, base_of(path))) {
+        if (stray.name.substr(stray.name.size() - 6) != inode_letters(stray.st.st_ino))
+            unlink(stray.path.c_str());
+        close(stray.fd);
     }
 }
 
@@ -448,7 +643,7 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode) 
     s->replacing = true;
     s->target = dos_host_path(path);
     s->backup = dos_host_path(backup);
-    remove_strays(s->target);
+    recover_strays(s->target, s->backup);
     s->fd = make_temp(s->target, &s->temp);
     if (s->fd < 0) {
         delete s;
@@ -497,32 +692,40 @@ int dos_commit(FILE *stream, int *error_out, int *backup_error_out) {
 
 int dos_write_new(const char *path, const void *bytes, std::size_t size) {
     std::string target = dos_host_path(path);
+    remove_dead_writes(target);
     std::string temp;
     int fd = make_temp(target, &temp);
     if (fd < 0) return -1;
+    // The lock outlives the closing, until the file has its name: another
+    // write's removal of dead ones leaves it alone.
+    int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     mode_t mask = umask(0);
     umask(mask);
-    bool written = fchmod(fd, 0666 & ~mask) == 0 &&
+    bool written = lock_fd >= 0 && fchmod(fd, 0666 & ~mask) == 0 &&
                    write_all(fd, static_cast<const char *>(bytes), size) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     int error = EIO;
+    int result = -1;
     // The new name is taken in one step, and only when it is free.
     if (written) {
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            sync_folder(folder_of(target));
-            return 0;
-        }
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) { // a file system without it: a hard link
-            if (link(temp.c_str(), target.c_str()) == 0) {
-                unlink(temp.c_str());
-                sync_folder(folder_of(target));
-                return 0;
-            }
+            result = 0;
+        } else {
             error = errno;
+            // A file system without it: a hard link.
+            if ((error == EINVAL || error == ENOSYS) && link(temp.c_str(), target.c_str()) == 0) {
+                unlink(temp.c_str());
+                result = 0;
+            } else if (error == EINVAL || error == ENOSYS) {
+                error = errno;
+            }
         }
     }
-    unlink(temp.c_str());
-    errno = error;
-    return -1;
+    if (result == 0)
+        sync_folder(folder_of(target));
+    else
+        unlink(temp.c_str());
+    if (lock_fd >= 0) close(lock_fd);
+    if (result != 0) errno = error;
+    return result;
 }

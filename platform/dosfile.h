@@ -40,7 +40,15 @@ std::string dos_host_path(const char *path);
 // contents cannot be made safe, the file and the backup stay as they were and
 // the temporary file is removed; so it is when the stream is closed with
 // fclose instead of dos_commit. A backup that cannot be made does not stop
-// the new file from taking its place.
+// the new file from taking its place. Only a regular file is replaced: a
+// folder, a device, a pipe or a symbolic link at path stays where it is, and
+// the save fails.
+//
+// A save killed at any moment leaves the file whole, the previous version or
+// the new one, and what it left beside it is cleared away by the next
+// dos_fopen_replace of that path; a version that only such a leftover holds
+// becomes the backup (or, with no file left at path, the file) and is never
+// removed.
 enum {
     DOS_COMMIT_FAILED = -1,
     DOS_COMMIT_NEW = 0,
@@ -52,7 +60,10 @@ FILE *dos_fopen_replace(const char *path, const char *backup, const char *mode);
 // DOS_COMMIT_NEW: done, there was no previous file (a stale backup is removed).
 // DOS_COMMIT_NO_BACKUP: done, but the previous file could not be kept as the
 // backup and is gone; the backup is as it was.
-// DOS_COMMIT_FAILED: nothing changed.
+// DOS_COMMIT_FAILED: nothing changed; only on a disk with neither hard links
+// nor an exchange of two names in one step can a failure of the very last
+// rename have cost the backup. The errno is EISDIR for a folder at path,
+// ELOOP for a symbolic link and EINVAL for a device or a pipe.
 // When given, *error gets the errno of a failed commit and *backup_error that
 // of a backup not made (ENOENT when there was no previous file); 0 otherwise.
 int dos_commit(FILE *stream, int *error = nullptr, int *backup_error = nullptr);
@@ -60,4 +71,6 @@ int dos_commit(FILE *stream, int *error = nullptr, int *backup_error = nullptr);
 // Writes size bytes as the whole of a new file at path, safely on disk,
 // never over an existing one: 0, or -1 with errno EEXIST when the name is
 // taken (and nothing changed), or another errno when it could not be written.
+// The temporary files that killed writes left in that folder, for files with
+// path's extension, are removed first.
 int dos_write_new(const char *path, const void *bytes, std::size_t size);

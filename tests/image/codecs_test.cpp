@@ -139,6 +139,29 @@ TEST(SecurityCode, ReadsEveryTwentyFourBitCodeWithinTheField) {
     }
 }
 
+// A code read over a longer one leaves none of the longer one's digits
+// behind its own: the whole field is the code and NUL bytes, as when stored.
+TEST(SecurityCode, ReadOverALongerCodeLeavesOnlyNulBehind) {
+    const SecurityCase cases[] = {
+        {"123456789", {0x00, 0xE3, 0xCC}, "58316"},
+        {"16777215", {0x00, 0x00, 0x2A}, "00042"},
+        {"99999", {0x01, 0xFF, 0xFF}, "131071"},
+    };
+    for (const SecurityCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        data[100] = c.bytes[0];
+        data[101] = c.bytes[1];
+        data[102] = c.bytes[2];
+        char field[sizeof(PAGER_INFO::security_code)];
+        std::memset(field, 'x', sizeof field);
+        std::strcpy(field, c.text);
+        data_to_security_code(field);
+        char expected[sizeof field] = {};
+        std::strcpy(expected, c.read_back);
+        EXPECT_EQ(std::string(field, sizeof field), std::string(expected, sizeof expected));
+    }
+}
+
 TEST(Messages, CopyTheirBytesUntranslated) {
     clear_image();
     PAGER_INFO info{};

@@ -83,7 +83,11 @@ ROW number_row(std::string name, int first, bool converted,
             [width](char *text, std::mt19937 &random) { random_number(text, width, random); },
             [width, format, bits_kept](char *text) {
                 int32u value = int32u(get_decimal(text)) & bits_kept;
-                std::snprintf(text, width, format, long(value));
+                // Read back as every stored field: NUL after the text.
+                char number[32];
+                std::snprintf(number, sizeof number, format, long(value));
+                std::memset(text, 0, width);
+                std::strncpy(text, number, width - 1);
             }};
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dosfile.h"
 #include "records/pager_info.h"
 #include "records/records.h"
+#include "tests/support/file_system_hooks.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
@@ -11,35 +12,15 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
-
-// Hard links as the file system makes them, or every one refused with an
-// error number, as on a disk that has none.
-int link_fails_with = 0;
-extern "C" int link(const char *from, const char *to) noexcept {
-    if (link_fails_with) {
-        errno = link_fails_with;
-        return -1;
-    }
-    return linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
-}
-
-// Names exchanged in one step as the file system does it, or not at all, as
-// on a file system that cannot.
-bool exchange_fails = false;
-extern "C" int renameat2(int from_dir, const char *from, int to_dir, const char *to,
-                         unsigned flags) noexcept {
-    if (exchange_fails && (flags & RENAME_EXCHANGE)) {
-        errno = EINVAL;
-        return -1;
-    }
-    return int(syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
-}
 
 namespace {
 
@@ -256,6 +237,319 @@ void save_version(int n) {
     std::string text = version_text(n);
     std::fwrite(text.data(), 1, text.size(), f);
     dos_commit(f);
+}
+
+// A save begun and given up: what the next save clears away before it
+// writes, and nothing else.
+void begin_and_give_up(const char *path, const char *backup) {
+    FILE *f = dos_fopen_replace(path, backup, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}
+
+// Where a save puts the new version in place: by exchanging two names, by a
+// hard link, or by renames alone.
+struct SAVE_PATH {
+    const char *name;
+    int link_error;           // every hard link fails with it; 0: links work
+    bool no_exchange;         // the file system cannot exchange two names
+    bool record_always_there; // the record has its name at every moment
+    bool version_aside;       // some moment has the version before under another name only
+};
+
+void PrintTo(const SAVE_PATH &p, std::ostream *os) {
+    *os << p.name;
+}
+
+const SAVE_PATH SAVE_PATHS[] = {
+    {"exchange", 0, false, true, true},
+    {"hard_link", 0, true, true, true},
+    {"renames", EPERM, true, false, false},
+};
+
+class SavePath : public SafeSave, public ::testing::WithParamInterface<SAVE_PATH> {
+  protected:
+    void TearDown() override {
+        use_path(false);
+        SafeSave::TearDown();
+    }
+    void use_path(bool on) {
+        link_fails_with = on ? GetParam().link_error : 0;
+        exchange_fails = on && GetParam().no_exchange;
+    }
+    // A save of version n of data/k.dat in a process of its own, which gets
+    // signal just before its naming call number `call`. It exits with 10 and
+    // the commit's result.
+    pid_t start_save(int n, int call, int signal) {
+        pid_t child = fork();
+        if (child == 0) {
+            use_path(true);
+            FILE *f = dos_fopen_replace("data/k.dat", "data/k.old", "wb");
+            if (!f) _exit(1);
+            std::string text = version_text(n);
+            std::fwrite(text.data(), 1, text.size(), f);
+            stop_before_call(call, signal);
+            _exit(10 + dos_commit(f));
+        }
+        return child;
+    }
+    // The versions held by the files beside the record and its backup.
+    static std::vector<int> leftovers() {
+        std::vector<int> versions;
+        for (const auto &entry : std::filesystem::directory_iterator("data")) {
+            std::string name = entry.path().filename().string();
+            if (name != "k.dat" && name != "k.old")
+                versions.push_back(version_of(get(entry.path())));
+        }
+        return versions;
+    }
+};
+
+// A save killed at each of its moments in turn: the record is always one
+// version whole (or, with renames alone, missing until the next save), and
+// the next save finds the version before it as the backup, also where the
+// dead save left it under another name only, clearing away everything else.
+// Such a leftover waits while the backup cannot take it.
+TEST_P(SavePath, NoVersionIsLostWhereverASaveDies) {
+    bool aside = false;
+    for (int call = 1; call < 20; ++call) {
+        SCOPED_TRACE("killed before naming call " + std::to_string(call));
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directories("data");
+        save_version(0);
+        save_version(1);
+        int status = 0;
+        waitpid(start_save(2, call, SIGKILL), &status, 0);
+        int now = version_of(get("data/k.dat"));
+        if (GetParam().record_always_there || exists("data/k.dat")) {
+            ASSERT_TRUE(now == 1 || now == 2) << listing("data");
+        }
+        std::vector<int> left = leftovers();
+        if (now == 2 && version_of(get("data/k.old")) != 1) {
+            ASSERT_EQ(std::count(left.begin(), left.end(), 1), 1) << listing("data");
+            aside = true;
+            std::filesystem::rename("data/k.old", "k.old");
+            std::filesystem::create_directory("data/k.old");
+            begin_and_give_up("data/k.dat", "data/k.old");
+            left = leftovers();
+            EXPECT_EQ(std::count(left.begin(), left.end(), 1), 1) << listing("data");
+            std::filesystem::remove("data/k.old");
+            std::filesystem::rename("k.old", "data/k.old");
+        }
+        begin_and_give_up("data/k.dat", "data/k.old");
+        now = version_of(get("data/k.dat"));
+        EXPECT_TRUE(now == 1 || now == 2);
+        EXPECT_EQ(version_of(get("data/k.old")), now - 1);
+        EXPECT_EQ(listing("data"), "k.dat k.old");
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 10 + DOS_COMMIT_REPLACED); // it ran to its end
+            break;
+        }
+    }
+    EXPECT_EQ(aside, GetParam().version_aside);
+}
+
+// A save stopped at each of its moments in turn, while another begins: the
+// other clears away nothing of the living one's, which ends as if alone.
+TEST_P(SavePath, ASaveClearsAwayNothingOfALivingOne) {
+    std::filesystem::create_directories("data");
+    for (int call = 1; call < 20; ++call) {
+        SCOPED_TRACE("stopped before naming call " + std::to_string(call));
+        save_version(0);
+        save_version(1);
+        int status = 0;
+        pid_t child = start_save(2, call, SIGSTOP);
+        waitpid(child, &status, WUNTRACED);
+        std::string files = listing("data");
+        if (WIFSTOPPED(status)) {
+            begin_and_give_up("data/k.dat", "data/k.old");
+            EXPECT_EQ(listing("data"), files);
+            kill(child, SIGCONT);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 10 + DOS_COMMIT_REPLACED);
+        EXPECT_EQ(version_of(get("data/k.dat")), 2);
+        EXPECT_EQ(version_of(get("data/k.old")), 1);
+        EXPECT_EQ(listing("data"), "k.dat k.old");
+        if (files == "k.dat k.old") break; // it never stopped: its end
+    }
+}
+
+// A backup that cannot take the version before: the new version is saved,
+// the backup is left as it is, and the caller learns the real reason.
+TEST_P(SavePath, ABackupNotMadeIsToldWithItsReason) {
+    struct BLOCKER {
+        const char *name;
+        int error;
+    };
+    const BLOCKER blockers[] = {{"folder", EISDIR}, {"mount point", EBUSY}};
+    PAGER_INFO record;
+    pager_defaults(record);
+    for (const BLOCKER &b : blockers) {
+        SCOPED_TRACE(b.name);
+        std::filesystem::remove_all("data");
+        std::strcpy(record.security_code, "11111");
+        write_pager_record(record, "x");
+        std::strcpy(record.security_code, "22222");
+        write_pager_record(record, "x");
+        if (b.error == EISDIR) {
+            std::filesystem::remove("data/x.old");
+            std::filesystem::create_directories("data/x.old/inside");
+        } else {
+            put("kept", "kept");
+            std::string full = std::filesystem::absolute("data/x.old").string();
+            if (mount(std::filesystem::absolute("kept").c_str(), full.c_str(), nullptr, MS_BIND,
+                      nullptr) != 0)
+                continue; // no mounts here
+            mounts.push_back(full);
+        }
+        std::strcpy(record.security_code, "33333");
+        use_path(true);
+        RECORD_SAVE save = write_pager_record(record, "x");
+        use_path(false);
+        EXPECT_TRUE(save.saved);
+        EXPECT_FALSE(save.backup_kept);
+        EXPECT_EQ(save.backup_error, b.error) << std::strerror(save.backup_error);
+        EXPECT_NE(get("data/x.dat").find("=33333\r\n"), std::string::npos);
+        if (b.error == EISDIR)
+            EXPECT_TRUE(std::filesystem::is_directory("data/x.old/inside"));
+        else
+            EXPECT_EQ(get("data/x.old"), "kept");
+        EXPECT_EQ(listing("data"), "x.dat x.old");
+        if (b.error == EBUSY) {
+            umount2(mounts.back().c_str(), MNT_DETACH);
+            mounts.pop_back();
+        }
+    }
+}
+
+// A backup that is a second name of the record's own file: the rename onto
+// it does nothing, and yet the backup ends as the version before, alone.
+TEST_P(SavePath, ABackupSharingTheRecordsFileBecomesTheVersionBefore) {
+    std::filesystem::create_directories("data");
+    save_version(1);
+    ASSERT_EQ(::link("data/k.dat", "data/k.old"), 0);
+    use_path(true);
+    FILE *f = dos_fopen_replace("data/k.dat", "data/k.old", "wb");
+    ASSERT_NE(f, nullptr);
+    std::string text = version_text(2);
+    std::fwrite(text.data(), 1, text.size(), f);
+    EXPECT_EQ(dos_commit(f), DOS_COMMIT_REPLACED);
+    use_path(false);
+    EXPECT_EQ(version_of(get("data/k.dat")), 2);
+    EXPECT_EQ(version_of(get("data/k.old")), 1);
+    EXPECT_EQ(listing("data"), "k.dat k.old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SavePath, ::testing::ValuesIn(SAVE_PATHS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Whatever stands at a record's name that is not a regular file stays where
+// it is, as it is: the save fails and tells why, the backup stays too.
+TEST_F(SafeSave, OnlyARegularFileIsReplaced) {
+    struct NOT_A_FILE {
+        const char *name;
+        int error;
+        bool (*make)(const char *path);
+    };
+    const NOT_A_FILE cases[] = {
+        {"folder", EISDIR,
+         [](const char *p) {
+             put(std::string(p) + "/inside", "inside");
+             return true;
+         }},
+        {"pipe", EINVAL, [](const char *p) { return mkfifo(p, 0666) == 0; }},
+        {"socket", EINVAL,
+         [](const char *p) {
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, p);
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+             close(fd);
+             return bound;
+         }},
+        {"device", EINVAL,
+         [](const char *p) { return mknod(p, S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+        {"link to a record elsewhere", ELOOP,
+         [](const char *p) { return symlink("../elsewhere.dat", p) == 0; }},
+        {"link to nothing", ELOOP, [](const char *p) { return symlink("nowhere.dat", p) == 0; }},
+    };
+    PAGER_INFO record;
+    pager_defaults(record);
+    for (const NOT_A_FILE &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("data");
+        put("data/x.old", "older");
+        put("elsewhere.dat", "the record kept elsewhere");
+        if (!c.make("data/x.dat")) continue; // not to be made here
+        struct stat before, after;
+        ASSERT_EQ(lstat("data/x.dat", &before), 0);
+        RECORD_SAVE save = write_pager_record(record, "x");
+        EXPECT_FALSE(save.saved);
+        EXPECT_EQ(save.error, c.error) << std::strerror(save.error);
+        ASSERT_EQ(lstat("data/x.dat", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        // A pipe moved there would never be read to its end.
+        ASSERT_TRUE(
+            std::filesystem::is_regular_file(std::filesystem::symlink_status("data/x.old")));
+        EXPECT_EQ(get("data/x.old"), "older");
+        EXPECT_EQ(get("elsewhere.dat"), "the record kept elsewhere");
+        EXPECT_EQ(listing("data"), "x.dat x.old");
+        if (c.error == EISDIR) {
+            EXPECT_EQ(get("data/x.dat/inside"), "inside");
+        }
+    }
+}
+
+// Kept reads that killed writes left are cleared away by the next write in
+// their folder, but not a living write's, nor what is no kept read.
+TEST_F(SafeSave, KeptReadsLeftByKilledWritesGoWithTheNextWrite) {
+    std::filesystem::create_directories("data/reads");
+    put("data/reads/u.dat.AbC123", "a record's leftover");
+    put("data/reads/notes.img.backup~", "no kept read's");
+    std::string image(128, '\x5A');
+    // Each writer stops or dies just before its file takes its name.
+    auto start_write = [&image](const std::string &name, int signal) {
+        pid_t child = fork();
+        if (child == 0) {
+            stop_before_call(1, signal);
+            std::string path = "data\\reads\\" + name;
+            _exit(dos_write_new(path.c_str(), image.data(), image.size()) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        return child;
+    };
+    // The names beside the two that are no kept reads'.
+    auto reads = [] {
+        std::string names;
+        for (const auto &entry : std::filesystem::directory_iterator("data/reads")) {
+            std::string name = entry.path().filename().string();
+            if (name != "u.dat.AbC123" && name != "notes.img.backup~")
+                names += (names.empty() ? "" : " ") + name.substr(0, name.find(".img") + 5);
+        }
+        return names;
+    };
+    for (const char *name : {"a.img", "b.img", "c.img"}) {
+        start_write(name, SIGKILL);
+        EXPECT_EQ(reads(), std::string(name) + "."); // the one before went
+    }
+    pid_t living = start_write("live.img", SIGSTOP);
+    EXPECT_EQ(reads(), "live.img.");
+    EXPECT_EQ(dos_write_new("data\\reads\\next.img", image.data(), image.size()), 0);
+    std::string left = reads();
+    EXPECT_TRUE(left == "live.img. next.img" || left == "next.img live.img.") << left;
+
+    kill(living, SIGCONT);
+    int status = 0;
+    waitpid(living, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(listing("data/reads"), "live.img next.img notes.img.backup~ u.dat.AbC123");
+    EXPECT_EQ(get("data/reads/live.img"), image);
+    EXPECT_EQ(get("data/reads/next.img"), image);
 }
 
 TEST_F(SafeSave, SavesKilledAtRandomLoseNothing) {
