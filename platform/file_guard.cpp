@@ -35,6 +35,13 @@ int set_lock(int fd, short type) {
 DOS_STAMP dos_stamp(const char *path) {
     DOS_STAMP stamp;
     std::string host = dos_host_path(path);
+    // A socket or a device in the file's place is no file, whatever opening
+    // it would say.
+    struct stat named;
+    if (stat(host.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        stamp.error = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+        return stamp;
+    }
     int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         stamp.error = errno == ENOTDIR ? ENOENT : errno;

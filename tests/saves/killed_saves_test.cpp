@@ -65,7 +65,9 @@ std::vector<std::string> leftovers() {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator("data")) {
         std::string name = entry.path().filename().string();
-        if (name != "k.dat" && name != "k.old") names.push_back(name);
+        // The folder's lock file of a killed save holds no version; the next
+        // save of the folder takes it and removes it.
+        if (name != "k.dat" && name != "k.old" && name != LOCK_FILE) names.push_back(name);
     }
     return names;
 }
