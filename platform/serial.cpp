@@ -44,6 +44,9 @@ NOTHING_LINE nothing;
 SERIAL_LINE *open_lines[4];
 SERIAL_LINE *overrides[4];
 std::vector<std::string> problems;
+std::vector<std::string> told_problems; // told by the caller already: not again at exit
+// Why each port's last opening had nothing attached; empty when it had its line.
+std::string open_problems[4];
 SIM_LINE_OPENER sim_opener = nullptr;
 
 // Why the built-in programmer could not keep its pager in file ("" when it
@@ -63,19 +66,31 @@ std::string sim_file_problem(const std::string &file) {
     return "";
 }
 
-void tell_problems() {
-    for (const std::string &p : problems)
-        std::fprintf(stderr, "norvak: %s\n", p.c_str());
+bool listed(const std::vector<std::string> &list, const std::string &text) {
+    for (const std::string &p : list)
+        if (p == text) return true;
+    return false;
 }
 
-void note_problem(int com, const std::string &path, const std::string &reason) {
-    std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
+void tell_problems() {
     for (const std::string &p : problems)
-        if (p == text) return;
+        if (!listed(told_problems, p)) std::fprintf(stderr, "norvak: %s\n", p.c_str());
+}
+
+std::string note_problem(int com, const std::string &path, const std::string &reason) {
+    std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
+    if (listed(problems, text)) return text;
     static bool telling_at_exit = false;
     if (!telling_at_exit) std::atexit(tell_problems);
     telling_at_exit = true;
     problems.push_back(text);
+    return text;
+}
+
+// The port could not have its line: nothing is attached, for the reason given.
+SERIAL_LINE *nothing_attached(int com, const std::string &path, const std::string &reason) {
+    open_problems[com] = note_problem(com, path, reason);
+    return &nothing;
 }
 
 // Puts the original settings back and ends the exclusive use: the part of
@@ -175,10 +190,7 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     HOST_LINE &h = host_lines[com];
     std::string reason;
     int fd = open_device(path, &h.saved, &reason);
-    if (fd < 0) {
-        note_problem(com, path, reason);
-        return &nothing;
-    }
+    if (fd < 0) return nothing_attached(com, path, reason);
     h.com = com;
     h.gone = false;
     h.path = path;
@@ -226,6 +238,7 @@ void close_host(HOST_LINE &h) {
 
 SERIAL_LINE *serial_open(int com) {
     com &= 3;
+    open_problems[com].clear();
     if (overrides[com]) return trace_open(com, open_lines[com] = overrides[com], "a test's line");
     bool chosen;
     std::string choice = port_choice(com, &chosen);
@@ -235,13 +248,11 @@ SERIAL_LINE *serial_open(int com) {
         std::string unkept = sim_file_problem(file);
         if (!unkept.empty()) {
             // A programming it could not keep would pass for one done.
-            note_problem(com, choice, unkept);
-            line = &nothing;
+            line = nothing_attached(com, choice, unkept);
         } else if (sim_opener) {
             line = sim_opener(com, file);
         } else {
-            note_problem(com, choice, "this program has no built-in programmer");
-            line = &nothing;
+            line = nothing_attached(com, choice, "this program has no built-in programmer");
         }
     } else {
         line = open_host(com, choice);
@@ -295,6 +306,22 @@ PORT_CHECK serial_check(int com) {
     return check;
 }
 
+bool serial_attached(int com) {
+    com &= 3;
+    SERIAL_LINE *line = open_lines[com];
+    if (!line || line == &nothing) return false;
+    return line != &host_lines[com] || !host_lines[com].gone;
+}
+
+std::string serial_open_problem(int com) {
+    return open_problems[com & 3];
+}
+
+void serial_open_problem_told(int com) {
+    const std::string &text = open_problems[com & 3];
+    if (!text.empty() && !listed(told_problems, text)) told_problems.push_back(text);
+}
+
 void serial_register_sim(SIM_LINE_OPENER opener) {
     sim_opener = opener;
 }
@@ -322,4 +349,7 @@ void serial_reset() {
     }
     // A later test may get the same device path again.
     problems.clear();
+    told_problems.clear();
+    for (std::string &p : open_problems)
+        p.clear();
 }

@@ -7,7 +7,8 @@
 //   sim:FILE      the same with the pager's 128 bytes read from FILE when the
 //                 port opens and written back after a programming
 // A device that cannot be opened is a port with nothing attached; the reason
-// is told on standard error when the program ends.
+// is there for the caller at once (serial_open_problem) and is told on
+// standard error when the program ends, unless the caller told it.
 #include "platform/machine.h"
 
 #include <string>
@@ -23,6 +24,18 @@ void serial_close(int com);
 // Its lines are told hang_up() when the port closes.
 typedef SERIAL_LINE *(*SIM_LINE_OPENER)(int com, const std::string &file);
 void serial_register_sim(SIM_LINE_OPENER opener);
+
+// Whether the line of COM(com + 1), while the port is open, has something on
+// it: false for a port with nothing attached and for a device that has gone
+// away since it opened. Nothing can answer on such a line.
+bool serial_attached(int com);
+// Why the last opening of COM(com + 1) had nothing attached, in the words of
+// serial_check and of the list told at exit, "COM2 (/dev/ttyUSB0): no such
+// device"; empty when it had its line. Kept after the port closes, until it
+// opens again.
+std::string serial_open_problem(int com);
+// The caller has told that reason itself: the list at exit leaves it out.
+void serial_open_problem_told(int com);
 
 // A reason to tell at exit, about COM(com + 1) on `path`; each told once.
 void serial_note_problem(int com, const std::string &path, const std::string &reason);

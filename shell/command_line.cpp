@@ -408,7 +408,14 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
         fail(std::string(error_defs[USER_ABORTED]) + (result == USER_ABORTED ? at_start : midway));
         return USER_ABORTED;
     }
-    if (result != VEM_SUCCESS) fail(error_defs[result]);
+    // A port that could not be had says why at once, beside the result.
+    std::string problem = serial_open_problem(port - 1);
+    if (result == VEM_PORT_NOT_RESPONDING && !problem.empty()) {
+        fail(std::string(error_defs[result]) + ": " + problem);
+        serial_open_problem_told(port - 1);
+    } else if (result != VEM_SUCCESS) {
+        fail(error_defs[result]);
+    }
     return result;
 }
 
