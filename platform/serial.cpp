@@ -1,6 +1,7 @@
 // The lines behind the four UARTs: nothing, the built-in programmer (through
 // the opener the program registers), or a host serial device through termios.
 #include "platform/serial.h"
+#include "platform/line_latency.h"
 #include "platform/line_trace.h"
 #include "platform/pc_chips.h"
 #include "platform/tty_settings.h"
@@ -29,6 +30,8 @@ struct HOST_LINE : SERIAL_LINE {
     bool gone = false;
     std::string path;
     termios saved{};
+    LATENCY_SAVED latency;
+    std::string latency_note; // what asking for low latency did, for the trace
     void set_format(const LINE_FORMAT &f) override;
     void set_modem(bool dtr, bool rts) override;
     void set_break(bool on) override;
@@ -100,6 +103,7 @@ SERIAL_LINE *nothing_attached(int com, const std::string &path, const std::strin
 // signal handler may do it too.
 void give_back(HOST_LINE &h) {
     if (h.fd < 0 || h.gone) return;
+    latency_give_back(h.fd, &h.latency);
     retry_eintr([&h] { return tcsetattr(h.fd, TCSANOW, &h.saved); });
     retry_eintr([&h] { return ioctl(h.fd, TIOCNXCL); });
 }
@@ -200,6 +204,7 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     retry_eintr([fd] { return ioctl(fd, TIOCEXCL); });
     // What the device held from before is not for this exchange.
     retry_eintr([fd] { return tcflush(fd, TCIOFLUSH); });
+    latency_lower(fd, &h.latency, &h.latency_note);
     static bool restoring_at_exit = false;
     if (!restoring_at_exit) std::atexit(give_back_all);
     restoring_at_exit = true;
@@ -258,7 +263,11 @@ SERIAL_LINE *serial_open(int com) {
         line = open_host(com, choice);
     }
     open_lines[com] = line;
-    return trace_open(com, line, line == &nothing ? choice + " (nothing attached)" : choice);
+    SERIAL_LINE *given =
+        trace_open(com, line, line == &nothing ? choice + " (nothing attached)" : choice);
+    if (line == &host_lines[com] && !host_lines[com].latency_note.empty())
+        serial_trace(com, host_lines[com].latency_note);
+    return given;
 }
 
 void serial_close(int com) {
@@ -299,6 +308,7 @@ PORT_CHECK serial_check(int com) {
     check.ready = fd >= 0;
     if (!check.ready) return check;
     check.state = is_pseudo_terminal(fd) ? "a pseudo-terminal" : "a serial device";
+    check.latency_ms = latency_timer_ms(fd);
     std::string holders = device_holders(check.choice);
     if (!holders.empty()) check.state += ", also open in process " + holders;
     flock(fd, LOCK_UN);

@@ -15,7 +15,8 @@
 #include <vector>
 
 // The UART model opens the line when the driver raises MCR and closes it when
-// the driver sets MCR to 0. Never returns null.
+// the driver sets MCR to 0. Never returns null. A host device is asked for
+// low latency while it is open (platform/line_latency.h).
 SERIAL_LINE *serial_open(int com);
 void serial_close(int com);
 
@@ -50,10 +51,11 @@ void serial_restore_in_handler();
 // What COM(com + 1) stands for, and whether an exchange could open it now:
 // the device is opened and locked as for an exchange and let go at once.
 struct PORT_CHECK {
-    std::string choice; // the device's path, "sim" or "sim:FILE"
-    bool chosen;        // by NORVAK_COMn; otherwise the port's default device
-    bool ready;         // an exchange can have it
-    std::string state;  // what it is when ready ("a serial device", ...), else why not
+    std::string choice;  // the device's path, "sim" or "sim:FILE"
+    bool chosen;         // by NORVAK_COMn; otherwise the port's default device
+    bool ready;          // an exchange can have it
+    std::string state;   // what it is when ready ("a serial device", ...), else why not
+    int latency_ms = -1; // the adapter's latency timer where it can be read, else -1
 };
 PORT_CHECK serial_check(int com);
 

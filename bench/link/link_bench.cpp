@@ -34,7 +34,7 @@ const int WRITE_CHARACTERS = 17 + 2 + 4 + 211 + 17 + 4 + 35 + 2;
 // sends on: each costs the two ends' reaction on top of the floor.
 // read: greeting, r. write: greeting, e, w, 105 echoes, r, w, 17 echoes, d.
 const int READ_TURNS = 2;
-const int WRITE_TURNS = 3 + 105 + 2 + 17 + 1;
+const int WRITE_TURNS = WRITE_WAITS;
 
 double cpu_seconds() {
     timespec ts;
