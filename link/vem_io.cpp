@@ -187,7 +187,12 @@ int16 write_body(int8u *image) {
 }
 
 // One whole exchange: the driver opened, a fresh budget, the body, and the
-// closing that always runs.
+// closing that always runs. A port with nothing attached (its device could
+// not be had) cannot answer, so its exchange ends at once with Port Not
+// Responding; a waiting key still comes first, as nothing was sent. Its
+// break and the pause after it are left out: they are for a programmer to
+// reset on, and nothing on that line could hear them. The driver and the
+// timer are taken out as always.
 int16 exchange(const char *name, int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
     if (port < 1 || port > 4) return VEM_PORT_NOT_RESPONDING; // no such port in the table
     serial_trace(port - 1, name);
@@ -199,13 +204,17 @@ int16 exchange(const char *name, int16u port, int16 (*body)(int8u *), int8u *ima
     init_uart(entry.addr, entry.intrpt, 2400, 8, 0, 2);
     start_timer(EXCHANGE_TICKS);
     int16 result = VEM_USER_ABORTED;
-    if (!kbhit()) {
+    if (!kbhit() && !serial_attached(port - 1)) {
+        result = VEM_PORT_NOT_RESPONDING;
+    } else if (!kbhit()) {
         tell_progress();
         result = body(image);
     }
     if (wait_timer == 0) result = VEM_PORT_NOT_RESPONDING;
-    uart_break();
-    delay(300);
+    if (serial_attached(port - 1)) {
+        uart_break();
+        delay(300);
+    }
     remove_uart();
     remove_timer();
     serial_trace(port - 1, "result " + std::to_string(result) + " " + error_defs[result]);

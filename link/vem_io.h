@@ -24,6 +24,10 @@ extern const char *error_defs[VEM_RESULTS];
 
 extern const char GREETING[17];
 const int32u EXCHANGE_TICKS = 285;
+// The answers a write waits for before it sends on: to the greeting, e and
+// w, the 105 echoes of the first block, r and w, the 17 echoes of the second
+// and d. A port that holds each answer back adds that much every time.
+const int16u WRITE_WAITS = 3 + 105 + 2 + 17 + 1;
 
 // Progress of the exchange that runs: called each time more of its bytes have
 // moved, with the bytes moved so far both ways (sent to the programmer, once

@@ -28,3 +28,6 @@ int getch(); // next byte, without echo; waits for it
 void sound(unsigned frequency);
 void nosound();
 void delay(unsigned milliseconds);
+// A tone of that length: sound, delay and nosound on a speaker that has a
+// length; where the speaker is the terminal bell, one bell and back at once.
+void sound_tone(unsigned frequency, unsigned milliseconds);

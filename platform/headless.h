@@ -36,7 +36,11 @@ struct TONE {
     unsigned frequency;
     unsigned milliseconds;
 };
+// Every tone with its length. The test platform's speaker holds each tone for
+// its length on the clock; headless_speaker_is_bell(true) makes it the
+// terminal bell, as in the program (headless_start makes it timed again).
 const std::vector<TONE> &headless_tones();
+void headless_speaker_is_bell(bool bell);
 void headless_clear_tones();
 int headless_bells(); // bells rung by printing byte 7
 

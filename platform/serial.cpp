@@ -1,6 +1,7 @@
 // The lines behind the four UARTs: nothing, the built-in programmer (through
 // the opener the program registers), or a host serial device through termios.
 #include "platform/serial.h"
+#include "platform/line_latency.h"
 #include "platform/line_trace.h"
 #include "platform/pc_chips.h"
 #include "platform/tty_settings.h"
@@ -29,6 +30,8 @@ struct HOST_LINE : SERIAL_LINE {
     bool gone = false;
     std::string path;
     termios saved{};
+    LATENCY_SAVED latency;
+    std::string latency_note; // what asking for low latency did, for the trace
     void set_format(const LINE_FORMAT &f) override;
     void set_modem(bool dtr, bool rts) override;
     void set_break(bool on) override;
@@ -44,6 +47,9 @@ NOTHING_LINE nothing;
 SERIAL_LINE *open_lines[4];
 SERIAL_LINE *overrides[4];
 std::vector<std::string> problems;
+std::vector<std::string> told_problems; // told by the caller already: not again at exit
+// Why each port's last opening had nothing attached; empty when it had its line.
+std::string open_problems[4];
 SIM_LINE_OPENER sim_opener = nullptr;
 
 // Why the built-in programmer could not keep its pager in file ("" when it
@@ -63,19 +69,31 @@ std::string sim_file_problem(const std::string &file) {
     return "";
 }
 
-void tell_problems() {
-    for (const std::string &p : problems)
-        std::fprintf(stderr, "norvak: %s\n", p.c_str());
+bool listed(const std::vector<std::string> &list, const std::string &text) {
+    for (const std::string &p : list)
+        if (p == text) return true;
+    return false;
 }
 
-void note_problem(int com, const std::string &path, const std::string &reason) {
-    std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
+void tell_problems() {
     for (const std::string &p : problems)
-        if (p == text) return;
+        if (!listed(told_problems, p)) std::fprintf(stderr, "norvak: %s\n", p.c_str());
+}
+
+std::string note_problem(int com, const std::string &path, const std::string &reason) {
+    std::string text = "COM" + std::to_string(com + 1) + " (" + path + "): " + reason;
+    if (listed(problems, text)) return text;
     static bool telling_at_exit = false;
     if (!telling_at_exit) std::atexit(tell_problems);
     telling_at_exit = true;
     problems.push_back(text);
+    return text;
+}
+
+// The port could not have its line: nothing is attached, for the reason given.
+SERIAL_LINE *nothing_attached(int com, const std::string &path, const std::string &reason) {
+    open_problems[com] = note_problem(com, path, reason);
+    return &nothing;
 }
 
 // Puts the original settings back and ends the exclusive use: the part of
@@ -85,6 +103,7 @@ void note_problem(int com, const std::string &path, const std::string &reason) {
 // signal handler may do it too.
 void give_back(HOST_LINE &h) {
     if (h.fd < 0 || h.gone) return;
+    latency_give_back(h.fd, &h.latency);
     retry_eintr([&h] { return tcsetattr(h.fd, TCSANOW, &h.saved); });
     retry_eintr([&h] { return ioctl(h.fd, TIOCNXCL); });
 }
@@ -175,10 +194,7 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     HOST_LINE &h = host_lines[com];
     std::string reason;
     int fd = open_device(path, &h.saved, &reason);
-    if (fd < 0) {
-        note_problem(com, path, reason);
-        return &nothing;
-    }
+    if (fd < 0) return nothing_attached(com, path, reason);
     h.com = com;
     h.gone = false;
     h.path = path;
@@ -188,6 +204,7 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     retry_eintr([fd] { return ioctl(fd, TIOCEXCL); });
     // What the device held from before is not for this exchange.
     retry_eintr([fd] { return tcflush(fd, TCIOFLUSH); });
+    latency_lower(fd, &h.latency, &h.latency_note);
     static bool restoring_at_exit = false;
     if (!restoring_at_exit) std::atexit(give_back_all);
     restoring_at_exit = true;
@@ -226,6 +243,7 @@ void close_host(HOST_LINE &h) {
 
 SERIAL_LINE *serial_open(int com) {
     com &= 3;
+    open_problems[com].clear();
     if (overrides[com]) return trace_open(com, open_lines[com] = overrides[com], "a test's line");
     bool chosen;
     std::string choice = port_choice(com, &chosen);
@@ -235,19 +253,21 @@ SERIAL_LINE *serial_open(int com) {
         std::string unkept = sim_file_problem(file);
         if (!unkept.empty()) {
             // A programming it could not keep would pass for one done.
-            note_problem(com, choice, unkept);
-            line = &nothing;
+            line = nothing_attached(com, choice, unkept);
         } else if (sim_opener) {
             line = sim_opener(com, file);
         } else {
-            note_problem(com, choice, "this program has no built-in programmer");
-            line = &nothing;
+            line = nothing_attached(com, choice, "this program has no built-in programmer");
         }
     } else {
         line = open_host(com, choice);
     }
     open_lines[com] = line;
-    return trace_open(com, line, line == &nothing ? choice + " (nothing attached)" : choice);
+    SERIAL_LINE *given =
+        trace_open(com, line, line == &nothing ? choice + " (nothing attached)" : choice);
+    if (line == &host_lines[com] && !host_lines[com].latency_note.empty())
+        serial_trace(com, host_lines[com].latency_note);
+    return given;
 }
 
 void serial_close(int com) {
@@ -288,11 +308,28 @@ PORT_CHECK serial_check(int com) {
     check.ready = fd >= 0;
     if (!check.ready) return check;
     check.state = is_pseudo_terminal(fd) ? "a pseudo-terminal" : "a serial device";
+    check.latency_ms = latency_timer_ms(fd);
     std::string holders = device_holders(check.choice);
     if (!holders.empty()) check.state += ", also open in process " + holders;
     flock(fd, LOCK_UN);
     close(fd);
     return check;
+}
+
+bool serial_attached(int com) {
+    com &= 3;
+    SERIAL_LINE *line = open_lines[com];
+    if (!line || line == &nothing) return false;
+    return line != &host_lines[com] || !host_lines[com].gone;
+}
+
+std::string serial_open_problem(int com) {
+    return open_problems[com & 3];
+}
+
+void serial_open_problem_told(int com) {
+    const std::string &text = open_problems[com & 3];
+    if (!text.empty() && !listed(told_problems, text)) told_problems.push_back(text);
 }
 
 void serial_register_sim(SIM_LINE_OPENER opener) {
@@ -322,4 +359,7 @@ void serial_reset() {
     }
     // A later test may get the same device path again.
     problems.clear();
+    told_problems.clear();
+    for (std::string &p : open_problems)
+        p.clear();
 }

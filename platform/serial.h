@@ -7,14 +7,16 @@
 //   sim:FILE      the same with the pager's 128 bytes read from FILE when the
 //                 port opens and written back after a programming
 // A device that cannot be opened is a port with nothing attached; the reason
-// is told on standard error when the program ends.
+// is there for the caller at once (serial_open_problem) and is told on
+// standard error when the program ends, unless the caller told it.
 #include "platform/machine.h"
 
 #include <string>
 #include <vector>
 
 // The UART model opens the line when the driver raises MCR and closes it when
-// the driver sets MCR to 0. Never returns null.
+// the driver sets MCR to 0. Never returns null. A host device is asked for
+// low latency while it is open (platform/line_latency.h).
 SERIAL_LINE *serial_open(int com);
 void serial_close(int com);
 
@@ -23,6 +25,18 @@ void serial_close(int com);
 // Its lines are told hang_up() when the port closes.
 typedef SERIAL_LINE *(*SIM_LINE_OPENER)(int com, const std::string &file);
 void serial_register_sim(SIM_LINE_OPENER opener);
+
+// Whether the line of COM(com + 1), while the port is open, has something on
+// it: false for a port with nothing attached and for a device that has gone
+// away since it opened. Nothing can answer on such a line.
+bool serial_attached(int com);
+// Why the last opening of COM(com + 1) had nothing attached, in the words of
+// serial_check and of the list told at exit, "COM2 (/dev/ttyUSB0): no such
+// device"; empty when it had its line. Kept after the port closes, until it
+// opens again.
+std::string serial_open_problem(int com);
+// The caller has told that reason itself: the list at exit leaves it out.
+void serial_open_problem_told(int com);
 
 // A reason to tell at exit, about COM(com + 1) on `path`; each told once.
 void serial_note_problem(int com, const std::string &path, const std::string &reason);
@@ -37,10 +51,11 @@ void serial_restore_in_handler();
 // What COM(com + 1) stands for, and whether an exchange could open it now:
 // the device is opened and locked as for an exchange and let go at once.
 struct PORT_CHECK {
-    std::string choice; // the device's path, "sim" or "sim:FILE"
-    bool chosen;        // by NORVAK_COMn; otherwise the port's default device
-    bool ready;         // an exchange can have it
-    std::string state;  // what it is when ready ("a serial device", ...), else why not
+    std::string choice;  // the device's path, "sim" or "sim:FILE"
+    bool chosen;         // by NORVAK_COMn; otherwise the port's default device
+    bool ready;          // an exchange can have it
+    std::string state;   // what it is when ready ("a serial device", ...), else why not
+    int latency_ms = -1; // the adapter's latency timer where it can be read, else -1
 };
 PORT_CHECK serial_check(int com);
 

@@ -174,6 +174,9 @@ std::string open_failure(const std::string &path, int error) {
     case ENODEV:
     case ENXIO: return "no such device";
     case EISDIR: return "not a serial device (a folder)";
+    // A terminal whose other end has closed (a pseudo-terminal's master, say)
+    // refuses every new opening.
+    case EIO: return "hung up";
     case EBUSY:
     case EWOULDBLOCK: {
         std::string holders = device_holders(path);

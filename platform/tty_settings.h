@@ -16,7 +16,7 @@ void apply_format(termios &t, const LINE_FORMAT &format);
 LINE_FORMAT format_of(const termios &t);
 // Why path could not be opened or locked for an exchange: "no such device",
 // "permission denied (the device belongs to group dialout; you are not in
-// it)", "in use by another program (process 1234 minicom)", ...
+// it)", "in use by another program (process 1234 minicom)", "hung up", ...
 std::string open_failure(const std::string &path, int error);
 // The other processes that have path open, as "1234 minicom, 5678 getty";
 // empty when none can be seen (only the user's own, unless root).

@@ -9,7 +9,5 @@ const SOUND SOUNDS[3] = {
 };
 
 void alert(int8u tone) {
-    sound(SOUNDS[tone].frequency);
-    delay(int16u(SOUNDS[tone].duration * 29));
-    nosound();
+    sound_tone(SOUNDS[tone].frequency, int16u(SOUNDS[tone].duration * 29));
 }

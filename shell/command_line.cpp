@@ -408,7 +408,14 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
         fail(std::string(error_defs[USER_ABORTED]) + (result == USER_ABORTED ? at_start : midway));
         return USER_ABORTED;
     }
-    if (result != VEM_SUCCESS) fail(error_defs[result]);
+    // A port that could not be had says why at once, beside the result.
+    std::string problem = serial_open_problem(port - 1);
+    if (result == VEM_PORT_NOT_RESPONDING && !problem.empty()) {
+        fail(std::string(error_defs[result]) + ": " + problem);
+        serial_open_problem_told(port - 1);
+    } else if (result != VEM_SUCCESS) {
+        fail(error_defs[result]);
+    }
     return result;
 }
 
@@ -667,6 +674,15 @@ int run_encode(const COMMAND_OPTIONS &o) {
     return 0;
 }
 
+// What a USB adapter's latency timer costs a write, each of whose answers it
+// holds back: "latency timer 16 ms: about 2.0 s added to a write".
+std::string latency_cost(int ms) {
+    char text[80];
+    std::snprintf(text, sizeof text, "latency timer %d ms: about %.1f s added to a write", ms,
+                  ms * WRITE_WAITS / 1000.0);
+    return text;
+}
+
 int run_ports(const COMMAND_OPTIONS &o) {
     PRINTER_INFO setup;
     int status = 0;
@@ -677,6 +693,8 @@ int run_ports(const COMMAND_OPTIONS &o) {
     for (int com = 0; com < 4; ++com) {
         checks[com] = serial_check(com);
         if (!checks[com].chosen) checks[com].choice += " (default)";
+        if (checks[com].latency_ms >= 0)
+            checks[com].state += ", " + latency_cost(checks[com].latency_ms);
         width = std::max(width, checks[com].choice.size());
     }
     for (int com = 0; com < 4; ++com) {

@@ -1,7 +1,8 @@
 // Exchange time against the line's floor, and the CPU the exchange costs, for
 // a read and a write at 2400 bit/s: against the built-in programmer, and over
-// a pseudo-terminal to norvak-sim. Prints figures and judges none of them;
-// exits 1 when an exchange fails, which leaves nothing to measure. Usage:
+// a pseudo-terminal to norvak-sim; and the time a read takes to its result on
+// a device that is not there. Prints figures and judges none of them; exits 1
+// when an exchange fails, which leaves nothing to measure. Usage:
 //   link_bench [rounds, default 3 | --quick, one round for the suite's smoke test]
 #include "image/vem.h"
 #include "link/vem_io.h"
@@ -33,7 +34,7 @@ const int WRITE_CHARACTERS = 17 + 2 + 4 + 211 + 17 + 4 + 35 + 2;
 // sends on: each costs the two ends' reaction on top of the floor.
 // read: greeting, r. write: greeting, e, w, 105 echoes, r, w, 17 echoes, d.
 const int READ_TURNS = 2;
-const int WRITE_TURNS = 3 + 105 + 2 + 17 + 1;
+const int WRITE_TURNS = WRITE_WAITS;
 
 double cpu_seconds() {
     timespec ts;
@@ -92,6 +93,25 @@ bool report(const char *path, bool write, int rounds) {
     return failures == 0;
 }
 
+// A read on a port whose device is not there, from its start to its result;
+// false when the result is not Port Not Responding.
+bool report_missing(int rounds) {
+    const char *device = "/nonexistent/ttyQ";
+    setenv("NORVAK_COM2", device, 1);
+    double worst = 0, sum = 0;
+    bool answered = false;
+    for (int i = 0; i < rounds; ++i) {
+        usec start = clock_now();
+        answered |= read_vem(data, 2) != VEM_PORT_NOT_RESPONDING;
+        double seconds = double(clock_now() - start) / 1e6;
+        sum += seconds;
+        worst = std::max(worst, seconds);
+    }
+    std::printf("%-22s read  to its result %.3f ms (worst %.3f)%s\n", "missing device",
+                sum / rounds * 1000, worst * 1000, answered ? "  NOT PORT NOT RESPONDING" : "");
+    return !answered;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -102,7 +122,7 @@ int main(int argc, char **argv) {
     clock_set_manual(false);
     machine_reset();
 
-    bool measured = true;
+    bool measured = report_missing(rounds);
     setenv("NORVAK_COM1", "sim", 1);
     measured &= report("built-in programmer", false, rounds);
     measured &= report("built-in programmer", true, rounds);

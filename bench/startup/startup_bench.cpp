@@ -1,7 +1,9 @@
-// Time from start to the splash window in a real terminal, with no setup.dat
-// and with a damaged one: 10 MB of random bytes (no 0x1A or 0xFF, which end
-// a file) in place of the setup record. Prints both and their ratio and
-// judges neither; exits 1 when the splash never showed. Usage:
+// Time from start to the splash window in a real terminal: with setup.dat and
+// data/default.dat as an operator has them after a first save, with neither
+// (a refusal tone for each), and with a damaged setup.dat: 10 MB of random
+// bytes (no 0x1A or 0xFF, which end a file) in place of the setup record.
+// Prints the three and the damaged one's ratio to none and judges none;
+// exits 1 when the splash never showed. Usage:
 //   startup_bench [runs, default 5 | --quick, one run for the suite's smoke test]
 #include "tests/e2e/terminal.h"
 
@@ -53,6 +55,14 @@ int main(int argc, char **argv) {
     fs::create_directory(dir / "help");
     fs::create_directory(dir / "data");
 
+    std::ofstream(dir / "setup.dat", std::ios::binary)
+        << "begin setup\r\n\tsecurity_code=58316\r\n\tio_port=COM1\r\nend setup;\r\n";
+    std::ofstream(dir / "data" / "default.dat", std::ios::binary)
+        << "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n";
+    double present = median_of(dir, runs);
+    fs::remove(dir / "setup.dat");
+    fs::remove(dir / "data" / "default.dat");
+
     double clean = median_of(dir, runs);
 
     std::mt19937 random(1994);
@@ -68,9 +78,10 @@ int main(int argc, char **argv) {
     double damaged = median_of(dir, runs);
 
     std::printf("start-up to the splash, median of %d runs\n", runs);
-    std::printf("  no setup.dat:            %8.1f ms\n", clean);
+    std::printf("  both records present:    %8.1f ms\n", present);
+    std::printf("  neither record:          %8.1f ms\n", clean);
     std::printf("  10 MB damaged setup.dat: %8.1f ms  (%.2fx)\n", damaged,
                 clean > 0 ? damaged / clean : 0.0);
     fs::remove_all(dir);
-    return clean >= 0 && damaged >= 0 ? 0 : 1;
+    return present >= 0 && clean >= 0 && damaged >= 0 ? 0 : 1;
 }

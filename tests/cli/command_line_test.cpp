@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,7 +27,8 @@
 
 namespace {
 
-const usec BUDGET = 285 * usec(54925);
+const usec TICK = 54925;
+const usec BUDGET = 285 * TICK;
 
 bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
@@ -289,27 +291,53 @@ TEST_F(CommandLine, ReadKeepsTheFrequencyAndTellsAnUnknownPort) {
     EXPECT_FALSE(pager().heard.empty()); // COM1 carried the read
 }
 
-// Nothing answers: the budget runs out on the manual clock, nothing is saved,
-// and the reason the port could not be had is the one `ports` gives.
-TEST_F(CommandLine, PortThatCannotBeHadEndsAfterTheBudget) {
+// A port that cannot be had ends its exchange at once rather than after the
+// budget, nothing is saved, and the reason is told beside the result in the
+// words `ports` gives, and kept for the form (serial_open_problem).
+TEST_F(CommandLine, PortThatCannotBeHadEndsAtOnceAndSaysWhy) {
     mkdir("folder", 0755);
-    const std::string MISSING = "/nonexistent/ttyQ";
-    const std::string FOLDER = (folder / "folder").string();
-    for (const std::string &device : {MISSING, FOLDER}) {
-        SCOPED_TRACE(device);
-        setenv("NORVAK_COM2", device.c_str(), 1);
+    put("plain", "not a device");
+    // Both records there, so that no refusal tone takes time on the clock.
+    setup_with_code("12345");
+    const std::string RECORD = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+    put("data/fleet.dat", RECORD);
+    // A pseudo-terminal whose other end has closed, reached through this
+    // process's hold on its slave: every new opening is refused.
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    close(master);
+    // One that another holder has locked, as an exchange locks it.
+    int other, held;
+    ASSERT_EQ(openpty(&other, &held, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    struct CASE {
+        std::string device, reason;
+    };
+    const CASE CASES[] = {
+        {"/nonexistent/ttyQ", "no such device"},
+        {(folder / "folder").string(), "not a serial device (a folder)"},
+        {(folder / "plain").string(), "not a serial device (a regular file)"},
+        {"/dev/null", "not a serial device"},
+        {"/proc/self/fd/" + std::to_string(slave), "hung up"},
+        {ttyname(held), "in use by another program"},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.device);
+        setenv("NORVAK_COM2", c.device.c_str(), 1);
         usec start = clock_now();
         EXPECT_EQ(run({"read", "fleet", "--port", "2"}), 1);
-        EXPECT_GE(clock_now() - start, BUDGET);
-        EXPECT_TRUE(has(err, "norvak: Port Not Responding\n")) << err;
-        EXPECT_FALSE(std::filesystem::exists("data/fleet.dat"));
+        EXPECT_LT(clock_now() - start, TICK);
+        std::string why = "COM2 (" + c.device + "): " + c.reason;
+        EXPECT_EQ(err, "norvak: Port Not Responding: " + why + "\n");
+        EXPECT_EQ(serial_open_problem(1), why);
+        EXPECT_EQ(serial_check(1).state, c.reason);
+        EXPECT_TRUE(told(why));
+        EXPECT_EQ(get("data/fleet.dat"), RECORD);
         EXPECT_TRUE(kept_reads().empty());
-        PORT_CHECK check = serial_check(1);
-        EXPECT_FALSE(check.ready);
-        EXPECT_TRUE(told("COM2 (" + device + "): " + check.state)) << check.state;
     }
-    EXPECT_TRUE(told("COM2 (" + MISSING + "): no such device"));
-    EXPECT_TRUE(told("COM2 (" + FOLDER + "): not a serial device (a folder)"));
+    close(slave);
+    close(other);
+    close(held);
 }
 
 TEST_F(Records, SilentProgrammerIsPortNotResponding) {

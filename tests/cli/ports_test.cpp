@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,35 @@ TEST_F(Ports, EachKindOfDevice) {
     EXPECT_FALSE(p.chosen);
     for (const std::string &problem : serial_problems()) // a check is no exchange
         EXPECT_EQ(problem.find("COM3"), std::string::npos) << problem;
+}
+
+// Where sysfs shows the adapter's latency timer (here a file of the test's
+// under NORVAK_SYSFS), the check tells it and what it adds to a write, each
+// of whose 128 answers it holds back; the file is only read.
+TEST_F(Ports, TellTheLatencyTimerAndWhatItCostsAWrite) {
+    struct stat st;
+    ASSERT_EQ(stat(end.path.c_str(), &st), 0);
+    std::string timer = "sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" +
+                        std::to_string(minor(st.st_rdev)) + "/device/latency_timer";
+    setenv("NORVAK_SYSFS", (folder / "sys").c_str(), 1);
+    setenv("NORVAK_COM3", end.path.c_str(), 1);
+    struct CASE {
+        std::string timer, told;
+    };
+    const CASE CASES[] = {
+        {"16\n", ", latency timer 16 ms: about 2.0 s added to a write"},
+        {"1\n", ", latency timer 1 ms: about 0.1 s added to a write"},
+        {"", ""},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.timer);
+        put(timer, c.timer);
+        EXPECT_EQ(run({"ports", "--port", "3"}), 0);
+        EXPECT_NE(out.find("  ready: a pseudo-terminal" + c.told + "\n"), std::string::npos) << out;
+        EXPECT_EQ(get(timer), c.timer);
+    }
+    unsetenv("NORVAK_SYSFS");
+    unsetenv("NORVAK_COM3");
 }
 
 // Another program has the device: locked, as this program locks it, or only

@@ -130,6 +130,21 @@ TEST_F(Program, PortsTellsWhatEachPortIsAndWhyItCannotBeUsed) {
     line_end_close(end);
 }
 
+// A port that cannot be had: the read ends at once with the reason beside the
+// result, told once (not again as the program ends). Its trace has the
+// opening and the result, but no break, which nothing would hear.
+TEST_F(Program, PortThatCannotBeHadIsToldOnceBesideTheResult) {
+    setup_with_code("58316");
+    env = {"NORVAK_COM1=/nonexistent/ttyQ", "NORVAK_TRACE=" + (folder / "line.trace").string()};
+    PLAIN_RUN run = norvak({"read", "fleet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "norvak: Port Not Responding: COM1 (/nonexistent/ttyQ): no such device\n");
+    std::string trace = get("line.trace");
+    EXPECT_TRUE(has(trace, " open /nonexistent/ttyQ (nothing attached) at ")) << trace;
+    EXPECT_TRUE(has(trace, "\nCOM1 result 1 Port Not Responding\n")) << trace;
+    EXPECT_FALSE(has(trace, "break")) << trace;
+}
+
 // On the real clock: the built-in programmer with its pager in a file, and
 // norvak-sim behind a pseudo-terminal. Either way the pager is the one
 // that the operator of code 12345 set up.

@@ -116,6 +116,18 @@ TEST_F(MainMenu, ArrowsMoveTheHighlight) {
     EXPECT_EQ(bells(), 0);
 }
 
+// Refused keys typed faster than a tone lasts ring a bell each: none waits
+// for the one before it, and none is lost in it.
+TEST_F(MainMenu, RefusedKeysInABurstRingABellEach) {
+    ASSERT_TRUE(start_at_main_menu());
+    keys("xxxxxxxx");
+    EXPECT_TRUE(wait_until([&] { return bells() >= 8; }));
+    pump(100);
+    EXPECT_EQ(bells(), 8);
+    EXPECT_TRUE(shows(items(0)));
+    EXPECT_TRUE(running());
+}
+
 // A key the main menu has no use for rings the bell and changes nothing.
 TEST_F(MainMenu, RefusedKeyRingsTheBell) {
     ASSERT_TRUE(start_at_main_menu());

@@ -5,14 +5,18 @@
 #include "link/vem_io.h"
 #include "link_fixture.h"
 #include "platform/conio.h"
+#include "platform/fatal_signals.h"
 #include "sim/far_end.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -293,6 +297,72 @@ TEST_F(HostDevice, DeviceInUseIsNothingAttached) {
     int8u ignored[16];
     EXPECT_EQ(line_end_read(end, ignored, sizeof ignored), 0); // nothing was sent
     close(fd);
+}
+
+// A pseudo-terminal refuses the request for low latency, which does no harm;
+// a latency timer that sysfs shows (here a file of the test's under
+// NORVAK_SYSFS, where an adapter's would be) is set to 1 ms while the port is
+// open and given back on each way out: the port closing, the program ending,
+// a fatal signal. A timer of 1 ms already, or one that cannot be read, is
+// left as it is.
+TEST_F(HostDevice, LatencyTimerIsOneMillisecondOnlyWhileThePortIsOpen) {
+    WORK_FOLDER sysfs;
+    sysfs.enter();
+    struct stat st;
+    ASSERT_EQ(fstat(end.settings, &st), 0);
+    std::string timer =
+        (sysfs.folder / "dev" / "char" /
+         (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev))) / "device" /
+         "latency_timer")
+            .string();
+    put(timer, "");
+    setenv("NORVAK_SYSFS", sysfs.folder.c_str(), 1);
+    std::string trace = (sysfs.folder / "line.trace").string();
+    setenv("NORVAK_TRACE", trace.c_str(), 1);
+    struct CASE {
+        std::string before, while_open, traced;
+    };
+    const CASE CASES[] = {
+        {"16\n", "1\n", " latency timer 16 ms, set to 1 ms\n"},
+        {"255\n", "1\n", " latency timer 255 ms, set to 1 ms\n"},
+        {"1\n", "1\n", " latency timer 1 ms\n"},
+        {"none\n", "none\n", ""},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.before);
+        put(timer, c.before);
+        std::filesystem::remove(trace);
+        const LINE_FORMAT format = line_end_format(end);
+        init_uart(0x3F8, 4, 2400, 8, 0, 2);
+        EXPECT_EQ(get(timer), c.while_open);
+        remove_uart();
+        EXPECT_EQ(get(timer), c.before);
+        EXPECT_TRUE(same_format(line_end_format(end), format));
+        std::string traced = get(trace);
+        EXPECT_EQ(traced.find("latency") == std::string::npos, c.traced.empty()) << traced;
+        EXPECT_NE(traced.find(c.traced), std::string::npos) << traced;
+    }
+    unsetenv("NORVAK_TRACE");
+    put(timer, "16\n");
+    EXPECT_EXIT(
+        {
+            init_uart(0x3F8, 4, 2400, 8, 0, 2);
+            std::exit(get(timer) == "1\n" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(get(timer), "16\n");
+    EXPECT_EXIT(
+        {
+            fatal_signals_catch(nullptr);
+            init_uart(0x3F8, 4, 2400, 8, 0, 2);
+            if (get(timer) != "1\n") std::exit(1);
+            raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(get(timer), "16\n");
+    EXPECT_TRUE(serial_problems().empty());
+    unsetenv("NORVAK_SYSFS");
+    sysfs.leave();
 }
 
 } // namespace

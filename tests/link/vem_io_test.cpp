@@ -3,6 +3,7 @@
 #include "link/vem_io.h"
 #include "link_fixture.h"
 #include "platform/conio.h"
+#include "platform/pc_chips.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -345,6 +346,39 @@ TEST_F(Exchange, NothingAttachedIsAPortThatDoesNotAnswer) {
     for (const std::string &p : serial_problems())
         told |= p == "COM2 (/nonexistent/ttyX): no such device";
     EXPECT_TRUE(told);
+}
+
+// Nothing attached: the exchange ends at once, without the closing break and
+// pause, which nothing would hear; the driver is taken out as always (the
+// fixture checks the vectors and the mask). The reason is kept for the caller
+// until the port opens again, and a key already waiting still comes first.
+TEST_F(Exchange, NothingAttachedEndsAtOnceAndKeepsTheReason) {
+    const std::string WHY = "COM2 (/nonexistent/ttyX): no such device";
+    setenv("NORVAK_COM2", "/nonexistent/ttyX", 1);
+    init_uart(0x2F8, 3, 2400, 8, 0, 2);
+    EXPECT_FALSE(serial_attached(1));
+    remove_uart();
+    std::vector<PORT_ACCESS> trace;
+    machine_trace(&trace);
+    usec start = clock_now();
+    EXPECT_EQ(read_vem(data, 2), VEM_PORT_NOT_RESPONDING);
+    EXPECT_EQ(write_vem(data, 2), VEM_PORT_NOT_RESPONDING);
+    EXPECT_EQ(clock_now(), start);
+    machine_trace(nullptr);
+    for (const PORT_ACCESS &a : trace)
+        EXPECT_FALSE(a.write && a.port == 0x2F8 + UART_LCR && (a.value & LCR_BREAK));
+    EXPECT_EQ(serial_open_problem(1), WHY);
+    headless_keys("q");
+    EXPECT_EQ(read_vem(data, 2), VEM_USER_ABORTED);
+    getch();
+    EXPECT_EQ(serial_open_problem(1), WHY);
+
+    setenv("NORVAK_COM2", "sim", 1);
+    init_uart(0x2F8, 3, 2400, 8, 0, 2);
+    EXPECT_TRUE(serial_attached(1));
+    remove_uart();
+    EXPECT_EQ(serial_open_problem(1), "");
+    EXPECT_EQ(read_vem(data, 2), VEM_SUCCESS);
 }
 
 TEST_F(Exchange, PagerFileIsReadAtOpenAndWrittenAfterProgramming) {

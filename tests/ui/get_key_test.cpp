@@ -1,4 +1,5 @@
 #include "platform/headless.h"
+#include "platform/sound_bell.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
@@ -81,6 +82,31 @@ TEST(Alert, ToneTable) {
     for (const TONE &t : tones)
         EXPECT_EQ(t.milliseconds, 29u);
     EXPECT_EQ(clock_now(), usec(3 * 29 * 1000));
+}
+
+// Where the speaker is the terminal bell, as in the program, each tone is one
+// bell at once, however soon the next one comes, and keeps its length: nothing
+// waits it out.
+int rung = 0;
+TEST(Alert, OnTheTerminalBellEachToneRingsAtOnce) {
+    headless_start();
+    headless_speaker_is_bell(true);
+    rung = 0;
+    set_bell_output([] { ++rung; });
+    alert(0);
+    alert(0);
+    alert(2);
+    set_bell_output(nullptr);
+    EXPECT_EQ(rung, 3);
+    EXPECT_EQ(headless_bells(), 0); // tones, not printed bells
+    EXPECT_EQ(clock_now(), usec(0));
+    const auto &tones = headless_tones();
+    ASSERT_EQ(tones.size(), 3u);
+    const unsigned FREQUENCIES[3] = {1000, 1000, 500};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tones[i].frequency, FREQUENCIES[i]);
+        EXPECT_EQ(tones[i].milliseconds, 29u);
+    }
 }
 
 } // namespace
