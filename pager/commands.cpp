@@ -4,12 +4,14 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "platform/conio.h"
+#include "platform/serial.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -20,17 +22,19 @@ const int MESSAGE_WIDTH = 35;
 char menu1_text[MESSAGE_WIDTH + 1] = "                                   ";
 // Under a programming that failed once the programmer had answered: the
 // pager may hold part of the new configuration.
-char partly_text[] = "Pager Partly Set ? Program Again !";
+const char partly_text[] = "Pager Partly Set ? Program Again !";
 static_assert(sizeof partly_text <= MESSAGE_WIDTH + 1);
+// The second line of a failure: that, or why the port could not be had.
+char second_text[MESSAGE_WIDTH + 1] = "";
 
 ELEMENT menu1_lines[2] = {
     {1, 3, 0x0E, menu1_text, nullptr},
-    {2, 3, 0x0E, partly_text, nullptr},
+    {2, 3, 0x0E, second_text, nullptr},
 };
 
 MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key To Exit", "2.hlp"};
 // The same window a row taller, with both lines.
-MENU partly_window = {
+MENU two_line_window = {
     5, 15, 8, 55, 0x0C, 1, "", 0x0C, menu1_lines, 2, nullptr, "Any Key To Exit", "2.hlp"};
 
 void set_message(const char *text) {
@@ -69,8 +73,7 @@ void show_progress(int16u moved, int16u total) {
 }
 
 // One exchange with its progress shown under the open message window.
-int16 run_exchange(int16 (*exchange)(int8u *, int16u)) {
-    int8u port = get_com_port();
+int16 run_exchange(int16 (*exchange)(int8u *, int16u), int8u port) {
     bar_drawn = -1;
     exchange_moved = 0;
     set_vem_progress(show_progress);
@@ -85,10 +88,17 @@ int16 run_exchange(int16 (*exchange)(int8u *, int16u)) {
 // it and is taken, so the message is not closed unread. A programming that
 // the programmer had begun to answer may have left part of the
 // configuration in the pager: the window says so on a second line.
-void show_failure(int16 result, bool partly) {
+//
+// A port that could not be had at all gives its reason there instead, in
+// the words of `norvak ports`: nothing was on the line to answer.
+void show_failure(int16 result, bool partly, int8u port) {
     if (kbhit()) get_key();
     set_message(error_defs[result]);
-    MENU *window = partly ? &partly_window : &menu1;
+    std::string problem = result == VEM_PORT_NOT_RESPONDING ? serial_open_problem(port - 1) : "";
+    std::size_t reason = problem.find("): ");
+    if (reason != std::string::npos) problem.erase(0, reason + 3);
+    copy_fixed(second_text, sizeof second_text, partly ? partly_text : problem.c_str());
+    MENU *window = second_text[0] ? &two_line_window : &menu1;
     show_menu(window);
     alert(0);
     get_key();
@@ -114,9 +124,10 @@ int8u get_com_port() {
 int16 read_vem_pager() {
     set_message("Reading Pager ...");
     show_menu(&menu1);
-    int16 result = run_exchange(read_vem);
+    int8u port = get_com_port();
+    int16 result = run_exchange(read_vem, port);
     pop_menu(&menu1);
-    if (result != VEM_SUCCESS) show_failure(result, false);
+    if (result != VEM_SUCCESS) show_failure(result, false, port);
     return result;
 }
 
@@ -128,9 +139,10 @@ bool write_vem_pager() {
     }
     set_message("Programming Pager ...");
     show_menu(&menu1);
-    int16 result = run_exchange(write_vem);
+    int8u port = get_com_port();
+    int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
-    if (result != VEM_SUCCESS) show_failure(result, exchange_moved > 0);
+    if (result != VEM_SUCCESS) show_failure(result, exchange_moved > 0, port);
     return result == VEM_SUCCESS;
 }
 

@@ -240,3 +240,23 @@ TEST_F(EditForm, TwoProgramsOnOneRecordNeverWriteOverEachOther) {
 }
 
 } // namespace
+
+namespace {
+
+// A programmer's port that is not there: F5 ends at once with Port Not
+// Responding, and the reason stands under it until the key.
+TEST_F(EditForm, MissingPortIsToldAtOnceWithItsReason) {
+    ASSERT_TRUE(start(80, 24, {"NORVAK_COM1=/nonexistent/ttyQ"}));
+    ASSERT_TRUE(wait_text(24, 30, "Any Key to continue."));
+    key("Space");
+    ASSERT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Enter");
+    ASSERT_TRUE(shows({text_at(4, 32, "Edit - {default}")}));
+    key("F5");
+    EXPECT_TRUE(
+        shows({text_at(6, 18, "Port Not Responding"), text_at(7, 18, "no such device")}, 2000));
+    key("Space");
+    EXPECT_TRUE(shows({text_at(24, 3, FORM_HELP)}));
+}
+
+} // namespace
