@@ -12,6 +12,7 @@
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
+#include "runs/programming_log.h"
 #include "setup/setup.h"
 #include "shell/pager.h"
 #include "ui/edit.h"
@@ -413,9 +414,22 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
 }
 
 // The read-back after a programming, as one exchange of run_exchange's.
+// The pager's bytes as it read them back go into verify_read.
 int16 verify_difference = -1;
+int8u verify_read[128];
+bool verify_read_taken = false;
 int16 verify_exchange(int8u *programmed, int16u port) {
-    return verify_vem(programmed, port, &verify_difference);
+    int16 result = verify_vem(programmed, port, &verify_difference, verify_read);
+    verify_read_taken = result == VEM_SUCCESS || result == VEM_VERIFY_ERROR;
+    return result;
+}
+
+// The exchange's line in the programming log. A log that cannot be written
+// is told and stops nothing: the exit status stays the exchange's.
+void log_exchange(const LOG_ENTRY &entry) {
+    if (int error = append_log(entry))
+        fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
+             "); this " + entry.operation + " is not in the programming log");
 }
 
 // Why a save did not take, or what it could not keep, told; the status.
@@ -458,7 +472,18 @@ int run_read(const COMMAND_OPTIONS &o) {
     }
     int8u image[128] = {};
     int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
-    if (result != VEM_SUCCESS) return result;
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = o.name.c_str();
+    entry.result = result;
+    if (result != VEM_SUCCESS) {
+        log_exchange(entry);
+        return result;
+    }
+    data_to_pager_info(image, record);
+    entry.image = image;
+    entry.config = &record;
+    log_exchange(entry);
     char kept[200] = "";
     bool copy_kept = keep_read_copy(image, kept, sizeof kept);
     std::string copy = shown_path(kept);
@@ -467,7 +492,6 @@ int run_read(const COMMAND_OPTIONS &o) {
              std::strerror(errno) + ")");
         status = EXIT_NOT_SAVED;
     }
-    data_to_pager_info(image, record);
     RECORD_SAVE save = write_pager_record(record, o.name.c_str(), &loaded.stamp);
     int saved = tell_save(file, save, *kept ? "; the pager's bytes are in " + copy : "");
     if (!save.saved) return saved;
@@ -530,6 +554,33 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
     return false;
 }
 
+// Programs image into the pager on port, reads it back to compare when
+// asked, and logs it as entry names it, with what the image configures; the
+// exchange's result.
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(image, config);
+    entry.config = &config;
+    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
+                                ": the pager may hold part of the configuration");
+    verify_read_taken = false;
+    if (result == VEM_SUCCESS && o.verify) {
+        const char *unverified = ": the pager was programmed, but not verified";
+        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
+                              unverified);
+        if (result == VERIFY_ERROR && verify_difference >= 0)
+            fail("byte " + std::to_string(verify_difference) +
+                 " of the pager is not as programmed");
+    }
+    // A programming alone never reads the pager's own bytes; its verify does.
+    if (verify_read_taken) entry.image = verify_read;
+    if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
+    entry.result = result;
+    log_exchange(entry);
+    return result;
+}
+
 int run_program(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
     PRINTER_INFO setup;
@@ -564,18 +615,11 @@ int run_program(const COMMAND_OPTIONS &o) {
         return EXIT_REFUSED;
     }
     int16u port = exchange_port(o, setup);
-    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
-                                ": the pager may hold part of the configuration");
+    LOG_ENTRY entry;
+    entry.operation = "program";
+    entry.record = o.image ? "" : o.name.c_str();
+    int16 result = program_pager(o, image, port, entry);
     if (result != VEM_SUCCESS) return result;
-    if (o.verify) {
-        const char *unverified = ": the pager was programmed, but not verified";
-        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
-                              unverified);
-        if (result == VERIFY_ERROR && verify_difference >= 0)
-            fail("byte " + std::to_string(verify_difference) +
-                 " of the pager is not as programmed");
-        if (result != VEM_SUCCESS) return result;
-    }
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
     return 0;
 }

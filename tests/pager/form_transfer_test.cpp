@@ -7,6 +7,8 @@
 #include <array>
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace {
 
 using IMAGE = std::array<int8u, 128>;
@@ -293,6 +295,37 @@ TEST_F(Transfer, PagerBytesAreShownNeverObeyed) {
     read_pager("default");
     EXPECT_STREQ(pager_info.message[0], "A\aB\bC D E  F");
     EXPECT_STREQ(pager_info.user_msg_code, "U");
+}
+
+} // namespace
+
+namespace {
+
+// F5 and F6 each leave their line in the programming log under the form's
+// record; a log that cannot be written is a tone and nothing else, and the
+// exchange goes through.
+TEST_F(Transfer, ReadAndProgramAreLogged) {
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    load_record("default");
+    play({{pc::F5, [] {}}, {pc::F6, [] {}}});
+    std::string log = get("data/log.csv");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_TRUE(
+        std::regex_search(lines[1], std::regex(",read,default,0,Success,,[0-9A-F]{16},1234567,")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(",program,default,0,Success,,,1234567,")))
+        << lines[2];
+
+    ASSERT_EQ(std::remove("data/log.csv"), 0);
+    ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
+    headless_clear_tones();
+    pager().heard.clear();
+    play({{pc::F6, [] {}}});
+    EXPECT_FALSE(pager().heard.empty());
+    EXPECT_EQ(headless_tones().size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+// The programming log: every read and programming of the commands leaves one
+// line in data/log.csv that tells the pager as the exchange found it.
+#include "cli_fixture.h"
+#include "runs/programming_log.h"
+
+#include <sys/stat.h>
+
+#include <regex>
+
+namespace {
+
+// The log's lines after the header, each cut into its fields.
+std::vector<std::vector<std::string>> logged() {
+    std::vector<std::vector<std::string>> rows = csv_rows(get("data/log.csv"));
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+std::string hex_of(const int8u *bytes, int from, int to) {
+    std::string hex;
+    for (int i = from; i <= to; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", bytes[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+class Log : public CommandLine {
+  protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        setup_with_code("12345"); // the pager's own code
+    }
+};
+
+// One line an exchange, as the pager was: a read, a programming, a verified
+// one, one that failed on a silent programmer and a verify that found a
+// wrong byte; the header once, CRLF line ends.
+TEST_F(Log, EachExchangeIsOneLineThatTellsThePager) {
+    struct CASE {
+        std::vector<std::string> args;
+        SIM_FAULTS faults;
+        int status;
+        const char *operation, *result_text, *verified;
+        bool bytes; // the exchange read the pager's own bytes
+    };
+    SIM_FAULTS wrong;
+    wrong.wrong_byte = 40;
+    const CASE CASES[] = {
+        {{"read", "fleet"}, {}, 0, "read", "Success", "", true},
+        {{"program", "fleet"}, {}, 0, "program", "Success", "", false},
+        {{"program", "--verify", "fleet"}, {}, 0, "program", "Success", "yes", true},
+        {{"program", "fleet", "--verify"}, silent(), 1, "program", "Port Not Responding", "no",
+         false},
+        {{"program", "fleet", "--verify"}, wrong, 4, "program", "Verify Error", "no", true},
+        {{"read", "fleet"}, silent(), 1, "read", "Port Not Responding", "", false},
+    };
+    std::size_t n = 0;
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args[0] + " " + c.result_text);
+        pager().faults = c.faults;
+        EXPECT_EQ(run(c.args), c.status) << err;
+        std::vector<std::vector<std::string>> rows = logged();
+        ASSERT_EQ(rows.size(), ++n);
+        const std::vector<std::string> &f = rows.back();
+        ASSERT_EQ(f.size(), std::size_t(LOG_COLUMNS));
+        EXPECT_TRUE(std::regex_match(
+            f[LOG_TIME], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+            << f[LOG_TIME];
+        EXPECT_EQ(f[LOG_OPERATION], c.operation);
+        EXPECT_EQ(f[LOG_RECORD], "fleet");
+        EXPECT_EQ(f[LOG_RESULT], std::to_string(c.status));
+        EXPECT_EQ(f[LOG_RESULT_TEXT], c.result_text);
+        EXPECT_EQ(f[LOG_VERIFIED], c.verified);
+        EXPECT_EQ(f[LOG_PAGER_BYTES], c.bytes ? hex_of(pager().memory, 104, 111) : "");
+        // The sample pager: capcodes 1 to 4 on, 1234567 + 8k in frame 7.
+        bool configured = c.status == 0 || std::string(c.operation) == "program";
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(f[LOG_CAPCODE_1 + i],
+                      configured && i < 4 ? std::to_string(1234567 + 8 * i) : "")
+                << i;
+        EXPECT_EQ(f[LOG_FRAME], configured ? "7" : "");
+        EXPECT_EQ(f[LOG_BAUD_RATE], configured ? "2400" : "");
+        EXPECT_EQ(f[LOG_LOGIC], configured ? "NORMAL" : "");
+        EXPECT_EQ(f[LOG_SERIAL], "");
+        pager().faults = {};
+    }
+    std::string text = get("data/log.csv");
+    EXPECT_EQ(text.rfind("time,operation,record,result,result_text,verified,pager_bytes,", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(n + 1));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), long(n + 1));
+    for (const std::vector<std::string> &row : logged())
+        EXPECT_EQ(std::count(row.begin(), row.end(), "12345"), 0) << "no security code in the log";
+}
+
+// A log that cannot be written is a warning; the exit status stays the
+// exchange's and the record is read all the same.
+TEST_F(Log, LogThatCannotBeWrittenIsAWarning) {
+    ASSERT_EQ(mkdir("data", 0777), 0);
+    ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
+    EXPECT_EQ(run({"read", "fleet"}), 0);
+    EXPECT_TRUE(exists("data/fleet.dat"));
+    EXPECT_NE(err.find("norvak: warning: data/log.csv could not be written (Is a directory); "
+                       "this read is not in the programming log\n"),
+              std::string::npos)
+        << err;
+}
+
+// Fields holding commas, quotes and line ends are quoted, quotes doubled,
+// and read back as they were; a name in code page 437 is UTF-8 in the log.
+TEST(LogLine, QuotesWhatNeedsItAndReadsItBack) {
+    struct CASE {
+        std::string field, csv;
+    };
+    const CASE CASES[] = {
+        {"plain", "plain"},           {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\r\nlines", "\"two\r\nlines\""},
+        {"", ""},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.field);
+        std::string line = csv_line({"x", c.field, "y"});
+        EXPECT_EQ(line, "x," + c.csv + ",y\r\n");
+        std::vector<std::vector<std::string>> rows = csv_rows(line + line);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], (std::vector<std::string>{"x", c.field, "y"}));
+    }
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = "gr\x81n\\\x9B";
+    EXPECT_EQ(log_fields(entry, "t")[LOG_RECORD], "gr\xC3\xBCn\\\xC2\xA2");
+}
+
+} // namespace
