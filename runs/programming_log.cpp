@@ -11,9 +11,9 @@
 const char *const LOG_FILE = "data\\log.csv";
 
 const char *const LOG_HEADER[LOG_COLUMNS] = {
-    "time",      "operation", "record",    "result",    "result_text", "verified",
-    "pager_bytes", "capcode_1", "capcode_2", "capcode_3", "capcode_4",   "capcode_5",
-    "capcode_6", "frame",     "baud_rate", "logic",     "serial_number",
+    "time",        "operation", "record",    "result",    "result_text",   "verified",
+    "pager_bytes", "capcode_1", "capcode_2", "capcode_3", "capcode_4",     "capcode_5",
+    "capcode_6",   "frame",     "baud_rate", "logic",     "serial_number",
 };
 
 namespace {
@@ -142,5 +142,6 @@ std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
 int append_log(const LOG_ENTRY &entry) {
     dos_mkdir("data");
     std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
-    return host_append_line(LOG_FILE, csv_line(header), csv_line(log_fields(entry, host_iso_time())));
+    return host_append_line(LOG_FILE, csv_line(header),
+                            csv_line(log_fields(entry, host_iso_time())));
 }

@@ -30,9 +30,9 @@ extern const char *const LOG_HEADER[LOG_COLUMNS];
 // What one exchange did.
 enum LOG_VERIFY : signed char { VERIFY_NOT_ASKED = -1, VERIFY_FAILED = 0, VERIFY_PASSED = 1 };
 struct LOG_ENTRY {
-    const char *operation = "";         // read, program or run
-    const char *record = "";            // the record's name (code page 437)
-    int result = 0;                     // the exchange's result code 0 to 5
+    const char *operation = ""; // read, program or run
+    const char *record = "";    // the record's name (code page 437)
+    int result = 0;             // the exchange's result code 0 to 5
     LOG_VERIFY verified = VERIFY_NOT_ASKED;
     const unsigned char *image = nullptr; // the pager's bytes, when the exchange read them
     const PAGER_INFO *config = nullptr;   // what was read or programmed; none after a failed read

@@ -6,6 +6,7 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "platform/conio.h"
+#include "platform/dosfile.h"
 #include "platform/fatal_signals.h"
 #include "platform/host.h"
 #include "platform/serial.h"
@@ -43,6 +44,9 @@ struct COMMAND_OPTIONS {
     int port = 0;                  // --port N; 0: the setup's
     bool verify = false;
     bool quiet = false;
+    long capcode = -1;  // log --capcode N
+    std::string record; // log --record NAME, as the record's name
+    std::string since;  // log --since DATE
 };
 
 namespace {
@@ -51,7 +55,8 @@ const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
     "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
     "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
-    "128 bytes of every pager read, named by its date and time). NAME is 1 to 40\n"
+    "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
+    "programming log: a line for every read and programming). NAME is 1 to 40\n"
     "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
     "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
     "Only a configuration with the setup's security code is programmed.\n"
@@ -88,13 +93,18 @@ std::string usage() {
         if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
             text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
     text += "\n\noptions:\n";
+    auto named = [](const OPTION &option) {
+        return std::string(option.name) + (option.value ? " " : "") +
+               (option.value ? option.value : "");
+    };
+    int width = 9;
+    for (int o = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].what) width = std::max(width, int(named(OPTIONS[o]).size()));
     for (int o = 0; o < OPTION_COUNT; ++o) {
         const OPTION &option = OPTIONS[o];
         if (!option.what) continue;
-        std::string name = std::string(option.name) + (option.value ? " " : "") +
-                           (option.value ? option.value : "");
-        char row[160];
-        std::snprintf(row, sizeof row, "  %-9s  %s\n", name.c_str(), option.what);
+        char row[200];
+        std::snprintf(row, sizeof row, "  %-*s  %s\n", width, named(option).c_str(), option.what);
         text += row;
     }
     return text + "\n" + USAGE_FILES;
@@ -210,7 +220,7 @@ const COMMAND *find_command(const std::string &name) {
 }
 
 // The commands that allow an option, as a list: "read, program and ports".
-std::string commands_with(unsigned char flag) {
+std::string commands_with(unsigned flag) {
     std::vector<std::string> names;
     for (int c = 0; c < COMMAND_COUNT; ++c)
         if (COMMANDS[c].options & flag) names.push_back(COMMANDS[c].name);
@@ -218,6 +228,28 @@ std::string commands_with(unsigned char flag) {
     for (std::size_t i = 0; i < names.size(); ++i)
         list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     return list;
+}
+
+// A decimal number from lowest to highest, all of the text.
+bool whole_number(const char *text, long lowest, long highest, long &number) {
+    if (!text || !*text || std::strlen(text) > 9) return false;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    number = std::atol(text);
+    return number >= lowest && number <= highest;
+}
+
+// A date as the log's times begin, YYYY-MM-DD, perhaps with more of the
+// time after it.
+bool iso_date(const char *text) {
+    if (!text) return false;
+    const char *FORM = "dddd-dd-dd";
+    std::size_t length = std::strlen(text);
+    if (length < 10) return false;
+    for (int i = 0; i < 10; ++i)
+        if (FORM[i] == 'd' ? !std::isdigit((unsigned char)text[i]) : text[i] != FORM[i])
+            return false;
+    return length == 10 || text[10] == 'T';
 }
 
 // Sets what an option gives; false after telling what is wrong.
@@ -237,6 +269,26 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
         }
         o.image = value;
         return true;
+    case OPTION_CAPCODE:
+        if (!whole_number(value, 0, 2097151, o.capcode)) {
+            status = usage_error("--capcode takes a capcode 0 to 2097151");
+            return false;
+        }
+        return true;
+    case OPTION_RECORD:
+        if (!value || !record_name_of(value, o.record)) {
+            status = usage_error(std::string("--record takes a record NAME") +
+                                 (value ? std::string(", not ") + value : ""));
+            return false;
+        }
+        return true;
+    case OPTION_SINCE:
+        if (!iso_date(value)) {
+            status = usage_error("--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50");
+            return false;
+        }
+        o.since = value;
+        return true;
     case OPTION_VERIFY: o.verify = true; return true;
     case OPTION_QUIET: o.quiet = true; return true;
     }
@@ -245,7 +297,7 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
 
 // Options and operands in any order; false after telling what is wrong, or
 // after --help or --version.
-bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int &status) {
+bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &status) {
     std::vector<const char *> words;
     given = 0;
     for (int i = 1; i < argc; ++i) {
@@ -310,7 +362,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int 
 }
 
 // Whether the options and the operand fit the command; tells what does not.
-bool check(COMMAND_OPTIONS &o, unsigned char given, int &status) {
+bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     const COMMAND &c = *o.command;
     std::string name = c.name;
     std::string problem;
@@ -739,6 +791,107 @@ int run_ports(const COMMAND_OPTIONS &o) {
     return checks[programmer - 1].ready ? 0 : 1;
 }
 
+// Whether a log line is one that the options ask for.
+bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string> &f) {
+    if (f.size() < std::size_t(LOG_COLUMNS)) return false;
+    if (o.capcode >= 0) {
+        bool found = false;
+        for (int i = 0; i < 6; ++i)
+            if (!f[LOG_CAPCODE_1 + i].empty() &&
+                std::atol(f[LOG_CAPCODE_1 + i].c_str()) == o.capcode)
+                found = true;
+        if (!found) return false;
+    }
+    if (!o.record.empty()) {
+        const std::string &name = f[LOG_RECORD];
+        if (name.size() != o.record.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower((unsigned char)name[i]) != std::tolower((unsigned char)o.record[i]))
+                return false;
+    }
+    // Local times in ISO 8601 sort as text; the date given is their start.
+    return o.since.empty() || f[LOG_TIME].compare(0, o.since.size(), o.since) >= 0;
+}
+
+// The table's columns: the log's, with the six capcodes in one.
+struct LOG_TABLE_COLUMN {
+    const char *title;
+    int column; // -1: the capcodes in use
+};
+const LOG_TABLE_COLUMN LOG_TABLE[] = {
+    {"Time", LOG_TIME},          {"Operation", LOG_OPERATION}, {"Record", LOG_RECORD},
+    {"Result", LOG_RESULT_TEXT}, {"Verified", LOG_VERIFIED},   {"Capcodes", -1},
+    {"Frame", LOG_FRAME},        {"Baud", LOG_BAUD_RATE},      {"Logic", LOG_LOGIC},
+    {"Serial", LOG_SERIAL},
+};
+const int LOG_TABLE_COLUMNS = sizeof LOG_TABLE / sizeof LOG_TABLE[0];
+
+std::string table_cell(const std::vector<std::string> &f, int column) {
+    if (column >= 0) return escaped(f[std::size_t(column)], false);
+    std::string capcodes;
+    for (int i = 0; i < 6; ++i)
+        if (!f[LOG_CAPCODE_1 + i].empty())
+            capcodes += (capcodes.empty() ? "" : " ") + escaped(f[LOG_CAPCODE_1 + i], false);
+    return capcodes;
+}
+
+int run_log(const COMMAND_OPTIONS &o) {
+    std::string file = shown_path(LOG_FILE);
+    FILE *in = dos_fopen(LOG_FILE, "rb");
+    if (!in) {
+        int error = errno;
+        fail(error == ENOENT
+                 ? "no programming log " + file + ": no pager has been read or programmed"
+                 : "cannot read " + file + ": " + reason(error));
+        return error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
+    }
+    std::string text;
+    char block[65536];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, n);
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) {
+        fail("cannot read " + file + ": " + std::strerror(EIO));
+        return EXIT_CANNOT_READ;
+    }
+    std::vector<std::vector<std::string>> rows = csv_rows(text);
+    std::vector<const std::vector<std::string> *> shown_rows;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (wanted(o, rows[r])) shown_rows.push_back(&rows[r]);
+    if (!host_is_terminal(out)) {
+        std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
+        std::fputs(csv_line(header).c_str(), out);
+        for (const std::vector<std::string> *row : shown_rows)
+            std::fputs(csv_line(*row).c_str(), out);
+        return 0;
+    }
+    // On a terminal: a table, every cell from outside escaped.
+    std::vector<std::vector<std::string>> cells(shown_rows.size() + 1);
+    std::size_t width[LOG_TABLE_COLUMNS];
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+        cells[0].push_back(LOG_TABLE[c].title);
+        width[c] = cells[0].back().size();
+        for (std::size_t r = 0; r < shown_rows.size(); ++r) {
+            cells[r + 1].push_back(table_cell(*shown_rows[r], LOG_TABLE[c].column));
+            width[c] = std::max(width[c], cells[r + 1].back().size());
+        }
+    }
+    for (const std::vector<std::string> &line : cells) {
+        std::string row;
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+            std::string cell = line[std::size_t(c)];
+            if (c + 1 < LOG_TABLE_COLUMNS) cell.resize(width[c] + 2, ' ');
+            row += cell;
+        }
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        std::fputs((row + "\n").c_str(), out);
+    }
+    return 0;
+}
+
 // What the command printed must have reached its file to the end: a full
 // disk or a closed pipe is a failure of its own, told with its reason.
 int output_written(int status) {
@@ -783,6 +936,12 @@ const COMMAND COMMANDS[] = {
      {"ports"},
      {"tell what COM1 to COM4 are and whether they can be used"},
      run_ports},
+    {"log",
+     NO_OPERAND,
+     OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
+     {"log"},
+     {"print the programming log, data/log.csv"},
+     run_log},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -792,6 +951,10 @@ const OPTION OPTIONS[] = {
     {"--verify", nullptr, nullptr, OPTION_VERIFY,
      "(program) read the pager back and compare what was programmed"},
     {"--quiet", "-q", nullptr, OPTION_QUIET, "tell nothing but failures"},
+    {"--capcode", nullptr, "N", OPTION_CAPCODE, "(log) only the pagers given capcode N"},
+    {"--record", nullptr, "NAME", OPTION_RECORD, "(log) only the exchanges of record NAME"},
+    {"--since", nullptr, "DATE", OPTION_SINCE,
+     "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50)"},
     {"--image", nullptr, "FILE", OPTION_IMAGE, nullptr},
     {"--help", "-h", nullptr, OPTION_HELP, nullptr},
     {"--version", nullptr, nullptr, OPTION_VERSION, nullptr},
@@ -802,7 +965,7 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
     out = out_stream;
     err = err_stream;
     COMMAND_OPTIONS o;
-    unsigned char given = 0;
+    unsigned given = 0;
     int status = 0;
     if (parse(argc, argv, o, given, status) && check(o, given, status)) {
         // A signal that ends a command (SIGQUIT, say, or SIGTERM outside an

@@ -3,7 +3,9 @@
 #include "cli_fixture.h"
 #include "runs/programming_log.h"
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -51,7 +53,12 @@ TEST_F(Log, EachExchangeIsOneLineThatTellsThePager) {
         {{"read", "fleet"}, {}, 0, "read", "Success", "", true},
         {{"program", "fleet"}, {}, 0, "program", "Success", "", false},
         {{"program", "--verify", "fleet"}, {}, 0, "program", "Success", "yes", true},
-        {{"program", "fleet", "--verify"}, silent(), 1, "program", "Port Not Responding", "no",
+        {{"program", "fleet", "--verify"},
+         silent(),
+         1,
+         "program",
+         "Port Not Responding",
+         "no",
          false},
         {{"program", "fleet", "--verify"}, wrong, 4, "program", "Verify Error", "no", true},
         {{"read", "fleet"}, silent(), 1, "read", "Port Not Responding", "", false},
@@ -65,8 +72,8 @@ TEST_F(Log, EachExchangeIsOneLineThatTellsThePager) {
         ASSERT_EQ(rows.size(), ++n);
         const std::vector<std::string> &f = rows.back();
         ASSERT_EQ(f.size(), std::size_t(LOG_COLUMNS));
-        EXPECT_TRUE(std::regex_match(
-            f[LOG_TIME], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        EXPECT_TRUE(std::regex_match(f[LOG_TIME],
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
             << f[LOG_TIME];
         EXPECT_EQ(f[LOG_OPERATION], c.operation);
         EXPECT_EQ(f[LOG_RECORD], "fleet");
@@ -107,6 +114,75 @@ TEST_F(Log, LogThatCannotBeWrittenIsAWarning) {
         << err;
 }
 
+// norvak log: the lines that the options choose, as CSV to a file and as a
+// table with escapes on a terminal.
+TEST_F(Log, LogCommandChoosesLines) {
+    EXPECT_EQ(run({"log"}), 66);
+    EXPECT_EQ(err,
+              "norvak: no programming log data/log.csv: no pager has been read or programmed\n");
+    ASSERT_EQ(run({"read", "fleet"}), 0) << err;
+    ASSERT_EQ(run({"read", "other"}), 0) << err;
+    pager().faults.silent = true;
+    ASSERT_EQ(run({"program", "fleet"}), 1) << err;
+    pager().faults = {};
+    // A line from another day, as a hand-edited log might hold.
+    std::string log = get("data/log.csv");
+    put("data/log.csv", log + "2001-01-01T00:00:00+00:00,read,fleet,0,Success,,,,,,,,,,,,\r\n");
+    struct CASE {
+        std::vector<std::string> args;
+        int status;
+        std::vector<int> lines; // of the log after its header
+    };
+    const CASE CASES[] = {
+        {{"log"}, 0, {1, 2, 3, 4}},
+        {{"log", "--record", "fleet"}, 0, {1, 3, 4}},
+        {{"log", "--record", "data/FLEET.dat"}, 0, {1, 3, 4}},
+        {{"log", "--capcode", "1234575"}, 0, {1, 2, 3}},
+        {{"log", "--capcode", "1234599"}, 0, {}},
+        {{"log", "--since", "2002-01-01"}, 0, {1, 2, 3}},
+        {{"log", "--since", "2001-01-01T00:00", "--record", "fleet"}, 0, {1, 3, 4}},
+        {{"log", "--capcode", "2097152"}, 64, {}},
+        {{"log", "--since", "yesterday"}, 64, {}},
+        {{"log", "--record", "a/../b"}, 64, {}},
+    };
+    std::vector<std::string> lines;
+    std::string text = get("data/log.csv");
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at + 2));
+    ASSERT_EQ(lines.size(), 5u);
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(run(c.args), c.status) << err;
+        if (c.status != 0) continue;
+        std::string expected = lines[0];
+        for (int l : c.lines)
+            expected += lines[std::size_t(l)];
+        EXPECT_EQ(out, expected);
+    }
+
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    FILE *terminal = fdopen(slave, "w");
+    put("data/log.csv",
+        text + "2002-01-01T00:00:00+00:00,run,\"\x1b[2J\",0,Success,,,8,,,,,,0,1200,NORMAL,A1\r\n");
+    ASSERT_EQ(run({"log", "--since", "2002"}, terminal), 64);
+    ASSERT_EQ(run({"log", "--capcode", "8"}, terminal), 0) << err;
+    std::fclose(terminal);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(n));
+    close(master);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("^Time +Operation +Record +Result +Verified "
+                                                    "+Capcodes +Frame +Baud +Logic +Serial\r\n")))
+        << shown;
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("\n2002-01-01T00:00:00\\+00:00 +run +\\\\x1B\\[2J "
+                                            "+Success +8 +0 +1200 +NORMAL +A1\r\n")))
+        << shown;
+}
+
 // Fields holding commas, quotes and line ends are quoted, quotes doubled,
 // and read back as they were; a name in code page 437 is UTF-8 in the log.
 TEST(LogLine, QuotesWhatNeedsItAndReadsItBack) {
@@ -114,8 +190,10 @@ TEST(LogLine, QuotesWhatNeedsItAndReadsItBack) {
         std::string field, csv;
     };
     const CASE CASES[] = {
-        {"plain", "plain"},           {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\r\nlines", "\"two\r\nlines\""},
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
         {"", ""},
     };
     for (const CASE &c : CASES) {
