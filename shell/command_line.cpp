@@ -14,6 +14,7 @@
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "runs/programming_log.h"
+#include "runs/run_file.h"
 #include "setup/setup.h"
 #include "shell/pager.h"
 #include "ui/edit.h"
@@ -32,6 +33,7 @@ const int16 VERIFY_ERROR = VEM_VERIFY_ERROR, USER_ABORTED = VEM_USER_ABORTED;
 
 FILE *out = nullptr;
 FILE *err = nullptr;
+FILE *in = nullptr;
 
 } // namespace
 
@@ -44,9 +46,16 @@ struct COMMAND_OPTIONS {
     int port = 0;                  // --port N; 0: the setup's
     bool verify = false;
     bool quiet = false;
-    long capcode = -1;  // log --capcode N
-    std::string record; // log --record NAME, as the record's name
-    std::string since;  // log --since DATE
+    long capcode = -1;      // log --capcode N
+    std::string record;     // log --record NAME, as the record's name
+    std::string since;      // log --since DATE
+    unsigned given = 0;     // the options given
+    long count = 0;         // run --count N; 0: until the operator ends it
+    long step = 8;          // run --step S
+    int8u advance[6] = {1}; // run --advance LIST
+    std::string serial;     // run --serial FIRST
+    long serial_step = 1;   // run --serial-step K
+    bool reuse_unknown = false;
 };
 
 namespace {
@@ -289,6 +298,51 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
         }
         o.since = value;
         return true;
+    case OPTION_PAGERS:
+        if (!whole_number(value, 1, 999999999, o.count)) {
+            status = usage_error("--count takes a number of pagers, 1 or more");
+            return false;
+        }
+        return true;
+    case OPTION_STEP:
+        if (!whole_number(value, 8, LAST_CAPCODE, o.step) || o.step % 8 != 0) {
+            status = usage_error("--step takes a multiple of 8 (8, 16, 24, ...), so that the "
+                                 "capcodes keep their frame");
+            return false;
+        }
+        return true;
+    case OPTION_ADVANCE: {
+        std::string list = value ? value : "";
+        int8u advance[6] = {};
+        bool good = !list.empty() && list.back() != ',';
+        for (std::size_t at = 0; good && at < list.size(); at += 2) {
+            good = list[at] >= '1' && list[at] <= '6' &&
+                   (at + 1 == list.size() || list[at + 1] == ',');
+            if (good) advance[list[at] - '1'] = 1;
+        }
+        if (!good) {
+            status = usage_error("--advance takes a list of capcodes 1 to 6, 1,2 say");
+            return false;
+        }
+        std::memcpy(o.advance, advance, sizeof advance);
+        return true;
+    }
+    case OPTION_SERIAL: {
+        long first;
+        if (!value || std::strlen(value) > 6 || !whole_number(value, 0, 999999, first)) {
+            status = usage_error("--serial takes the first serial number, 1 to 6 digits");
+            return false;
+        }
+        o.serial = value;
+        return true;
+    }
+    case OPTION_SERIAL_STEP:
+        if (!whole_number(value, 1, 999999, o.serial_step)) {
+            status = usage_error("--serial-step takes a number 1 to 999999");
+            return false;
+        }
+        return true;
+    case OPTION_REUSE_UNKNOWN: o.reuse_unknown = true; return true;
     case OPTION_VERIFY: o.verify = true; return true;
     case OPTION_QUIET: o.quiet = true; return true;
     }
@@ -366,6 +420,7 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     const COMMAND &c = *o.command;
     std::string name = c.name;
     std::string problem;
+    o.given = given;
     for (int k = 0; k < OPTION_COUNT && problem.empty(); ++k)
         if ((given & OPTIONS[k].flag) && !(c.options & OPTIONS[k].flag))
             problem = std::string(OPTIONS[k].name) + " is for " + commands_with(OPTIONS[k].flag);
@@ -382,6 +437,13 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
     }
+    if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
+        problem = "--resume goes on with the run's own settings: give none of --count, --step, "
+                  "--advance, --verify, --serial and --serial-step with it";
+    else if (problem.empty() && (given & OPTION_REUSE_UNKNOWN) && !(given & OPTION_RESUME))
+        problem = "--reuse-unknown goes with --resume";
+    else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
+        problem = "--serial-step goes with --serial";
     if (problem.empty()) return true;
     status = usage_error(problem);
     return false;
@@ -791,6 +853,202 @@ int run_ports(const COMMAND_OPTIONS &o) {
     return checks[programmer - 1].ready ? 0 : 1;
 }
 
+// One pager of a run in the summary.
+struct RUN_ROW {
+    int32 place;
+    std::string capcodes, serial, outcome;
+};
+
+// The capcodes that the run advances, as the pager at its place gets them.
+std::string advanced_capcodes(const PAGER_INFO &pager, const RUN_INFO &run) {
+    std::string list;
+    for (int i = 0; i < 6; ++i)
+        if (run.advance[i])
+            list += (list.empty() ? "" : " ") + shown(pager.capcode_info[i].capcode);
+    return list;
+}
+
+// The run's progress, safely on disk before the next step; false after
+// telling why not.
+bool keep_progress(const COMMAND_OPTIONS &o, const RUN_INFO &run, RECORD_STAMP &stamp,
+                   const std::string &after) {
+    RECORD_SAVE save = write_run(run, o.name.c_str(), &stamp);
+    std::string file = shown_path("data\\" + o.name + ".run");
+    if (!save.saved) {
+        tell_save(file, save, after);
+        return false;
+    }
+    stamp = save.stamp;
+    return true;
+}
+
+// The operator's word before a pager: Enter programs it, s skips it, q ends
+// the run, as does the end of the input.
+enum RUN_ANSWER { ANSWER_PROGRAM, ANSWER_SKIP, ANSWER_END };
+RUN_ANSWER ask_operator(const std::string &question) {
+    for (;;) {
+        put_text(err, question);
+        std::fflush(err);
+        char line[80];
+        bool got = std::fgets(line, sizeof line, in) != nullptr;
+        // Answers from a file or a pipe are not echoed: each question gets its line.
+        if (!got || !host_is_terminal(in)) std::fputs("\n", err);
+        if (!got) return ANSWER_END;
+        std::string answer = line;
+        while (!answer.empty() && std::isspace((unsigned char)answer.back()))
+            answer.pop_back();
+        if (answer.empty()) return ANSWER_PROGRAM;
+        if (answer == "s" || answer == "S") return ANSWER_SKIP;
+        if (answer == "q" || answer == "Q") return ANSWER_END;
+        std::fputs("norvak: Enter programs the pager, s skips it, q ends the run\n", err);
+    }
+}
+
+int run_run(const COMMAND_OPTIONS &o) {
+    PRINTER_INFO setup;
+    PAGER_INFO record;
+    int status = 0;
+    if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
+    std::string file = shown_path("data\\" + o.name + ".run");
+    if (!is_my_pager(record.security_code, setup)) {
+        fail("Security Code Mismatch ! (" + record_file(o.name.c_str()) +
+             " is not this operator's configuration: its security code is not the setup's); "
+             "no pager was programmed");
+        return EXIT_REFUSED;
+    }
+    // Every pager gets what F6 sends for the record, its capcodes advanced.
+    const PAGER_INFO base = record_as_programmed(record, setup);
+    RUN_INFO run;
+    RECORD_READ progress = read_run(run, o.name.c_str());
+    tell_refused(file, progress);
+    if (progress.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(progress.error) + "; no pager was programmed");
+        return EXIT_CANNOT_READ;
+    }
+    bool resume = o.given & OPTION_RESUME;
+    if (resume && progress.file == RECORD_MISSING) {
+        fail("no run to resume: there is no " + file);
+        return EXIT_MISSING;
+    }
+    if (!resume && progress.file == RECORD_OPENED) {
+        // Its places were given out: beginning again would give their capcodes twice.
+        fail(file + " holds a run of this record (" + std::to_string(run.programmed) +
+             " pagers programmed): --resume goes on with it; to begin again from the record's "
+             "capcodes, remove " +
+             file);
+        return EXIT_USAGE;
+    }
+    if (!resume) {
+        run.count = int32(o.count);
+        run.step = int32(o.step);
+        std::memcpy(run.advance, o.advance, sizeof run.advance);
+        run.verify = o.verify;
+        copy_fixed(run.serial, sizeof run.serial, o.serial.c_str());
+        run.serial_step = int32(o.serial_step);
+    }
+    if (run.taken >= 0) {
+        PAGER_INFO unknown = base;
+        bool fits = advance_capcodes(unknown, run, run.taken);
+        std::string pager = "pager " + std::to_string(run.taken + 1);
+        std::string capcodes = fits ? advanced_capcodes(unknown, run) : "?";
+        if (o.reuse_unknown) {
+            tell(o, "the run stopped during " + pager + ": capcode " + capcodes +
+                        " goes to the next pager again, as --reuse-unknown asks");
+            run.next = run.taken;
+        } else {
+            fail("the run stopped during " + pager + ": whether it got capcode " + capcodes +
+                 " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
+            run.next = run.taken + 1;
+            run.skipped += 1;
+        }
+        run.taken = -1;
+    }
+    RECORD_STAMP stamp = progress.stamp;
+    if (!keep_progress(o, run, stamp, "; no pager was programmed")) return EXIT_NOT_SAVED;
+    int16u port = exchange_port(o, setup);
+    COMMAND_OPTIONS each = o;
+    each.verify = run.verify;
+    std::vector<RUN_ROW> rows;
+    int16 last_failure = VEM_SUCCESS;
+    bool past_limit = false;
+    while (run.count == 0 || run.next < run.count) {
+        int32 place = run.next;
+        PAGER_INFO pager = base;
+        std::string number = std::to_string(place + 1);
+        if (!advance_capcodes(pager, run, place)) {
+            fail("the capcodes of pager " + number + " would pass " + std::to_string(LAST_CAPCODE) +
+                 ": the run ends before it");
+            past_limit = true;
+            break;
+        }
+        std::string serial = run_serial(run, place);
+        copy_fixed(pager.serial_number, sizeof pager.serial_number, serial.c_str());
+        RUN_ROW row{place, advanced_capcodes(pager, run), serial, ""};
+        std::string what =
+            "pager " + number + (run.count ? " of " + std::to_string(run.count) : std::string()) +
+            ", capcode " + row.capcodes + (serial.empty() ? std::string() : ", serial " + serial);
+        RUN_ANSWER answer =
+            ask_operator(what + ": Enter programs it, s skips it, q ends the run: ");
+        if (answer == ANSWER_END) break;
+        if (answer == ANSWER_SKIP) {
+            run.next += 1;
+            run.skipped += 1;
+            row.outcome = "skipped";
+        } else {
+            // The capcode is taken before any byte goes to the pager.
+            run.taken = place;
+            if (!keep_progress(o, run, stamp, "; pager " + number + " was not programmed"))
+                return EXIT_NOT_SAVED;
+            int8u image[128] = {};
+            pager_info_to_data(pager, image);
+            LOG_ENTRY entry;
+            entry.operation = "run";
+            entry.record = o.name.c_str();
+            entry.serial = serial.c_str();
+            int16 result;
+            {
+                SIGNALS_AS_KEYS signals;
+                result = program_pager(each, image, port, entry);
+            }
+            run.taken = -1;
+            if (result == VEM_SUCCESS) {
+                run.next += 1;
+                run.programmed += 1;
+                row.outcome = run.verify ? "programmed and verified" : "programmed";
+            } else {
+                // The place stays: the next pager, or this one again, gets its capcode.
+                run.failed += 1;
+                last_failure = result;
+                row.outcome = std::string(error_defs[result]) + ", not programmed";
+            }
+        }
+        put_text(out, what + ": " + row.outcome + "\n");
+        std::fflush(out);
+        rows.push_back(row);
+        if (!keep_progress(o, run, stamp, "; the next pager is told as pager " + number))
+            return EXIT_NOT_SAVED;
+        if (last_failure == USER_ABORTED) break;
+    }
+    // The summary: this session's pagers, then the whole run's count.
+    std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
+    for (const RUN_ROW &row : rows)
+        put_text(out, [&] {
+            char line[200];
+            std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
+                          row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
+            return std::string(line);
+        }());
+    bool finished = run.count > 0 && run.next >= run.count;
+    std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
+                 run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
+                 long(run.skipped),
+                 finished ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
+    if (run.count > 0 && run.programmed == run.count) return 0;
+    if (past_limit) return EXIT_NOTHING_USABLE;
+    if (run.count == 0 && run.skipped == 0 && last_failure == VEM_SUCCESS) return 0;
+    return last_failure != VEM_SUCCESS ? last_failure : USER_ABORTED;
+}
+
 // Whether a log line is one that the options ask for.
 bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string> &f) {
     if (f.size() < std::size_t(LOG_COLUMNS)) return false;
@@ -936,6 +1194,13 @@ const COMMAND COMMANDS[] = {
      {"ports"},
      {"tell what COM1 to COM4 are and whether they can be used"},
      run_ports},
+    {"run",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
+         OPTION_REUSE_UNKNOWN,
+     {"run NAME", "run NAME --resume"},
+     {"program pager after pager from record NAME", "go on with a run that stopped"},
+     run_run},
     {"log",
      NO_OPERAND,
      OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
@@ -949,8 +1214,22 @@ const OPTION OPTIONS[] = {
     {"--port", nullptr, "N", OPTION_PORT,
      "talk to the programmer on COMN (1 to 4), not on the setup's I/O port"},
     {"--verify", nullptr, nullptr, OPTION_VERIFY,
-     "(program) read the pager back and compare what was programmed"},
+     "(program, run) read each pager back and compare what was programmed"},
     {"--quiet", "-q", nullptr, OPTION_QUIET, "tell nothing but failures"},
+    {"--count", nullptr, "N", OPTION_PAGERS,
+     "(run) N pagers; without it, until q or the input ends"},
+    {"--step", nullptr, "S", OPTION_STEP,
+     "(run) advance the capcodes by S (a multiple of 8, 8 unless given) a pager"},
+    {"--advance", nullptr, "LIST", OPTION_ADVANCE,
+     "(run) the capcodes that advance, 1 to 6 (1 unless given): 1,2"},
+    {"--serial", nullptr, "FIRST", OPTION_SERIAL,
+     "(run) serial numbers for the log, from FIRST (up to 6 digits)"},
+    {"--serial-step", nullptr, "K", OPTION_SERIAL_STEP,
+     "(run) advance the serial number by K (1 unless given) a pager"},
+    {"--resume", nullptr, nullptr, OPTION_RESUME,
+     "(run) go on where the run of data/NAME.run ended, with its settings"},
+    {"--reuse-unknown", nullptr, nullptr, OPTION_REUSE_UNKNOWN,
+     "(run --resume) give again the capcode of a pager during which the run stopped"},
     {"--capcode", nullptr, "N", OPTION_CAPCODE, "(log) only the pagers given capcode N"},
     {"--record", nullptr, "NAME", OPTION_RECORD, "(log) only the exchanges of record NAME"},
     {"--since", nullptr, "DATE", OPTION_SINCE,
@@ -961,9 +1240,10 @@ const OPTION OPTIONS[] = {
 };
 const int OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 
-int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
+int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream, FILE *in_stream) {
     out = out_stream;
     err = err_stream;
+    in = in_stream;
     COMMAND_OPTIONS o;
     unsigned given = 0;
     int status = 0;
