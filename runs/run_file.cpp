@@ -1,5 +1,9 @@
 #include "runs/run_file.h"
+#include "platform/file_guard.h"
 #include "records/readers.h"
+
+#include <cerrno>
+#include <string>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +122,14 @@ RECORD_READ read_run(RUN_INFO &run, const char *name) {
     run_defaults(run);
     char path[200];
     run_path(path, sizeof path, name);
+    // Most records have no run: that is no fault, and sounds no tone.
+    RECORD_STAMP now = dos_stamp((std::string(path) + RUN_FILES.data).c_str());
+    if (now.error == ENOENT) {
+        RECORD_READ report;
+        report.error = ENOENT;
+        report.stamp = now;
+        return report;
+    }
     return read_record(path, RUN_RECORD, &run, RUN_FILES);
 }
 

@@ -30,7 +30,8 @@ struct RUN_INFO {
 
 // A new run: capcode 1 advanced by 8, no count, no serial numbers.
 void run_defaults(RUN_INFO &run);
-// The defaults, then data\NAME.run; and run saved there (never over a file
+// The defaults, then data\NAME.run (missing without a tone: most records
+// have no run); and run saved there (never over a file
 // that changed since it was read as `expected`, when given).
 RECORD_READ read_run(RUN_INFO &run, const char *name);
 RECORD_SAVE write_run(const RUN_INFO &run, const char *name, const RECORD_STAMP *expected);

@@ -168,6 +168,15 @@ void expect_told(const std::string &what) {
         EXPECT_EQ(screen_attr(24, c), 0x0F) << c;
 }
 
+// F7's row: "Pager programmed HH:MM:SS, next capcode NNNNNNN", centred.
+void expect_told_next(const std::string &capcode) {
+    const std::string row = screen_row(24);
+    EXPECT_TRUE(std::regex_match(
+        row, std::regex(" +Pager programmed [0-2][0-9]:[0-5][0-9]:[0-5][0-9], next capcode " +
+                        capcode + " *")))
+        << row;
+}
+
 // Told on the key-help row until the next key, whatever that key does; a
 // failed exchange or a refused one tells nothing there.
 TEST_F(Transfer, HelpRowTellsWhatWentThroughUntilTheNextKey) {
@@ -237,7 +246,7 @@ TEST_P(FailedRead, ChangesNothing) {
                        EXPECT_EQ(shown, GetParam().message);
                }},
               // A key the form refuses: closes the message, or is refused.
-              {pc_ext(0x41), [&] {
+              {pc_ext(0x42), [&] {
                    EXPECT_FALSE(pager().heard.empty());
                    if (changed) {
                        // Saved before the read began; the record is the form.
@@ -269,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](PROGRAMMER &p) {
                   auto sent = std::make_shared<int>(0);
                   p.on_sent = [sent](int8u) {
-                      if (++*sent == 40) headless_keys(pc_ext(0x41));
+                      if (++*sent == 40) headless_keys(pc_ext(0x42));
                   };
               },
               ""}),
@@ -326,6 +335,68 @@ TEST_F(Transfer, ReadAndProgramAreLogged) {
     play({{pc::F6, [] {}}});
     EXPECT_FALSE(pager().heard.empty());
     EXPECT_EQ(headless_tones().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+long capcode_in_pager(int i) {
+    PAGER_INFO p;
+    std::memset(&p, 0, sizeof p);
+    data_to_pager_info(sim_programmer(0).memory, p);
+    return std::atol(p.capcode_info[i].capcode);
+}
+
+// F7 programs the pager as F6 and makes the record the next pager's: the
+// capcodes moved by the record's run (capcode 1 by 8 without one), saved
+// and shown, the next capcode on the key-help row. A failure moves nothing.
+TEST_F(Transfer, F7ProgramsAndMovesTheCapcodesOn) {
+    struct CASE {
+        const char *run;     // data/default.run, or none
+        long first[2], step; // capcodes 1 and 2 of the first pager, the step of each
+        bool second_moves;
+    };
+    const CASE CASES[] = {
+        {nullptr, {1234567, 1234575}, 8, false},
+        {"begin run\n\tstep=16\n\tadvance=1,2\nend run;\n", {1234567, 1234575}, 16, true},
+    };
+    const IMAGE sample = image_of(pager().memory);
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.run ? "run" : "none");
+        std::memcpy(pager().memory, sample.data(), sample.size());
+        put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+        std::remove("data/default.run");
+        if (c.run) put("data/default.run", dos(c.run));
+        load_record("default");
+        // The form as the sample pager has it.
+        std::vector<STEP> steps = {{pc::F5, [] {}}};
+        for (int n = 0; n < 3; ++n)
+            steps.push_back(
+                {pc_ext(0x41), [&, n] {
+                     EXPECT_EQ(capcode_in_pager(0), c.first[0] + c.step * n);
+                     EXPECT_EQ(capcode_in_pager(1), c.first[1] + (c.second_moves ? c.step * n : 0));
+                     char next[8];
+                     std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * (n + 1));
+                     expect_told_next(next);
+                     EXPECT_EQ(field(10), next);
+                     EXPECT_EQ(DATA_STATUS, 0);
+                     EXPECT_NE(dat("default").find("capcode[0]=[" + std::string(next)),
+                               std::string::npos);
+                     pager().faults.silent = n == 2;
+                 }});
+        // The fourth fails: nothing moves.
+        steps.push_back(
+            {pc_ext(0x41), [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }});
+        steps.push_back({" ", [&] {
+                             char next[8];
+                             std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * 3);
+                             EXPECT_EQ(field(10), next);
+                             EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+                             pager().faults.silent = false;
+                         }});
+        play(steps);
+    }
 }
 
 } // namespace
