@@ -29,8 +29,7 @@ class NextPager : public NorvakScreen {
     }
     // "Pager programmed HH:MM:SS, next capcode NNNNNNN", centred on row 24.
     LOOK told_next(const std::string &capcode) const {
-        const int col =
-            40 - int(sizeof "Pager programmed 99:99:99, next capcode 9999999" - 1) / 2;
+        const int col = 40 - int(sizeof "Pager programmed 99:99:99, next capcode 9999999" - 1) / 2;
         return text_at(24, col + 25, ", next capcode " + capcode);
     }
     void put_in(const std::string &name) {
