@@ -1026,7 +1026,8 @@ int run_run(const COMMAND_OPTIONS &o) {
         put_text(out, what + ": " + row.outcome + "\n");
         std::fflush(out);
         rows.push_back(row);
-        if (!keep_progress(o, run, stamp, "; the next pager is told as pager " + number))
+        if (!keep_progress(o, run, stamp,
+                           "; a resume takes pager " + number + " as of unknown outcome"))
             return EXIT_NOT_SAVED;
         if (last_failure == USER_ABORTED) break;
     }
