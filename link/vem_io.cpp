@@ -4,6 +4,7 @@
 #include "platform/events.h"
 #include "platform/serial.h"
 
+#include <cstring>
 #include <string>
 
 const PORT_ENTRY PORTS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
@@ -259,11 +260,12 @@ int8u programmed_bits(int16 byte) {
     return 0xFF;
 }
 
-int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference) {
+int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference, int8u *read_back) {
     if (first_difference) *first_difference = -1;
     int8u pager[128];
     int16 result = read_vem(pager, port);
     if (result != VEM_SUCCESS) return result;
+    if (read_back) std::memcpy(read_back, pager, sizeof pager);
     for (int16 i = 0; i < 128; ++i)
         if ((pager[i] ^ programmed[i]) & programmed_bits(i)) {
             if (first_difference) *first_difference = i;

@@ -48,7 +48,9 @@ int16u get_alpha_numeric_codes(int8u *image);
 // to 103 and 112 to 127, without the pager's own (the alpha-numeric code
 // bits). A failed read gives its own result; a difference gives 4, Verify
 // Error, with the first byte that differs in *first_difference (-1 when none
-// does; the pointer may be null).
-int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference);
+// does; the pointer may be null). A read that went through leaves the
+// pager's 128 bytes in read_back, when given.
+int16 verify_vem(const int8u *programmed, int16u port, int16 *first_difference,
+                 int8u *read_back = nullptr);
 // The bits of image byte `byte` that a programming writes into the pager.
 int8u programmed_bits(int16 byte);

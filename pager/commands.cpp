@@ -1,12 +1,15 @@
 // The read and program commands of the editor form, with the small message
 // window in which they tell what runs and what failed.
+#include "image/convert.h"
 #include "image/vem.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "platform/conio.h"
 #include "platform/serial.h"
+#include "platform/shared_log.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
+#include "runs/programming_log.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
@@ -105,6 +108,34 @@ void show_failure(int16 result, bool partly, int8u port) {
     pop_menu(window);
 }
 
+// The exchange's line in the programming log, for the record on the form.
+// A log that cannot be written stops nothing: the tone tells it at once and
+// the reason comes when the program ends.
+void log_exchange(const char *operation, int16 result) {
+    PAGER_INFO config;
+    LOG_ENTRY entry;
+    entry.operation = operation;
+    entry.record = file_name;
+    entry.result = result;
+    bool read = std::strcmp(operation, "read") == 0;
+    // What the pager holds now, or what the programming sent; a failed read
+    // tells nothing of the pager. Only a read brings the pager's own bytes.
+    if (result == VEM_SUCCESS || !read) {
+        std::memset(&config, 0, sizeof config);
+        data_to_pager_info(data, config);
+        entry.config = &config;
+    }
+    if (result == VEM_SUCCESS && read) entry.image = data;
+    if (int error = append_log(entry)) {
+        alert(0);
+        std::string file = LOG_FILE;
+        for (char &c : file)
+            if (c == '\\') c = '/';
+        host_tell_at_exit(file + " could not be written (" + std::strerror(error) +
+                          "); reads and programmings of this session are missing from it");
+    }
+}
+
 } // namespace
 
 int8u io_port_number(const char *io_port) {
@@ -127,6 +158,7 @@ int16 read_vem_pager() {
     int8u port = get_com_port();
     int16 result = run_exchange(read_vem, port);
     pop_menu(&menu1);
+    log_exchange("read", result);
     if (result != VEM_SUCCESS) show_failure(result, false, port);
     return result;
 }
@@ -142,6 +174,7 @@ bool write_vem_pager() {
     int8u port = get_com_port();
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
+    log_exchange("program", result);
     if (result != VEM_SUCCESS) show_failure(result, exchange_moved > 0, port);
     return result == VEM_SUCCESS;
 }

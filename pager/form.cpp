@@ -11,6 +11,7 @@
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"
+#include "runs/run_file.h"
 #include "ui/edit.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
@@ -366,11 +367,37 @@ bool program(int8 selection) {
     return write_vem_pager();
 }
 
+// F7: the pager programmed as F6 does, then the record made what the next
+// pager gets: the capcodes moved on one place of the record's run (capcode 1
+// by 8 without one), saved and shown. A failure moves nothing. True when the
+// pager was programmed; next is the first capcode that moved, empty when
+// none could (the tone tells it).
+bool program_and_advance(int8 selection, std::string &next) {
+    next.clear();
+    if (!program(selection)) return false;
+    RUN_INFO run;
+    if (read_run(run, file_name).file != RECORD_OPENED) run_defaults(run);
+    put_pager_info();
+    PAGER_INFO moved = pager_info;
+    if (!advance_capcodes(moved, run, 1)) {
+        alert(0); // the next pager's capcode would pass the last one
+        return true;
+    }
+    pager_info = moved;
+    DATA_STATUS = 1;
+    if (saved(write_pager(file_name))) DATA_STATUS = 0;
+    get_pager_info();
+    reopen_form();
+    for (int i = 0; i < 6 && next.empty(); ++i)
+        if (run.advance[i]) next = pager_info.capcode_info[i].capcode;
+    return true;
+}
+
 // A read or a programming that went through is told on the key-help row,
 // with the time of day, until the next key: the operator sees it done
 // without a window to close.
-void tell_done(const char *what) {
-    std::string text = std::string(what) + " " + host_time_text("%H:%M:%S");
+void tell_done(const char *what, const std::string &after = "") {
+    std::string text = std::string(what) + " " + host_time_text("%H:%M:%S") + after;
     show_help_line(text.c_str());
 }
 
@@ -622,6 +649,15 @@ void edit_pager() {
             }
             edit = 0;
             break;
+        case F7: {
+            std::string next;
+            if (program_and_advance(selection, next)) {
+                tell_done("Pager programmed", next.empty() ? "" : ", next capcode " + next);
+                told_done = 1;
+            }
+            edit = 0;
+            break;
+        }
         case UP:
             capcode_check(selection);
             selection = int8(UP_MAP[selection]);

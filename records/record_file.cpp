@@ -12,6 +12,7 @@
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
 const char *TEXT_SEPARATORS = "=#\t;";
+const RECORD_FILES DAT_FILES = {".dat", ".old"};
 
 namespace {
 
@@ -36,21 +37,21 @@ void refuse_file() {
 
 } // namespace
 
-FILE *read_db(const char *file) {
+FILE *read_db(const char *file, const RECORD_FILES &files) {
     char path[160];
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, ".dat")) handle = dos_fopen(path, "r");
+    if (record_path(path, sizeof path, file, files.data)) handle = dos_fopen(path, "r");
     if (!handle) refuse_file();
     return handle;
 }
 
-FILE *write_db(const char *file) {
+FILE *write_db(const char *file, const RECORD_FILES &files) {
     char path[160], backup[160];
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, ".dat") &&
-        record_path(backup, sizeof backup, file, ".old"))
+    if (record_path(path, sizeof path, file, files.data) &&
+        record_path(backup, sizeof backup, file, files.backup))
         handle = dos_fopen_replace(path, backup, "w");
     if (!handle) refuse_file();
     return handle;
@@ -79,9 +80,10 @@ RECORD_SAVE save_not_begun() {
 }
 
 RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE *stream),
-                        const void *record, const RECORD_STAMP *expected) {
+                        const void *record, const RECORD_STAMP *expected,
+                        const RECORD_FILES &files) {
     char path[160];
-    if (!record_path(path, sizeof path, file, ".dat")) {
+    if (!record_path(path, sizeof path, file, files.data)) {
         errno = ENAMETOOLONG;
         refuse_file();
         return save_not_begun();
@@ -101,7 +103,7 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
     } else if (expected && !dos_same_stamp(*expected, now)) {
         save.changed = true;
         save.error = ESTALE;
-    } else if (FILE *handle = write_db(file)) {
+    } else if (FILE *handle = write_db(file, files)) {
         print(record, handle);
         save = commit_db(handle);
         if (save.saved) save.stamp = dos_stamp(path);
@@ -188,11 +190,12 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
     return report;
 }
 
-RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record) {
+RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
+                        const RECORD_FILES &files) {
     char path[160];
     RECORD_STAMP before;
-    if (record_path(path, sizeof path, file, ".dat")) before = dos_stamp(path);
-    FILE *handle = read_db(file);
+    if (record_path(path, sizeof path, file, files.data)) before = dos_stamp(path);
+    FILE *handle = read_db(file, files);
     if (!handle) {
         RECORD_READ report;
         report.error = errno ? errno : EIO;

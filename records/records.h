@@ -10,14 +10,20 @@
 #include <vector>
 
 // A record is named by a path without extension (data\default, setup); its
-// data file is NAME.dat, its backup NAME.old.
+// data file is NAME.dat, its backup NAME.old. Records kept beside them (a
+// run's progress) name extensions of their own.
+struct RECORD_FILES {
+    const char *data;   // ".dat"
+    const char *backup; // ".old"
+};
+extern const RECORD_FILES DAT_FILES;
 
 // A text stream on the data file, or none after tone 0 (errno tells why).
-FILE *read_db(const char *file);
+FILE *read_db(const char *file, const RECORD_FILES &files = DAT_FILES);
 // A text stream on which the new contents of the data file are written; none
 // after tone 0 (errno tells why). The data file and the backup change only in
 // close_db.
-FILE *write_db(const char *file);
+FILE *write_db(const char *file, const RECORD_FILES &files = DAT_FILES);
 // Ends a save begun by write_db: when everything written is safely on disk,
 // the data file becomes the backup and the new contents the data file. A
 // failure sounds tone 0 and leaves both files as they were. The first save of
@@ -52,7 +58,8 @@ RECORD_SAVE save_not_begun();
 // is one that is no longer what `expected` says (as the caller read or last
 // saved it), when given. Tone 0 for a failed save, as close_db.
 RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE *stream),
-                        const void *record, const RECORD_STAMP *expected);
+                        const void *record, const RECORD_STAMP *expected,
+                        const RECORD_FILES &files = DAT_FILES);
 
 // What became of reading a record.
 enum RECORD_FILE : int8u {
@@ -134,7 +141,8 @@ struct RECORD_KIND {
 RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record);
 // The same on the data file of the record named file (missing or unreadable:
 // tone 0, the record keeps its defaults).
-RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record);
+RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
+                        const RECORD_FILES &files = DAT_FILES);
 
 // A fixed text field of a record: the key's action that fills it (0 for the
 // parts of an indexed entry), where it lies, its width with the terminator,

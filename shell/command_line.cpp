@@ -6,12 +6,15 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "platform/conio.h"
+#include "platform/dosfile.h"
 #include "platform/fatal_signals.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
+#include "runs/programming_log.h"
+#include "runs/run_file.h"
 #include "setup/setup.h"
 #include "shell/pager.h"
 #include "ui/edit.h"
@@ -30,6 +33,7 @@ const int16 VERIFY_ERROR = VEM_VERIFY_ERROR, USER_ABORTED = VEM_USER_ABORTED;
 
 FILE *out = nullptr;
 FILE *err = nullptr;
+FILE *in = nullptr;
 
 } // namespace
 
@@ -42,6 +46,16 @@ struct COMMAND_OPTIONS {
     int port = 0;                  // --port N; 0: the setup's
     bool verify = false;
     bool quiet = false;
+    long capcode = -1;      // log --capcode N
+    std::string record;     // log --record NAME, as the record's name
+    std::string since;      // log --since DATE
+    unsigned given = 0;     // the options given
+    long count = 0;         // run --count N; 0: until the operator ends it
+    long step = 8;          // run --step S
+    int8u advance[6] = {1}; // run --advance LIST
+    std::string serial;     // run --serial FIRST
+    long serial_step = 1;   // run --serial-step K
+    bool reuse_unknown = false;
 };
 
 namespace {
@@ -50,7 +64,9 @@ const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
     "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
     "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
-    "128 bytes of every pager read, named by its date and time). NAME is 1 to 40\n"
+    "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
+    "programming log: a line for every read and programming) and data/NAME.run (a\n"
+    "run's settings and progress). NAME is 1 to 40\n"
     "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
     "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
     "Only a configuration with the setup's security code is programmed.\n"
@@ -87,13 +103,18 @@ std::string usage() {
         if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
             text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
     text += "\n\noptions:\n";
+    auto named = [](const OPTION &option) {
+        return std::string(option.name) + (option.value ? " " : "") +
+               (option.value ? option.value : "");
+    };
+    int width = 9;
+    for (int o = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].what) width = std::max(width, int(named(OPTIONS[o]).size()));
     for (int o = 0; o < OPTION_COUNT; ++o) {
         const OPTION &option = OPTIONS[o];
         if (!option.what) continue;
-        std::string name = std::string(option.name) + (option.value ? " " : "") +
-                           (option.value ? option.value : "");
-        char row[160];
-        std::snprintf(row, sizeof row, "  %-9s  %s\n", name.c_str(), option.what);
+        char row[200];
+        std::snprintf(row, sizeof row, "  %-*s  %s\n", width, named(option).c_str(), option.what);
         text += row;
     }
     return text + "\n" + USAGE_FILES;
@@ -209,7 +230,7 @@ const COMMAND *find_command(const std::string &name) {
 }
 
 // The commands that allow an option, as a list: "read, program and ports".
-std::string commands_with(unsigned char flag) {
+std::string commands_with(unsigned flag) {
     std::vector<std::string> names;
     for (int c = 0; c < COMMAND_COUNT; ++c)
         if (COMMANDS[c].options & flag) names.push_back(COMMANDS[c].name);
@@ -217,6 +238,28 @@ std::string commands_with(unsigned char flag) {
     for (std::size_t i = 0; i < names.size(); ++i)
         list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     return list;
+}
+
+// A decimal number from lowest to highest, all of the text.
+bool whole_number(const char *text, long lowest, long highest, long &number) {
+    if (!text || !*text || std::strlen(text) > 9) return false;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    number = std::atol(text);
+    return number >= lowest && number <= highest;
+}
+
+// A date as the log's times begin, YYYY-MM-DD, perhaps with more of the
+// time after it.
+bool iso_date(const char *text) {
+    if (!text) return false;
+    const char *FORM = "dddd-dd-dd";
+    std::size_t length = std::strlen(text);
+    if (length < 10) return false;
+    for (int i = 0; i < 10; ++i)
+        if (FORM[i] == 'd' ? !std::isdigit((unsigned char)text[i]) : text[i] != FORM[i])
+            return false;
+    return length == 10 || text[10] == 'T';
 }
 
 // Sets what an option gives; false after telling what is wrong.
@@ -236,6 +279,71 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
         }
         o.image = value;
         return true;
+    case OPTION_CAPCODE:
+        if (!whole_number(value, 0, 2097151, o.capcode)) {
+            status = usage_error("--capcode takes a capcode 0 to 2097151");
+            return false;
+        }
+        return true;
+    case OPTION_RECORD:
+        if (!value || !record_name_of(value, o.record)) {
+            status = usage_error(std::string("--record takes a record NAME") +
+                                 (value ? std::string(", not ") + value : ""));
+            return false;
+        }
+        return true;
+    case OPTION_SINCE:
+        if (!iso_date(value)) {
+            status = usage_error("--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50");
+            return false;
+        }
+        o.since = value;
+        return true;
+    case OPTION_PAGERS:
+        if (!whole_number(value, 1, 999999999, o.count)) {
+            status = usage_error("--count takes a number of pagers, 1 or more");
+            return false;
+        }
+        return true;
+    case OPTION_STEP:
+        if (!whole_number(value, 8, LAST_CAPCODE, o.step) || o.step % 8 != 0) {
+            status = usage_error("--step takes a multiple of 8 (8, 16, 24, ...), so that the "
+                                 "capcodes keep their frame");
+            return false;
+        }
+        return true;
+    case OPTION_ADVANCE: {
+        std::string list = value ? value : "";
+        int8u advance[6] = {};
+        bool good = !list.empty() && list.back() != ',';
+        for (std::size_t at = 0; good && at < list.size(); at += 2) {
+            good = list[at] >= '1' && list[at] <= '6' &&
+                   (at + 1 == list.size() || list[at + 1] == ',');
+            if (good) advance[list[at] - '1'] = 1;
+        }
+        if (!good) {
+            status = usage_error("--advance takes a list of capcodes 1 to 6, 1,2 say");
+            return false;
+        }
+        std::memcpy(o.advance, advance, sizeof advance);
+        return true;
+    }
+    case OPTION_SERIAL: {
+        long first;
+        if (!value || std::strlen(value) > 6 || !whole_number(value, 0, 999999, first)) {
+            status = usage_error("--serial takes the first serial number, 1 to 6 digits");
+            return false;
+        }
+        o.serial = value;
+        return true;
+    }
+    case OPTION_SERIAL_STEP:
+        if (!whole_number(value, 1, 999999, o.serial_step)) {
+            status = usage_error("--serial-step takes a number 1 to 999999");
+            return false;
+        }
+        return true;
+    case OPTION_REUSE_UNKNOWN: o.reuse_unknown = true; return true;
     case OPTION_VERIFY: o.verify = true; return true;
     case OPTION_QUIET: o.quiet = true; return true;
     }
@@ -244,7 +352,7 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
 
 // Options and operands in any order; false after telling what is wrong, or
 // after --help or --version.
-bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int &status) {
+bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &status) {
     std::vector<const char *> words;
     given = 0;
     for (int i = 1; i < argc; ++i) {
@@ -309,10 +417,11 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned char &given, int 
 }
 
 // Whether the options and the operand fit the command; tells what does not.
-bool check(COMMAND_OPTIONS &o, unsigned char given, int &status) {
+bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     const COMMAND &c = *o.command;
     std::string name = c.name;
     std::string problem;
+    o.given = given;
     for (int k = 0; k < OPTION_COUNT && problem.empty(); ++k)
         if ((given & OPTIONS[k].flag) && !(c.options & OPTIONS[k].flag))
             problem = std::string(OPTIONS[k].name) + " is for " + commands_with(OPTIONS[k].flag);
@@ -329,6 +438,13 @@ bool check(COMMAND_OPTIONS &o, unsigned char given, int &status) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
     }
+    if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
+        problem = "--resume goes on with the run's own settings: give none of --count, --step, "
+                  "--advance, --verify, --serial and --serial-step with it";
+    else if (problem.empty() && (given & OPTION_REUSE_UNKNOWN) && !(given & OPTION_RESUME))
+        problem = "--reuse-unknown goes with --resume";
+    else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
+        problem = "--serial-step goes with --serial";
     if (problem.empty()) return true;
     status = usage_error(problem);
     return false;
@@ -420,9 +536,22 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
 }
 
 // The read-back after a programming, as one exchange of run_exchange's.
+// The pager's bytes as it read them back go into verify_read.
 int16 verify_difference = -1;
+int8u verify_read[128];
+bool verify_read_taken = false;
 int16 verify_exchange(int8u *programmed, int16u port) {
-    return verify_vem(programmed, port, &verify_difference);
+    int16 result = verify_vem(programmed, port, &verify_difference, verify_read);
+    verify_read_taken = result == VEM_SUCCESS || result == VEM_VERIFY_ERROR;
+    return result;
+}
+
+// The exchange's line in the programming log. A log that cannot be written
+// is told and stops nothing: the exit status stays the exchange's.
+void log_exchange(const LOG_ENTRY &entry) {
+    if (int error = append_log(entry))
+        fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
+             "); this " + entry.operation + " is not in the programming log");
 }
 
 // Why a save did not take, or what it could not keep, told; the status.
@@ -465,7 +594,18 @@ int run_read(const COMMAND_OPTIONS &o) {
     }
     int8u image[128] = {};
     int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
-    if (result != VEM_SUCCESS) return result;
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = o.name.c_str();
+    entry.result = result;
+    if (result != VEM_SUCCESS) {
+        log_exchange(entry);
+        return result;
+    }
+    data_to_pager_info(image, record);
+    entry.image = image;
+    entry.config = &record;
+    log_exchange(entry);
     char kept[200] = "";
     bool copy_kept = keep_read_copy(image, kept, sizeof kept);
     std::string copy = shown_path(kept);
@@ -474,7 +614,6 @@ int run_read(const COMMAND_OPTIONS &o) {
              std::strerror(errno) + ")");
         status = EXIT_NOT_SAVED;
     }
-    data_to_pager_info(image, record);
     RECORD_SAVE save = write_pager_record(record, o.name.c_str(), &loaded.stamp);
     int saved = tell_save(file, save, *kept ? "; the pager's bytes are in " + copy : "");
     if (!save.saved) return saved;
@@ -537,6 +676,33 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
     return false;
 }
 
+// Programs image into the pager on port, reads it back to compare when
+// asked, and logs it as entry names it, with what the image configures; the
+// exchange's result.
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(image, config);
+    entry.config = &config;
+    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
+                                ": the pager may hold part of the configuration");
+    verify_read_taken = false;
+    if (result == VEM_SUCCESS && o.verify) {
+        const char *unverified = ": the pager was programmed, but not verified";
+        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
+                              unverified);
+        if (result == VERIFY_ERROR && verify_difference >= 0)
+            fail("byte " + std::to_string(verify_difference) +
+                 " of the pager is not as programmed");
+    }
+    // A programming alone never reads the pager's own bytes; its verify does.
+    if (verify_read_taken) entry.image = verify_read;
+    if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
+    entry.result = result;
+    log_exchange(entry);
+    return result;
+}
+
 int run_program(const COMMAND_OPTIONS &o) {
     SIGNALS_AS_KEYS signals;
     PRINTER_INFO setup;
@@ -571,18 +737,11 @@ int run_program(const COMMAND_OPTIONS &o) {
         return EXIT_REFUSED;
     }
     int16u port = exchange_port(o, setup);
-    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
-                                ": the pager may hold part of the configuration");
+    LOG_ENTRY entry;
+    entry.operation = "program";
+    entry.record = o.image ? "" : o.name.c_str();
+    int16 result = program_pager(o, image, port, entry);
     if (result != VEM_SUCCESS) return result;
-    if (o.verify) {
-        const char *unverified = ": the pager was programmed, but not verified";
-        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
-                              unverified);
-        if (result == VERIFY_ERROR && verify_difference >= 0)
-            fail("byte " + std::to_string(verify_difference) +
-                 " of the pager is not as programmed");
-        if (result != VEM_SUCCESS) return result;
-    }
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
     return 0;
 }
@@ -713,6 +872,304 @@ int run_ports(const COMMAND_OPTIONS &o) {
     return checks[programmer - 1].ready ? 0 : 1;
 }
 
+// One pager of a run in the summary.
+struct RUN_ROW {
+    int32 place;
+    std::string capcodes, serial, outcome;
+};
+
+// The capcodes that the run advances, as the pager at its place gets them.
+std::string advanced_capcodes(const PAGER_INFO &pager, const RUN_INFO &run) {
+    std::string list;
+    for (int i = 0; i < 6; ++i)
+        if (run.advance[i])
+            list += (list.empty() ? "" : " ") + shown(pager.capcode_info[i].capcode);
+    return list;
+}
+
+// The run's progress, safely on disk before the next step; false after
+// telling why not.
+bool keep_progress(const COMMAND_OPTIONS &o, const RUN_INFO &run, RECORD_STAMP &stamp,
+                   const std::string &after) {
+    RECORD_SAVE save = write_run(run, o.name.c_str(), &stamp);
+    std::string file = shown_path("data\\" + o.name + ".run");
+    if (!save.saved) {
+        tell_save(file, save, after);
+        return false;
+    }
+    stamp = save.stamp;
+    return true;
+}
+
+// The operator's word before a pager: Enter programs it, s skips it, q ends
+// the run, as does the end of the input.
+enum RUN_ANSWER { ANSWER_PROGRAM, ANSWER_SKIP, ANSWER_END };
+RUN_ANSWER ask_operator(const std::string &question) {
+    for (;;) {
+        put_text(err, question);
+        std::fflush(err);
+        char line[80];
+        bool got = std::fgets(line, sizeof line, in) != nullptr;
+        // Answers from a file or a pipe are not echoed: each question gets its line.
+        if (!got || !host_is_terminal(in)) std::fputs("\n", err);
+        if (!got) return ANSWER_END;
+        std::string answer = line;
+        while (!answer.empty() && std::isspace((unsigned char)answer.back()))
+            answer.pop_back();
+        if (answer.empty()) return ANSWER_PROGRAM;
+        if (answer == "s" || answer == "S") return ANSWER_SKIP;
+        if (answer == "q" || answer == "Q") return ANSWER_END;
+        std::fputs("norvak: Enter programs the pager, s skips it, q ends the run\n", err);
+    }
+}
+
+int run_run(const COMMAND_OPTIONS &o) {
+    PRINTER_INFO setup;
+    PAGER_INFO record;
+    int status = 0;
+    if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
+    std::string file = shown_path("data\\" + o.name + ".run");
+    if (!is_my_pager(record.security_code, setup)) {
+        fail("Security Code Mismatch ! (" + record_file(o.name.c_str()) +
+             " is not this operator's configuration: its security code is not the setup's); "
+             "no pager was programmed");
+        return EXIT_REFUSED;
+    }
+    // Every pager gets what F6 sends for the record, its capcodes advanced.
+    const PAGER_INFO base = record_as_programmed(record, setup);
+    RUN_INFO run;
+    RECORD_READ progress = read_run(run, o.name.c_str());
+    tell_refused(file, progress);
+    if (progress.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(progress.error) + "; no pager was programmed");
+        return EXIT_CANNOT_READ;
+    }
+    bool resume = o.given & OPTION_RESUME;
+    if (resume && progress.file == RECORD_MISSING) {
+        fail("no run to resume: there is no " + file);
+        return EXIT_MISSING;
+    }
+    if (!resume && progress.file == RECORD_OPENED) {
+        // Its places were given out: beginning again would give their capcodes twice.
+        fail(file + " holds a run of this record (" + std::to_string(run.programmed) +
+             " pagers programmed): --resume goes on with it; to begin again from the record's "
+             "capcodes, remove " +
+             file);
+        return EXIT_USAGE;
+    }
+    if (!resume) {
+        run.count = int32(o.count);
+        run.step = int32(o.step);
+        std::memcpy(run.advance, o.advance, sizeof run.advance);
+        run.verify = o.verify;
+        copy_fixed(run.serial, sizeof run.serial, o.serial.c_str());
+        run.serial_step = int32(o.serial_step);
+    }
+    if (run.taken >= 0) {
+        PAGER_INFO unknown = base;
+        bool fits = advance_capcodes(unknown, run, run.taken);
+        std::string pager = "pager " + std::to_string(run.taken + 1);
+        std::string capcodes = fits ? advanced_capcodes(unknown, run) : "?";
+        if (o.reuse_unknown) {
+            tell(o, "the run stopped during " + pager + ": capcode " + capcodes +
+                        " goes to the next pager again, as --reuse-unknown asks");
+            run.next = run.taken;
+        } else {
+            fail("the run stopped during " + pager + ": whether it got capcode " + capcodes +
+                 " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
+            run.next = run.taken + 1;
+            run.skipped += 1;
+        }
+        run.taken = -1;
+    }
+    RECORD_STAMP stamp = progress.stamp;
+    if (!keep_progress(o, run, stamp, "; no pager was programmed")) return EXIT_NOT_SAVED;
+    int16u port = exchange_port(o, setup);
+    COMMAND_OPTIONS each = o;
+    each.verify = run.verify;
+    std::vector<RUN_ROW> rows;
+    int16 last_failure = VEM_SUCCESS;
+    bool past_limit = false;
+    while (run.count == 0 || run.next < run.count) {
+        int32 place = run.next;
+        PAGER_INFO pager = base;
+        std::string number = std::to_string(place + 1);
+        if (!advance_capcodes(pager, run, place)) {
+            fail("the capcodes of pager " + number + " would pass " + std::to_string(LAST_CAPCODE) +
+                 ": the run ends before it");
+            past_limit = true;
+            break;
+        }
+        std::string serial = run_serial(run, place);
+        copy_fixed(pager.serial_number, sizeof pager.serial_number, serial.c_str());
+        RUN_ROW row{place, advanced_capcodes(pager, run), serial, ""};
+        std::string what =
+            "pager " + number + (run.count ? " of " + std::to_string(run.count) : std::string()) +
+            ", capcode " + row.capcodes + (serial.empty() ? std::string() : ", serial " + serial);
+        RUN_ANSWER answer =
+            ask_operator(what + ": Enter programs it, s skips it, q ends the run: ");
+        if (answer == ANSWER_END) break;
+        if (answer == ANSWER_SKIP) {
+            run.next += 1;
+            run.skipped += 1;
+            row.outcome = "skipped";
+        } else {
+            // The capcode is taken before any byte goes to the pager.
+            run.taken = place;
+            if (!keep_progress(o, run, stamp, "; pager " + number + " was not programmed"))
+                return EXIT_NOT_SAVED;
+            int8u image[128] = {};
+            pager_info_to_data(pager, image);
+            LOG_ENTRY entry;
+            entry.operation = "run";
+            entry.record = o.name.c_str();
+            entry.serial = serial.c_str();
+            int16 result;
+            {
+                SIGNALS_AS_KEYS signals;
+                result = program_pager(each, image, port, entry);
+            }
+            run.taken = -1;
+            if (result == VEM_SUCCESS) {
+                run.next += 1;
+                run.programmed += 1;
+                row.outcome = run.verify ? "programmed and verified" : "programmed";
+            } else {
+                // The place stays: the next pager, or this one again, gets its capcode.
+                run.failed += 1;
+                last_failure = result;
+                row.outcome = std::string(error_defs[result]) + ", not programmed";
+            }
+        }
+        put_text(out, what + ": " + row.outcome + "\n");
+        std::fflush(out);
+        rows.push_back(row);
+        if (!keep_progress(o, run, stamp,
+                           "; a resume takes pager " + number + " as of unknown outcome"))
+            return EXIT_NOT_SAVED;
+        if (last_failure == USER_ABORTED) break;
+    }
+    // The summary: this session's pagers, then the whole run's count.
+    std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
+    for (const RUN_ROW &row : rows)
+        put_text(out, [&] {
+            char line[200];
+            std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
+                          row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
+            return std::string(line);
+        }());
+    bool finished = run.count > 0 && run.next >= run.count;
+    std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
+                 run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
+                 long(run.skipped),
+                 finished ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
+    if (run.count > 0 && run.programmed == run.count) return 0;
+    if (past_limit) return EXIT_NOTHING_USABLE;
+    if (run.count == 0 && run.skipped == 0 && last_failure == VEM_SUCCESS) return 0;
+    return last_failure != VEM_SUCCESS ? last_failure : USER_ABORTED;
+}
+
+// Whether a log line is one that the options ask for.
+bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string> &f) {
+    if (f.size() < std::size_t(LOG_COLUMNS)) return false;
+    if (o.capcode >= 0) {
+        bool found = false;
+        for (int i = 0; i < 6; ++i)
+            if (!f[LOG_CAPCODE_1 + i].empty() &&
+                std::atol(f[LOG_CAPCODE_1 + i].c_str()) == o.capcode)
+                found = true;
+        if (!found) return false;
+    }
+    if (!o.record.empty()) {
+        const std::string &name = f[LOG_RECORD];
+        if (name.size() != o.record.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower((unsigned char)name[i]) != std::tolower((unsigned char)o.record[i]))
+                return false;
+    }
+    // Local times in ISO 8601 sort as text; the date given is their start.
+    return o.since.empty() || f[LOG_TIME].compare(0, o.since.size(), o.since) >= 0;
+}
+
+// The table's columns: the log's, with the six capcodes in one.
+struct LOG_TABLE_COLUMN {
+    const char *title;
+    int column; // -1: the capcodes in use
+};
+const LOG_TABLE_COLUMN LOG_TABLE[] = {
+    {"Time", LOG_TIME},          {"Operation", LOG_OPERATION}, {"Record", LOG_RECORD},
+    {"Result", LOG_RESULT_TEXT}, {"Verified", LOG_VERIFIED},   {"Capcodes", -1},
+    {"Frame", LOG_FRAME},        {"Baud", LOG_BAUD_RATE},      {"Logic", LOG_LOGIC},
+    {"Serial", LOG_SERIAL},
+};
+const int LOG_TABLE_COLUMNS = sizeof LOG_TABLE / sizeof LOG_TABLE[0];
+
+std::string table_cell(const std::vector<std::string> &f, int column) {
+    if (column >= 0) return escaped(f[std::size_t(column)], false);
+    std::string capcodes;
+    for (int i = 0; i < 6; ++i)
+        if (!f[LOG_CAPCODE_1 + i].empty())
+            capcodes += (capcodes.empty() ? "" : " ") + escaped(f[LOG_CAPCODE_1 + i], false);
+    return capcodes;
+}
+
+int run_log(const COMMAND_OPTIONS &o) {
+    std::string file = shown_path(LOG_FILE);
+    FILE *in = dos_fopen(LOG_FILE, "rb");
+    if (!in) {
+        int error = errno;
+        fail(error == ENOENT
+                 ? "no programming log " + file + ": no pager has been read or programmed"
+                 : "cannot read " + file + ": " + reason(error));
+        return error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
+    }
+    std::string text;
+    char block[65536];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, n);
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) {
+        fail("cannot read " + file + ": " + std::strerror(EIO));
+        return EXIT_CANNOT_READ;
+    }
+    std::vector<std::vector<std::string>> rows = csv_rows(text);
+    std::vector<const std::vector<std::string> *> shown_rows;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (wanted(o, rows[r])) shown_rows.push_back(&rows[r]);
+    if (!host_is_terminal(out)) {
+        std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
+        std::fputs(csv_line(header).c_str(), out);
+        for (const std::vector<std::string> *row : shown_rows)
+            std::fputs(csv_line(*row).c_str(), out);
+        return 0;
+    }
+    // On a terminal: a table, every cell from outside escaped.
+    std::vector<std::vector<std::string>> cells(shown_rows.size() + 1);
+    std::size_t width[LOG_TABLE_COLUMNS];
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+        cells[0].push_back(LOG_TABLE[c].title);
+        width[c] = cells[0].back().size();
+        for (std::size_t r = 0; r < shown_rows.size(); ++r) {
+            cells[r + 1].push_back(table_cell(*shown_rows[r], LOG_TABLE[c].column));
+            width[c] = std::max(width[c], cells[r + 1].back().size());
+        }
+    }
+    for (const std::vector<std::string> &line : cells) {
+        std::string row;
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+            std::string cell = line[std::size_t(c)];
+            if (c + 1 < LOG_TABLE_COLUMNS) cell.resize(width[c] + 2, ' ');
+            row += cell;
+        }
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        std::fputs((row + "\n").c_str(), out);
+    }
+    return 0;
+}
+
 // What the command printed must have reached its file to the end: a full
 // disk or a closed pipe is a failure of its own, told with its reason.
 int output_written(int status) {
@@ -757,6 +1214,19 @@ const COMMAND COMMANDS[] = {
      {"ports"},
      {"tell what COM1 to COM4 are and whether they can be used"},
      run_ports},
+    {"run",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
+         OPTION_REUSE_UNKNOWN,
+     {"run NAME", "run NAME --resume"},
+     {"program pager after pager from record NAME", "go on with a run that stopped"},
+     run_run},
+    {"log",
+     NO_OPERAND,
+     OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
+     {"log"},
+     {"print the programming log, data/log.csv"},
+     run_log},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -764,19 +1234,38 @@ const OPTION OPTIONS[] = {
     {"--port", nullptr, "N", OPTION_PORT,
      "talk to the programmer on COMN (1 to 4), not on the setup's I/O port"},
     {"--verify", nullptr, nullptr, OPTION_VERIFY,
-     "(program) read the pager back and compare what was programmed"},
+     "(program, run) read each pager back and compare what was programmed"},
     {"--quiet", "-q", nullptr, OPTION_QUIET, "tell nothing but failures"},
+    {"--count", nullptr, "N", OPTION_PAGERS,
+     "(run) N pagers; without it, until q or the input ends"},
+    {"--step", nullptr, "S", OPTION_STEP,
+     "(run) advance the capcodes by S (a multiple of 8, 8 unless given) a pager"},
+    {"--advance", nullptr, "LIST", OPTION_ADVANCE,
+     "(run) the capcodes that advance, 1 to 6 (1 unless given): 1,2"},
+    {"--serial", nullptr, "FIRST", OPTION_SERIAL,
+     "(run) serial numbers for the log, from FIRST (up to 6 digits)"},
+    {"--serial-step", nullptr, "K", OPTION_SERIAL_STEP,
+     "(run) advance the serial number by K (1 unless given) a pager"},
+    {"--resume", nullptr, nullptr, OPTION_RESUME,
+     "(run) go on where the run of data/NAME.run ended, with its settings"},
+    {"--reuse-unknown", nullptr, nullptr, OPTION_REUSE_UNKNOWN,
+     "(run --resume) give again the capcode of a pager during which the run stopped"},
+    {"--capcode", nullptr, "N", OPTION_CAPCODE, "(log) only the pagers given capcode N"},
+    {"--record", nullptr, "NAME", OPTION_RECORD, "(log) only the exchanges of record NAME"},
+    {"--since", nullptr, "DATE", OPTION_SINCE,
+     "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50)"},
     {"--image", nullptr, "FILE", OPTION_IMAGE, nullptr},
     {"--help", "-h", nullptr, OPTION_HELP, nullptr},
     {"--version", nullptr, nullptr, OPTION_VERSION, nullptr},
 };
 const int OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 
-int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream) {
+int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream, FILE *in_stream) {
     out = out_stream;
     err = err_stream;
+    in = in_stream;
     COMMAND_OPTIONS o;
-    unsigned char given = 0;
+    unsigned given = 0;
     int status = 0;
     if (parse(argc, argv, o, given, status) && check(o, given, status)) {
         // A signal that ends a command (SIGQUIT, say, or SIGTERM outside an

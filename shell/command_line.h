@@ -23,31 +23,44 @@ enum : int {
 // text, --help, the argument checks and the dispatch all come from these.
 struct COMMAND_OPTIONS;
 enum OPERAND : unsigned char {
-    NO_OPERAND,  // ports
+    NO_OPERAND,  // ports, log
     RECORD_NAME, // a record NAME
     IMAGE_FILE,  // an IMAGE file
 };
-enum OPTION_FLAG : unsigned char {
-    OPTION_PORT = 1,     // --port N
-    OPTION_VERIFY = 2,   // --verify
-    OPTION_IMAGE = 4,    // --image FILE, in place of the operand
-    OPTION_QUIET = 8,    // --quiet
-    OPTION_HELP = 16,    // -h, --help: the usage, whatever else is given
-    OPTION_VERSION = 32, // --version
+enum OPTION_FLAG : unsigned {
+    OPTION_PORT = 1,              // --port N
+    OPTION_VERIFY = 2,            // --verify
+    OPTION_IMAGE = 4,             // --image FILE, in place of the operand
+    OPTION_QUIET = 8,             // --quiet
+    OPTION_HELP = 16,             // -h, --help: the usage, whatever else is given
+    OPTION_VERSION = 32,          // --version
+    OPTION_CAPCODE = 64,          // --capcode N
+    OPTION_RECORD = 128,          // --record NAME
+    OPTION_SINCE = 256,           // --since DATE
+    OPTION_PAGERS = 512,          // --count N
+    OPTION_STEP = 1024,           // --step S
+    OPTION_ADVANCE = 2048,        // --advance LIST
+    OPTION_SERIAL = 4096,         // --serial FIRST
+    OPTION_SERIAL_STEP = 8192,    // --serial-step K
+    OPTION_RESUME = 16384,        // --resume
+    OPTION_REUSE_UNKNOWN = 32768, // --reuse-unknown
 };
+// The options that set up a new run; a resumed run keeps its own.
+const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
+                              OPTION_SERIAL_STEP | OPTION_VERIFY;
 struct COMMAND {
     const char *name;
     OPERAND operand;
-    unsigned char options; // the OPTION_FLAGs it allows
-    const char *usage[2];  // what follows "norvak " on its usage lines
-    const char *what[2];   // what each usage line does
+    unsigned options;     // the OPTION_FLAGs it allows
+    const char *usage[2]; // what follows "norvak " on its usage lines
+    const char *what[2];  // what each usage line does
     int (*run)(const COMMAND_OPTIONS &);
 };
 struct OPTION {
     const char *name;  // --port
     const char *alias; // -q, or none
     const char *value; // N, or none for a switch
-    unsigned char flag;
+    unsigned flag;
     const char *what; // for the usage's list of options; none: not listed there
 };
 extern const COMMAND COMMANDS[];
@@ -56,5 +69,6 @@ extern const OPTION OPTIONS[];
 extern const int OPTION_COUNT;
 
 // Runs the command that argv names (argc is at least 2); what it prints goes
-// to out, its messages to err. Returns the exit status.
-int command_line(int argc, char **argv, FILE *out, FILE *err);
+// to out, its messages to err; a run takes the operator's answers from in.
+// Returns the exit status.
+int command_line(int argc, char **argv, FILE *out, FILE *err, FILE *in = stdin);

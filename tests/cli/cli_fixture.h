@@ -35,8 +35,9 @@ class CommandLine : public LinkTest, protected WORK_FOLDER {
     }
 
     // norvak ARGS...: the exit status; out and err hold what it wrote. With
-    // out_stream, what it prints goes there instead.
-    int run(const std::vector<std::string> &args, FILE *out_stream = nullptr) {
+    // out_stream, what it prints goes there instead; a run reads in_stream.
+    int run(const std::vector<std::string> &args, FILE *out_stream = nullptr,
+            FILE *in_stream = stdin) {
         std::vector<std::string> words{"norvak"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
@@ -47,7 +48,8 @@ class CommandLine : public LinkTest, protected WORK_FOLDER {
         size_t out_size = 0, err_size = 0;
         FILE *o = open_memstream(&out_bytes, &out_size);
         FILE *e = open_memstream(&err_bytes, &err_size);
-        int status = command_line(int(words.size()), argv.data(), out_stream ? out_stream : o, e);
+        int status =
+            command_line(int(words.size()), argv.data(), out_stream ? out_stream : o, e, in_stream);
         std::fclose(o);
         std::fclose(e);
         out.assign(out_bytes, out_size);

@@ -139,7 +139,7 @@ std::vector<EDITS> every_editor() {
         {3, "a b", "a b         ", 0, true},
         {4, "\b", "NORVA       ", 0, true},
         {4, "Hi" + pc::TAB, "Hi          ", 1, true},
-        {2, pc::TAB + pc::SHIFT_TAB + pc_ext(0x41) + pc::INS, "NORVAK      ", 4, false},
+        {2, pc::TAB + pc::SHIFT_TAB + pc_ext(0x42) + pc::INS, "NORVAK      ", 4, false},
         {5, "x", "x       ", 0, true},
         {6, "ABCDEFGHI", "BCDEFGHI", 0, true},
         {7, "=", "home    ", 1, false},

@@ -7,6 +7,8 @@
 #include <array>
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace {
 
 using IMAGE = std::array<int8u, 128>;
@@ -166,6 +168,15 @@ void expect_told(const std::string &what) {
         EXPECT_EQ(screen_attr(24, c), 0x0F) << c;
 }
 
+// F7's row: "Pager programmed HH:MM:SS, next capcode NNNNNNN", centred.
+void expect_told_next(const std::string &capcode) {
+    const std::string row = screen_row(24);
+    EXPECT_TRUE(std::regex_match(
+        row, std::regex(" +Pager programmed [0-2][0-9]:[0-5][0-9]:[0-5][0-9], next capcode " +
+                        capcode + " *")))
+        << row;
+}
+
 // Told on the key-help row until the next key, whatever that key does; a
 // failed exchange or a refused one tells nothing there.
 TEST_F(Transfer, HelpRowTellsWhatWentThroughUntilTheNextKey) {
@@ -235,7 +246,7 @@ TEST_P(FailedRead, ChangesNothing) {
                        EXPECT_EQ(shown, GetParam().message);
                }},
               // A key the form refuses: closes the message, or is refused.
-              {pc_ext(0x41), [&] {
+              {pc_ext(0x42), [&] {
                    EXPECT_FALSE(pager().heard.empty());
                    if (changed) {
                        // Saved before the read began; the record is the form.
@@ -267,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](PROGRAMMER &p) {
                   auto sent = std::make_shared<int>(0);
                   p.on_sent = [sent](int8u) {
-                      if (++*sent == 40) headless_keys(pc_ext(0x41));
+                      if (++*sent == 40) headless_keys(pc_ext(0x42));
                   };
               },
               ""}),
@@ -293,6 +304,99 @@ TEST_F(Transfer, PagerBytesAreShownNeverObeyed) {
     read_pager("default");
     EXPECT_STREQ(pager_info.message[0], "A\aB\bC D E  F");
     EXPECT_STREQ(pager_info.user_msg_code, "U");
+}
+
+} // namespace
+
+namespace {
+
+// F5 and F6 each leave their line in the programming log under the form's
+// record; a log that cannot be written is a tone and nothing else, and the
+// exchange goes through.
+TEST_F(Transfer, ReadAndProgramAreLogged) {
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    load_record("default");
+    play({{pc::F5, [] {}}, {pc::F6, [] {}}});
+    std::string log = get("data/log.csv");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_TRUE(
+        std::regex_search(lines[1], std::regex(",read,default,0,Success,,[0-9A-F]{16},1234567,")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(",program,default,0,Success,,,1234567,")))
+        << lines[2];
+
+    ASSERT_EQ(std::remove("data/log.csv"), 0);
+    ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
+    headless_clear_tones();
+    pager().heard.clear();
+    play({{pc::F6, [] {}}});
+    EXPECT_FALSE(pager().heard.empty());
+    EXPECT_EQ(headless_tones().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+long capcode_in_pager(int i) {
+    PAGER_INFO p;
+    std::memset(&p, 0, sizeof p);
+    data_to_pager_info(sim_programmer(0).memory, p);
+    return std::atol(p.capcode_info[i].capcode);
+}
+
+// F7 programs the pager as F6 and makes the record the next pager's: the
+// capcodes moved by the record's run (capcode 1 by 8 without one), saved
+// and shown, the next capcode on the key-help row. A failure moves nothing.
+TEST_F(Transfer, F7ProgramsAndMovesTheCapcodesOn) {
+    struct CASE {
+        const char *run;     // data/default.run, or none
+        long first[2], step; // capcodes 1 and 2 of the first pager, the step of each
+        bool second_moves;
+    };
+    const CASE CASES[] = {
+        {nullptr, {1234567, 1234575}, 8, false},
+        {"begin run\n\tstep=16\n\tadvance=1,2\nend run;\n", {1234567, 1234575}, 16, true},
+    };
+    const IMAGE sample = image_of(pager().memory);
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.run ? "run" : "none");
+        std::memcpy(pager().memory, sample.data(), sample.size());
+        put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+        std::remove("data/default.run");
+        if (c.run) put("data/default.run", dos(c.run));
+        load_record("default");
+        // The form as the sample pager has it.
+        std::vector<STEP> steps = {{pc::F5, [] {}}};
+        for (int n = 0; n < 3; ++n)
+            steps.push_back(
+                {pc_ext(0x41), [&, n] {
+                     EXPECT_EQ(capcode_in_pager(0), c.first[0] + c.step * n);
+                     EXPECT_EQ(capcode_in_pager(1), c.first[1] + (c.second_moves ? c.step * n : 0));
+                     char next[8];
+                     std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * (n + 1));
+                     expect_told_next(next);
+                     EXPECT_EQ(field(10), next);
+                     EXPECT_EQ(DATA_STATUS, 0);
+                     EXPECT_NE(dat("default").find("capcode[0]=[" + std::string(next)),
+                               std::string::npos);
+                     pager().faults.silent = n == 2;
+                 }});
+        // The fourth fails: nothing moves.
+        steps.push_back(
+            {pc_ext(0x41), [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }});
+        steps.push_back({" ", [&] {
+                             char next[8];
+                             std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * 3);
+                             EXPECT_EQ(field(10), next);
+                             EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+                             pager().faults.silent = false;
+                         }});
+        play(steps);
+    }
 }
 
 } // namespace

@@ -53,11 +53,14 @@ inline std::string get(const std::string &path) {
 inline bool exists(const std::string &path) {
     return std::filesystem::exists(path);
 }
-// The names in a folder, sorted.
+// The names in a folder, sorted. The programming log that every exchange
+// appends to in data/ is left out: the listing tells the records and copies
+// a step saved (the log has tests of its own).
 inline std::string listing(const std::string &path) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
+        if (!(path == "data" && entry.path().filename() == "log.csv"))
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto &n : names)

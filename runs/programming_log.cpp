@@ -1,0 +1,147 @@
+#include "runs/programming_log.h"
+#include "link/vem_io.h"
+#include "platform/cp437.h"
+#include "platform/dosfile.h"
+#include "platform/shared_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char *const LOG_FILE = "data\\log.csv";
+
+const char *const LOG_HEADER[LOG_COLUMNS] = {
+    "time",        "operation", "record",    "result",    "result_text",   "verified",
+    "pager_bytes", "capcode_1", "capcode_2", "capcode_3", "capcode_4",     "capcode_5",
+    "capcode_6",   "frame",     "baud_rate", "logic",     "serial_number",
+};
+
+namespace {
+
+// Code page 437 beyond ASCII as UTF-8, so the log reads the same anywhere.
+std::string utf8(const char *text) {
+    std::string s;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        if (*p < 0x80) {
+            s += char(*p);
+            continue;
+        }
+        unsigned u = unsigned(cp437_to_unicode(*p));
+        if (u < 0x800) {
+            s += char(0xC0 | (u >> 6));
+        } else {
+            s += char(0xE0 | (u >> 12));
+            s += char(0x80 | ((u >> 6) & 0x3F));
+        }
+        s += char(0x80 | (u & 0x3F));
+    }
+    return s;
+}
+
+std::string trimmed(const char *text) {
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// A capcode place in use: its ON mark is the check mark.
+bool capcode_on(const CAPCODE_INFO &c) {
+    return std::strcmp(c.capcode_on, "\xFB") == 0;
+}
+
+} // namespace
+
+std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time) {
+    std::vector<std::string> f(LOG_COLUMNS);
+    f[LOG_TIME] = time;
+    f[LOG_OPERATION] = e.operation;
+    f[LOG_RECORD] = utf8(e.record);
+    f[LOG_RESULT] = std::to_string(e.result);
+    if (e.result >= 0 && e.result < VEM_RESULTS) f[LOG_RESULT_TEXT] = error_defs[e.result];
+    f[LOG_VERIFIED] = e.verified == VERIFY_NOT_ASKED ? "" : e.verified ? "yes" : "no";
+    if (e.image) {
+        char hex[17];
+        for (int i = 0; i < 8; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02X", e.image[104 + i]);
+        f[LOG_PAGER_BYTES] = hex;
+    }
+    if (e.config) {
+        const PAGER_INFO &p = *e.config;
+        for (int i = 0; i < 6; ++i) {
+            const CAPCODE_INFO &c = p.capcode_info[i];
+            if (!capcode_on(c)) continue;
+            f[LOG_CAPCODE_1 + i] = utf8(c.capcode);
+            // The six share one frame: the first in use tells it.
+            if (f[LOG_FRAME].empty()) f[LOG_FRAME] = std::to_string(std::atol(c.capcode) % 8);
+        }
+        f[LOG_BAUD_RATE] = utf8(trimmed(p.baud_rate).c_str());
+        f[LOG_LOGIC] = utf8(trimmed(p.pocsag_logic).c_str());
+    }
+    f[LOG_SERIAL] = utf8(e.serial);
+    return f;
+}
+
+std::string csv_line(const std::vector<std::string> &fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string &f = fields[i];
+        if (i) line += ',';
+        if (f.find_first_of(",\"\r\n") == std::string::npos) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (char c : f) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line + "\r\n";
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        any = true;
+        if (quoted) {
+            if (c != '"')
+                field += c;
+            else if (i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+        }
+    }
+    if (any) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int append_log(const LOG_ENTRY &entry) {
+    dos_mkdir("data");
+    std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
+    return host_append_line(LOG_FILE, csv_line(header),
+                            csv_line(log_fields(entry, host_iso_time())));
+}

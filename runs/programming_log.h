@@ -1,0 +1,53 @@
+#pragma once
+// The programming log, data\log.csv: one CSV line for every read and every
+// programming of a pager, from the form, a command or a run, so the shop can
+// tell which pager got which capcode and when.
+#include "records/pager_info.h"
+
+#include <string>
+#include <vector>
+
+extern const char *const LOG_FILE; // data\log.csv
+
+// The log's columns, the header line's names in order.
+enum LOG_COLUMN : int {
+    LOG_TIME,
+    LOG_OPERATION,
+    LOG_RECORD,
+    LOG_RESULT,
+    LOG_RESULT_TEXT,
+    LOG_VERIFIED,
+    LOG_PAGER_BYTES,
+    LOG_CAPCODE_1, // to LOG_CAPCODE_1 + 5
+    LOG_FRAME = LOG_CAPCODE_1 + 6,
+    LOG_BAUD_RATE,
+    LOG_LOGIC,
+    LOG_SERIAL,
+    LOG_COLUMNS,
+};
+extern const char *const LOG_HEADER[LOG_COLUMNS];
+
+// What one exchange did.
+enum LOG_VERIFY : signed char { VERIFY_NOT_ASKED = -1, VERIFY_FAILED = 0, VERIFY_PASSED = 1 };
+struct LOG_ENTRY {
+    const char *operation = ""; // read, program or run
+    const char *record = "";    // the record's name (code page 437)
+    int result = 0;             // the exchange's result code 0 to 5
+    LOG_VERIFY verified = VERIFY_NOT_ASKED;
+    const unsigned char *image = nullptr; // the pager's bytes, when the exchange read them
+    const PAGER_INFO *config = nullptr;   // what was read or programmed; none after a failed read
+    const char *serial = "";              // the serial number a run gave the pager
+};
+
+// The fields of the entry's line, and the line itself as RFC 4180 CSV with
+// its CRLF; time is the local time in ISO 8601.
+std::vector<std::string> log_fields(const LOG_ENTRY &entry, const std::string &time);
+std::string csv_line(const std::vector<std::string> &fields);
+// The lines of a CSV text, each cut into its fields; a quoted field may hold
+// line ends. A text that ends inside quotes gives its last field as it stands.
+std::vector<std::vector<std::string>> csv_rows(const std::string &text);
+
+// Appends the entry's line to the log, now. 0, or the errno of why the log
+// could not be written: the exchange is done all the same, and the caller
+// tells it.
+int append_log(const LOG_ENTRY &entry);

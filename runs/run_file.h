@@ -1,0 +1,46 @@
+#pragma once
+// A run: one configuration programmed into pager after pager, the chosen
+// capcodes advanced by a step for each pager's place in the run. Its
+// settings and progress are kept in data\NAME.run beside the record, in the
+// record files' own format, so a stopped run goes on where it ended.
+#include "records/pager_info.h"
+#include "records/records.h"
+
+#include <string>
+
+extern const RECORD_FILES RUN_FILES; // NAME.run, its backup NAME.rbk
+
+// The highest capcode a pager takes (21 bits).
+const int32 LAST_CAPCODE = 2097151;
+
+struct RUN_INFO {
+    int32 count;       // pagers in the run; 0 until the operator ends it
+    int32 step;        // how far the capcodes advance from one place to the next
+    int8u advance[6];  // 1 for each capcode that advances
+    int8u verify;      // each pager read back and compared
+    char serial[8];    // the first pager's serial number; empty for none
+    int32 serial_step; // how far the serial number advances
+    int32 next;        // the place of the next pager, from 0
+    // The place whose capcode was taken for a pager whose programming has
+    // not ended yet (-1: none). Still set when a run is read back, the run
+    // stopped during that pager: whether it got the capcode is unknown.
+    int32 taken;
+    int32 programmed, failed, skipped; // pagers so far
+};
+
+// A new run: capcode 1 advanced by 8, no count, no serial numbers.
+void run_defaults(RUN_INFO &run);
+// The defaults, then data\NAME.run (missing without a tone: most records
+// have no run); and run saved there (never over a file
+// that changed since it was read as `expected`, when given).
+RECORD_READ read_run(RUN_INFO &run, const char *name);
+RECORD_SAVE write_run(const RUN_INFO &run, const char *name, const RECORD_STAMP *expected);
+
+// The configuration of the pager at place of the run: record's capcodes
+// named by the run advanced by step times place. False, record unchanged,
+// when one of them would pass LAST_CAPCODE.
+bool advance_capcodes(PAGER_INFO &record, const RUN_INFO &run, int32 place);
+// The serial number of the pager at place, as wide as the first one (with
+// its leading zeros); empty when the run gives none, or when it would not
+// fit in the record's serial number.
+std::string run_serial(const RUN_INFO &run, int32 place);

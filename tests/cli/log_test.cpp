@@ -1,0 +1,258 @@
+// The programming log: every read and programming of the commands leaves one
+// line in data/log.csv that tells the pager as the exchange found it.
+#include "cli_fixture.h"
+#include "runs/programming_log.h"
+
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+
+namespace {
+
+// The log's lines after the header, each cut into its fields.
+std::vector<std::vector<std::string>> logged() {
+    std::vector<std::vector<std::string>> rows = csv_rows(get("data/log.csv"));
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+std::string hex_of(const int8u *bytes, int from, int to) {
+    std::string hex;
+    for (int i = from; i <= to; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", bytes[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+class Log : public CommandLine {
+  protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        setup_with_code("12345"); // the pager's own code
+    }
+};
+
+// One line an exchange, as the pager was: a read, a programming, a verified
+// one, one that failed on a silent programmer and a verify that found a
+// wrong byte; the header once, CRLF line ends.
+TEST_F(Log, EachExchangeIsOneLineThatTellsThePager) {
+    struct CASE {
+        std::vector<std::string> args;
+        SIM_FAULTS faults;
+        int status;
+        const char *operation, *result_text, *verified;
+        bool bytes; // the exchange read the pager's own bytes
+    };
+    SIM_FAULTS wrong;
+    wrong.wrong_byte = 40;
+    const CASE CASES[] = {
+        {{"read", "fleet"}, {}, 0, "read", "Success", "", true},
+        {{"program", "fleet"}, {}, 0, "program", "Success", "", false},
+        {{"program", "--verify", "fleet"}, {}, 0, "program", "Success", "yes", true},
+        {{"program", "fleet", "--verify"},
+         silent(),
+         1,
+         "program",
+         "Port Not Responding",
+         "no",
+         false},
+        {{"program", "fleet", "--verify"}, wrong, 4, "program", "Verify Error", "no", true},
+        {{"read", "fleet"}, silent(), 1, "read", "Port Not Responding", "", false},
+    };
+    std::size_t n = 0;
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args[0] + " " + c.result_text);
+        pager().faults = c.faults;
+        EXPECT_EQ(run(c.args), c.status) << err;
+        std::vector<std::vector<std::string>> rows = logged();
+        ASSERT_EQ(rows.size(), ++n);
+        const std::vector<std::string> &f = rows.back();
+        ASSERT_EQ(f.size(), std::size_t(LOG_COLUMNS));
+        EXPECT_TRUE(std::regex_match(f[LOG_TIME],
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+            << f[LOG_TIME];
+        EXPECT_EQ(f[LOG_OPERATION], c.operation);
+        EXPECT_EQ(f[LOG_RECORD], "fleet");
+        EXPECT_EQ(f[LOG_RESULT], std::to_string(c.status));
+        EXPECT_EQ(f[LOG_RESULT_TEXT], c.result_text);
+        EXPECT_EQ(f[LOG_VERIFIED], c.verified);
+        EXPECT_EQ(f[LOG_PAGER_BYTES], c.bytes ? hex_of(pager().memory, 104, 111) : "");
+        // The sample pager: capcodes 1 to 4 on, 1234567 + 8k in frame 7.
+        bool configured = c.status == 0 || std::string(c.operation) == "program";
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(f[LOG_CAPCODE_1 + i],
+                      configured && i < 4 ? std::to_string(1234567 + 8 * i) : "")
+                << i;
+        EXPECT_EQ(f[LOG_FRAME], configured ? "7" : "");
+        EXPECT_EQ(f[LOG_BAUD_RATE], configured ? "2400" : "");
+        EXPECT_EQ(f[LOG_LOGIC], configured ? "NORMAL" : "");
+        EXPECT_EQ(f[LOG_SERIAL], "");
+        pager().faults = {};
+    }
+    std::string text = get("data/log.csv");
+    EXPECT_EQ(text.rfind("time,operation,record,result,result_text,verified,pager_bytes,", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(n + 1));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), long(n + 1));
+    for (const std::vector<std::string> &row : logged())
+        EXPECT_EQ(std::count(row.begin(), row.end(), "12345"), 0) << "no security code in the log";
+}
+
+// A log that cannot be written is a warning; the exit status stays the
+// exchange's and the record is read all the same.
+TEST_F(Log, LogThatCannotBeWrittenIsAWarning) {
+    ASSERT_EQ(mkdir("data", 0777), 0);
+    ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
+    EXPECT_EQ(run({"read", "fleet"}), 0);
+    EXPECT_TRUE(exists("data/fleet.dat"));
+    EXPECT_NE(err.find("norvak: warning: data/log.csv could not be written (Is a directory); "
+                       "this read is not in the programming log\n"),
+              std::string::npos)
+        << err;
+}
+
+// norvak log: the lines that the options choose, as CSV to a file and as a
+// table with escapes on a terminal.
+TEST_F(Log, LogCommandChoosesLines) {
+    EXPECT_EQ(run({"log"}), 66);
+    EXPECT_EQ(err,
+              "norvak: no programming log data/log.csv: no pager has been read or programmed\n");
+    ASSERT_EQ(run({"read", "fleet"}), 0) << err;
+    ASSERT_EQ(run({"read", "other"}), 0) << err;
+    pager().faults.silent = true;
+    ASSERT_EQ(run({"program", "fleet"}), 1) << err;
+    pager().faults = {};
+    // A line from another day, as a hand-edited log might hold.
+    std::string log = get("data/log.csv");
+    put("data/log.csv", log + "2001-01-01T00:00:00+00:00,read,fleet,0,Success,,,,,,,,,,,,\r\n");
+    struct CASE {
+        std::vector<std::string> args;
+        int status;
+        std::vector<int> lines; // of the log after its header
+    };
+    const CASE CASES[] = {
+        {{"log"}, 0, {1, 2, 3, 4}},
+        {{"log", "--record", "fleet"}, 0, {1, 3, 4}},
+        {{"log", "--record", "data/FLEET.dat"}, 0, {1, 3, 4}},
+        {{"log", "--capcode", "1234575"}, 0, {1, 2, 3}},
+        {{"log", "--capcode", "1234599"}, 0, {}},
+        {{"log", "--since", "2002-01-01"}, 0, {1, 2, 3}},
+        {{"log", "--since", "2001-01-01T00:00", "--record", "fleet"}, 0, {1, 3, 4}},
+        {{"log", "--capcode", "2097152"}, 64, {}},
+        {{"log", "--since", "yesterday"}, 64, {}},
+        {{"log", "--record", "a/../b"}, 64, {}},
+    };
+    std::vector<std::string> lines;
+    std::string text = get("data/log.csv");
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at + 2));
+    ASSERT_EQ(lines.size(), 5u);
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(run(c.args), c.status) << err;
+        if (c.status != 0) continue;
+        std::string expected = lines[0];
+        for (int l : c.lines)
+            expected += lines[std::size_t(l)];
+        EXPECT_EQ(out, expected);
+    }
+
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    FILE *terminal = fdopen(slave, "w");
+    put("data/log.csv",
+        text + "2002-01-01T00:00:00+00:00,run,\"\x1b[2J\",0,Success,,,8,,,,,,0,1200,NORMAL,A1\r\n");
+    ASSERT_EQ(run({"log", "--since", "2002"}, terminal), 64);
+    ASSERT_EQ(run({"log", "--capcode", "8"}, terminal), 0) << err;
+    std::fclose(terminal);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, std::size_t(n));
+    close(master);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(std::regex_search(shown, std::regex("^Time +Operation +Record +Result +Verified "
+                                                    "+Capcodes +Frame +Baud +Logic +Serial\r\n")))
+        << shown;
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("\n2002-01-01T00:00:00\\+00:00 +run +\\\\x1B\\[2J "
+                                            "+Success +8 +0 +1200 +NORMAL +A1\r\n")))
+        << shown;
+}
+
+// Programs that append at once never mix their lines, and only one of them
+// writes the header of the new log.
+class LogAppend : public ::testing::Test, protected WORK_FOLDER {
+  protected:
+    void SetUp() override { enter(); }
+    void TearDown() override { leave(); }
+};
+
+TEST_F(LogAppend, ProgramsAppendingAtOnceNeverMixTheirLines) {
+    const int PROGRAMS = 4, LINES = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < PROGRAMS; ++p) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string name = "program" + std::to_string(p);
+            LOG_ENTRY entry;
+            entry.operation = "program";
+            entry.record = name.c_str();
+            int failed = 0;
+            for (int i = 0; i < LINES; ++i)
+                failed += append_log(entry) != 0;
+            _exit(failed ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::vector<std::string>> rows = csv_rows(get("data/log.csv"));
+    ASSERT_EQ(rows.size(), std::size_t(PROGRAMS * LINES + 1));
+    EXPECT_EQ(rows[0][0], "time");
+    std::map<std::string, int> lines_of;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), std::size_t(LOG_COLUMNS)) << r;
+        ++lines_of[rows[r][LOG_RECORD]];
+    }
+    for (int p = 0; p < PROGRAMS; ++p)
+        EXPECT_EQ(lines_of["program" + std::to_string(p)], LINES);
+}
+
+// Fields holding commas, quotes and line ends are quoted, quotes doubled,
+// and read back as they were; a name in code page 437 is UTF-8 in the log.
+TEST(LogLine, QuotesWhatNeedsItAndReadsItBack) {
+    struct CASE {
+        std::string field, csv;
+    };
+    const CASE CASES[] = {
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"", ""},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.field);
+        std::string line = csv_line({"x", c.field, "y"});
+        EXPECT_EQ(line, "x," + c.csv + ",y\r\n");
+        std::vector<std::vector<std::string>> rows = csv_rows(line + line);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], (std::vector<std::string>{"x", c.field, "y"}));
+    }
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = "gr\x81n\\\x9B";
+    EXPECT_EQ(log_fields(entry, "t")[LOG_RECORD], "gr\xC3\xBCn\\\xC2\xA2");
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// norvak run: pager after pager from one record, the capcodes advanced by
+// each pager's place, its progress kept in data/NAME.run for a resume.
+#include "cli_fixture.h"
+#include "image/convert.h"
+#include "runs/programming_log.h"
+
+#include <functional>
+
+namespace {
+
+// The operator's answers, one line a read; before each is given, `before`
+// learns its number (from 0), so a test can change the programmer then.
+struct ANSWERS {
+    std::vector<std::string> lines;
+    std::function<void(std::size_t)> before;
+    std::size_t next = 0;
+
+    static ssize_t read(void *cookie, char *buffer, size_t size) {
+        ANSWERS &a = *static_cast<ANSWERS *>(cookie);
+        if (a.next >= a.lines.size()) return 0;
+        if (a.before) a.before(a.next);
+        std::string line = a.lines[a.next++] + "\n";
+        std::size_t n = std::min(size, line.size());
+        std::memcpy(buffer, line.data(), n);
+        return ssize_t(n);
+    }
+    FILE *stream() { return fopencookie(this, "r", {ANSWERS::read, nullptr, nullptr, nullptr}); }
+};
+
+class Run : public CommandLine {
+  protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        setup_with_code("12345"); // the pager's own code
+        ASSERT_EQ(run({"read", "fleet"}), 0) << err;
+    }
+    int run_with(const std::vector<std::string> &args, ANSWERS &answers) {
+        FILE *in = answers.stream();
+        int status = run(args, nullptr, in);
+        std::fclose(in);
+        return status;
+    }
+    // The run lines of the log.
+    static std::vector<std::vector<std::string>> run_lines() {
+        std::vector<std::vector<std::string>> lines;
+        for (const auto &row : csv_rows(get("data/log.csv")))
+            if (row.size() > LOG_OPERATION && row[LOG_OPERATION] == "run") lines.push_back(row);
+        return lines;
+    }
+    long capcode_1() {
+        PAGER_INFO p;
+        std::memset(&p, 0, sizeof p);
+        data_to_pager_info(pager().memory, p);
+        return std::atol(p.capcode_info[0].capcode);
+    }
+};
+
+// Five pagers, capcodes 1 and 2 advanced by 16; the third fails on a silent
+// programmer, the operator ends the run there and resumes it: every pager
+// gets its own capcodes, the failed place is programmed on the resume, and
+// the log tells each pager with its serial number.
+TEST_F(Run, FivePagersWithAFailureAndAResume) {
+    ANSWERS first{{"", "", "", "q"}, [&](std::size_t n) { pager().faults.silent = n == 2; }};
+    std::vector<long> programmed; // capcode 1 of each pager as it left the programmer
+    const std::string record = get("data/fleet.dat");
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "5", "--step", "16", "--advance", "1,2",
+                        "--verify", "--serial", "000100"},
+                       first),
+              1)
+        << err;
+    EXPECT_TRUE(err.find("pager 3 of 5, capcode 1234599 1234607, serial 000102: Enter programs "
+                         "it, s skips it, q ends the run: \n") != std::string::npos)
+        << err;
+    EXPECT_TRUE(out.find("pager 2 of 5, capcode 1234583 1234591, serial 000101: programmed and "
+                         "verified\n") != std::string::npos)
+        << out;
+    EXPECT_TRUE(out.find("pager 3 of 5, capcode 1234599 1234607, serial 000102: Port Not "
+                         "Responding, not programmed\n") != std::string::npos)
+        << out;
+    EXPECT_TRUE(out.find("2 of 5 pagers programmed, 1 failed, 0 skipped; norvak run fleet "
+                         "--resume goes on\n") != std::string::npos)
+        << out;
+    std::string progress = get("data/fleet.run");
+    EXPECT_TRUE(progress.find("\tnext=2\r\n\ttaken=-1\r\n") != std::string::npos) << progress;
+    EXPECT_EQ(get("data/fleet.dat"), record) << "a run leaves its record as it is";
+
+    pager().faults = {};
+    ANSWERS second{{"", "", ""}, [&](std::size_t n) {
+                       if (n > 0) programmed.push_back(capcode_1());
+                   }};
+    EXPECT_EQ(run_with({"run", "fleet", "--resume"}, second), 0) << err;
+    programmed.push_back(capcode_1());
+    EXPECT_EQ(programmed, (std::vector<long>{1234599, 1234615, 1234631}));
+    EXPECT_TRUE(out.find("5 of 5 pagers programmed, 1 failed, 0 skipped\n") != std::string::npos)
+        << out;
+
+    struct LINE {
+        const char *result, *capcode_1, *capcode_2, *serial;
+    };
+    const LINE LINES[] = {
+        {"0", "1234567", "1234575", "000100"}, {"0", "1234583", "1234591", "000101"},
+        {"1", "1234599", "1234607", "000102"}, {"0", "1234599", "1234607", "000102"},
+        {"0", "1234615", "1234623", "000103"}, {"0", "1234631", "1234639", "000104"},
+    };
+    std::vector<std::vector<std::string>> lines = run_lines();
+    ASSERT_EQ(lines.size(), std::size(LINES));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i][LOG_RESULT], LINES[i].result);
+        EXPECT_EQ(lines[i][LOG_CAPCODE_1], LINES[i].capcode_1);
+        EXPECT_EQ(lines[i][LOG_CAPCODE_1 + 1], LINES[i].capcode_2);
+        EXPECT_EQ(lines[i][LOG_CAPCODE_1 + 2], "1234583"); // not advanced
+        EXPECT_EQ(lines[i][LOG_FRAME], "7");
+        EXPECT_EQ(lines[i][LOG_VERIFIED], std::string(LINES[i].result) == "0" ? "yes" : "no");
+        EXPECT_EQ(lines[i][LOG_SERIAL], LINES[i].serial);
+        EXPECT_EQ(lines[i][LOG_RECORD], "fleet");
+    }
+}
+
+// A run that was stopped during a pager (killed, the power gone) does not
+// know whether that pager got its capcode: the resume goes past it unless
+// the operator says it may be given again.
+TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
+    struct CASE {
+        std::vector<std::string> args;
+        const char *first_question;
+    };
+    const CASE CASES[] = {
+        {{"run", "fleet", "--resume"}, "pager 4 of 5, capcode 1234591:"},
+        {{"run", "fleet", "--resume", "--reuse-unknown"}, "pager 3 of 5, capcode 1234583:"},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.args.back());
+        put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=2\n"
+                                  "\ttaken=2\n\tprogrammed=2\nend run;\n"));
+        ANSWERS none{{"q"}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(c.args, none), 5) << err;
+        EXPECT_EQ(err.find("Security"), std::string::npos);
+        EXPECT_NE(err.find(c.first_question), std::string::npos) << err;
+        EXPECT_TRUE(pager().heard.empty());
+    }
+}
+
+// What a run refuses before its first pager, nothing sent.
+TEST_F(Run, RefusedBeforeTheFirstPager) {
+    struct CASE {
+        std::vector<std::string> args;
+        const char *setup_code; // nullptr: the pager's own
+        const char *capcode_1;  // of the record, nullptr: as read
+        int status;
+        const char *told;
+    };
+    const CASE CASES[] = {
+        {{"--step", "12"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
+        {{"--step", "0"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
+        {{"--advance", "1,7"}, nullptr, nullptr, 64, "--advance takes a list of capcodes 1 to 6"},
+        {{"--resume", "--count", "3"}, nullptr, nullptr, 64, "--resume goes on with the run's own"},
+        {{"--resume"}, nullptr, nullptr, 66, "no run to resume: there is no data/fleet.run"},
+        {{"--serial-step", "2"}, nullptr, nullptr, 64, "--serial-step goes with --serial"},
+        {{}, "54321", nullptr, 6, "Security Code Mismatch ! (data/fleet.dat"},
+        {{"--step", "8"}, nullptr, "2097151", 65, "the capcodes of pager 2 would pass 2097151"},
+    };
+    std::string record = get("data/fleet.dat");
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        setup_with_code(c.setup_code ? c.setup_code : "12345");
+        std::string changed = record;
+        if (c.capcode_1) changed.replace(changed.find("1234567"), 7, c.capcode_1);
+        put("data/fleet.dat", changed);
+        std::remove("data/fleet.run");
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{{"", ""}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(args, answers), c.status) << err;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        // The capcode at the limit still goes to the first pager, and no further.
+        EXPECT_EQ(pager().heard.empty(), c.status != 65);
+    }
+    // A run kept for the record is gone on with, never begun again.
+    ANSWERS answers{{"q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet"}, answers), 64);
+    EXPECT_NE(err.find("data/fleet.run holds a run of this record (1 pagers programmed): "
+                       "--resume goes on with it"),
+              std::string::npos)
+        << err;
+}
+
+} // namespace

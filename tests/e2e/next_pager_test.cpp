@@ -1,0 +1,68 @@
+// F7 in a real terminal: three pagers of the built-in programmer programmed
+// one after another, the form moving the capcode on after each, and each
+// pager read back.
+#include "tests/e2e/norvak_screen.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::string FORM_HELP =
+    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
+const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
+
+class NextPager : public NorvakScreen {
+  protected:
+    bool open_form() {
+        if (!start(80, 24, {"NORVAK_COM1=sim:pager.img"}) ||
+            !wait_text(24, 30, "Any Key to continue."))
+            return false;
+        key("Space");
+        if (!shows({text_at(24, 21, MENU_HELP)})) return false;
+        key("Enter");
+        return shows({text_at(4, 32, "Edit - {default}"), text_at(24, 3, FORM_HELP)});
+    }
+    // The pager in the programmer taken out and kept as `name`; the next
+    // exchange finds a new pager in its place.
+    void take_out(const std::string &name) {
+        std::filesystem::rename(dir / "pager.img", dir / name);
+    }
+    // "Pager programmed HH:MM:SS, next capcode NNNNNNN", centred on row 24.
+    LOOK told_next(const std::string &capcode) const {
+        const int col = 40 - int(sizeof "Pager programmed 99:99:99, next capcode 9999999" - 1) / 2;
+        return text_at(24, col + 25, ", next capcode " + capcode);
+    }
+    void put_in(const std::string &name) {
+        std::filesystem::copy_file(dir / name, dir / "pager.img",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(NextPager, F7ThreeTimesGivesThreePagersTheirOwnCapcodes) {
+    std::filesystem::remove(dir / "setup.dat");
+    std::filesystem::remove(dir / "data" / "default.dat");
+    std::filesystem::remove(dir / "pager.img");
+    ASSERT_TRUE(open_form());
+    const char *const NEXT[3] = {"0000016", "0000024", "0000032"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        key("F7");
+        ASSERT_TRUE(shows({told_next(NEXT[n]), text_at(11, 21, NEXT[n])}));
+        take_out("pager" + std::to_string(n + 1) + ".img");
+    }
+    // Each pager read back holds the capcode it was given.
+    const char *const GIVEN[3] = {"0000008", "0000016", "0000024"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        put_in("pager" + std::to_string(n + 1) + ".img");
+        key("Right");
+        key("F5");
+        ASSERT_TRUE(shows({done_row("Pager read"), text_at(11, 21, GIVEN[n])}));
+    }
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
+}
+
+} // namespace
