@@ -57,8 +57,12 @@ std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time)
     f[LOG_TIME] = time;
     f[LOG_OPERATION] = e.operation;
     f[LOG_RECORD] = utf8(e.record);
-    f[LOG_RESULT] = std::to_string(e.result);
-    if (e.result >= 0 && e.result < VEM_RESULTS) f[LOG_RESULT_TEXT] = error_defs[e.result];
+    if (e.given_up) {
+        f[LOG_RESULT_TEXT] = e.given_up;
+    } else {
+        f[LOG_RESULT] = std::to_string(e.result);
+        if (e.result >= 0 && e.result < VEM_RESULTS) f[LOG_RESULT_TEXT] = error_defs[e.result];
+    }
     f[LOG_VERIFIED] = e.verified == VERIFY_NOT_ASKED ? "" : e.verified ? "yes" : "no";
     if (e.image) {
         char hex[17];

@@ -37,6 +37,9 @@ struct LOG_ENTRY {
     const unsigned char *image = nullptr; // the pager's bytes, when the exchange read them
     const PAGER_INFO *config = nullptr;   // what was read or programmed; none after a failed read
     const char *serial = "";              // the serial number a run gave the pager
+    // A pager of a run that was given up, its capcodes never given again:
+    // why, in place of a result.
+    const char *given_up = nullptr;
 };
 
 // The fields of the entry's line, and the line itself as RFC 4180 CSV with

@@ -554,6 +554,19 @@ void log_exchange(const LOG_ENTRY &entry) {
              "); this " + entry.operation + " is not in the programming log");
 }
 
+// A pager of a run given up, with its capcodes, which no other pager gets:
+// the log says why, so that no capcode is missing from it unexplained.
+void log_given_up(const COMMAND_OPTIONS &o, const PAGER_INFO *pager, const char *why,
+                  const char *serial = "") {
+    LOG_ENTRY entry;
+    entry.operation = "run";
+    entry.record = o.name.c_str();
+    entry.config = pager;
+    entry.serial = serial;
+    entry.given_up = why;
+    log_exchange(entry);
+}
+
 // Why a save did not take, or what it could not keep, told; the status.
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after) {
     if (save.changed)
@@ -979,6 +992,7 @@ int run_run(const COMMAND_OPTIONS &o) {
                  " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
             run.next = run.taken + 1;
             run.skipped += 1;
+            log_given_up(o, fits ? &unknown : nullptr, "outcome unknown: the run stopped during it");
         }
         run.taken = -1;
     }
@@ -1013,6 +1027,7 @@ int run_run(const COMMAND_OPTIONS &o) {
             run.next += 1;
             run.skipped += 1;
             row.outcome = "skipped";
+            log_given_up(o, &pager, "skipped by the operator", serial.c_str());
         } else {
             // The capcode is taken before any byte goes to the pager.
             run.taken = place;

@@ -140,6 +140,19 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
         EXPECT_NE(err.find(c.first_question), std::string::npos) << err;
         EXPECT_TRUE(pager().heard.empty());
     }
+    // The capcode given up is in the log with why, as is one skipped.
+    std::vector<std::vector<std::string>> lines = run_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][LOG_RESULT], "");
+    EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "outcome unknown: the run stopped during it");
+    EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234583");
+    put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=3\n"
+                              "\tprogrammed=3\nend run;\n"));
+    ANSWERS skip{{"s", "q"}, nullptr};
+    run_with({"run", "fleet", "--resume"}, skip);
+    lines = run_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1][LOG_RESULT_TEXT], "skipped by the operator");
 }
 
 // What a run refuses before its first pager, nothing sent.
