@@ -992,7 +992,8 @@ int run_run(const COMMAND_OPTIONS &o) {
                  " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
             run.next = run.taken + 1;
             run.skipped += 1;
-            log_given_up(o, fits ? &unknown : nullptr, "outcome unknown: the run stopped during it");
+            log_given_up(o, fits ? &unknown : nullptr,
+                         "outcome unknown: the run stopped during it");
         }
         run.taken = -1;
     }
