@@ -101,5 +101,3 @@ void tell_message(const char *text);
 
 // The lines of the record file of info, as a save writes them.
 void print_pager(const PAGER_INFO &info, FILE *stream);
-// Whether the record file data\NAME.dat is there to be read.
-bool pager_file_exists(const char *name);

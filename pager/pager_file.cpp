@@ -176,15 +176,6 @@ bool write_pager(const char *name) {
     return form_save.saved;
 }
 
-bool pager_file_exists(const char *name) {
-    char record[RECORD_NAME_SIZE], path[RECORD_NAME_SIZE + 4];
-    record_name(record, name);
-    std::snprintf(path, sizeof path, "%s.dat", record);
-    FILE *handle = dos_fopen(path, "r");
-    if (handle) std::fclose(handle);
-    return handle != nullptr;
-}
-
 void print_pager(const PAGER_INFO &p, FILE *handle) {
     char message[sizeof p.message[0]];
     std::fprintf(handle, "begin edit\n");

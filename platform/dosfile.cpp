@@ -159,11 +159,6 @@ FILE *open_stream(DOS_STREAM *s, const char *mode) {
 }
 
 // The folder part of a host path, for syncing it; "." for a bare name.
-std::string folder_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Makes the renames in a folder last through a power cut. They have taken
 // effect already, so a failure here changes nothing the caller can mend.
@@ -363,7 +358,7 @@ int commit(DOS_STREAM *s, FILE *stream, int *error, int *backup_error) {
     if (result == DOS_COMMIT_FAILED)
         unlink(paths.temp.c_str());
     else
-        sync_folder(folder_of(paths.target));
+        sync_folder(host_folder_of(paths.target));
     if (held >= 0) close(held);
     close(paths.lock_fd);
     return result;
@@ -441,7 +436,7 @@ std::vector<STRAY> dead_strays(const std::string &folder,
 // stays, and so does one left when the record itself is gone. Those in
 // order of their time, so that the newest ends as the backup.
 void recover_strays(const std::string &target, const std::string &backup) {
-    std::string folder = folder_of(target);
+    std::string folder = host_folder_of(target);
     std::string base = base_of(target);
     std::vector<STRAY> strays = dead_strays(folder, temp_of, base);
     std::sort(strays.begin(), strays.end(), [](const STRAY &a, const STRAY &b) {
@@ -489,7 +484,7 @@ bool write_temp_like(const std::string &name, const std::string &like) {
 // own inode number is a record's version before, which a save put aside
 // (see recover_strays), and stays.
 void remove_dead_writes(const std::string &path) {
-    for (STRAY &stray : dead_strays(folder_of(path), write_temp_like, base_of(path))) {
+    for (STRAY &stray : dead_strays(host_folder_of(path), write_temp_like, base_of(path))) {
         if (stray.name.substr(stray.name.size() - 6) != inode_letters(stray.st.st_ino))
             unlink(stray.path.c_str());
         close(stray.fd);
@@ -550,6 +545,12 @@ std::vector<std::string> dos_names_ending(const char *folder, const char *ending
         return x != y ? x < y : a < b;
     });
     return names;
+}
+
+std::string host_folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string dos_host_path(const char *path) {
@@ -722,7 +723,7 @@ int dos_write_new(const char *path, const void *bytes, std::size_t size) {
         }
     }
     if (result == 0)
-        sync_folder(folder_of(target));
+        sync_folder(host_folder_of(target));
     else
         unlink(temp.c_str());
     if (lock_fd >= 0) close(lock_fd);

@@ -31,6 +31,8 @@ std::vector<std::string> dos_names_ending(const char *folder, const char *ending
 // current directory): each name that exists is taken with its real letter
 // case; the first one that does not, and all after it, stay as given.
 std::string dos_host_path(const char *path);
+// The folder of a host path: "." for a bare name, "/" for one in the root.
+std::string host_folder_of(const std::string &path);
 
 // Replacing a file without ever losing it. dos_fopen_replace opens a write
 // stream (mode "w" or "wb") on a new temporary file beside path; path itself

@@ -12,12 +12,6 @@ const char *const LOCK_FILE = ".norvak-lock";
 
 namespace {
 
-std::string folder_of(const std::string &path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An open-file lock belongs to the open file, so two saves in one process
 // exclude each other as two programs do; where the kernel has none, a
 // process lock.
@@ -90,7 +84,7 @@ std::vector<HELD_LOCK> held;
 } // namespace
 
 int dos_lock_folder(const char *path, int wait_ms) {
-    std::string lock_path = folder_of(dos_host_path(path)) + "/" + LOCK_FILE;
+    std::string lock_path = host_folder_of(dos_host_path(path)) + "/" + LOCK_FILE;
     // A save takes milliseconds; another program's is waited for in short
     // sleeps, never for ever. The lock file is there only while a save holds
     // it: the holder removes it before it lets go, so a program that locked

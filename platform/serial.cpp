@@ -1,6 +1,7 @@
 // The lines behind the four UARTs: nothing, the built-in programmer (through
 // the opener the program registers), or a host serial device through termios.
 #include "platform/serial.h"
+#include "platform/dosfile.h"
 #include "platform/line_latency.h"
 #include "platform/line_trace.h"
 #include "platform/pc_chips.h"
@@ -56,10 +57,7 @@ SIM_LINE_OPENER sim_opener = nullptr;
 // can, or when there is no file): its folder must be there to write in.
 std::string sim_file_problem(const std::string &file) {
     if (file.empty()) return "";
-    std::size_t slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : file.substr(0, slash);
+    std::string folder = host_folder_of(file);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0)
         return "the pager cannot be kept: folder " + folder + ": " + std::strerror(errno);

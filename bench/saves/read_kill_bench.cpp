@@ -71,8 +71,8 @@ std::mutex saves;
 
 class WORKER {
   public:
-    WORKER(const fs::path &folder, const char *program, unsigned seed)
-        : folder(folder), program(program), random(seed) {
+    WORKER(const fs::path &folder, const char *program, unsigned first_draw)
+        : folder(folder), program(program), random(first_draw) {
         fs::create_directories(folder / "data");
     }
 

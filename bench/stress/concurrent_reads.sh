@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Two pagers that differ in their first turn-on message.
-(cd "$work" && NORVAK_COM1=sim:first.img "$norvak" read seed >/dev/null 2>&1)
+(cd "$work" && NORVAK_COM1=sim:first.img "$norvak" read first >/dev/null 2>&1)
 cp "$work"/data/reads/*.img "$work/a.img"
 cp "$work/a.img" "$work/b.img"
 printf 'B' | dd of="$work/b.img" bs=1 seek=24 conv=notrunc status=none

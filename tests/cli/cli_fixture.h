@@ -7,6 +7,9 @@
 #include "tests/link/link_fixture.h"
 #include "tests/support/temp_folder.h"
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +59,25 @@ class CommandLine : public LinkTest, protected WORK_FOLDER {
         err.assign(err_bytes, err_size);
         std::free(out_bytes);
         std::free(err_bytes);
+        return status;
+    }
+
+    // norvak ARGS... printing onto a terminal (a pseudo-terminal): the exit
+    // status; out holds what reached the terminal.
+    int run_on_terminal(const std::vector<std::string> &args) {
+        int master, slave;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return -1;
+        }
+        FILE *terminal = fdopen(slave, "w");
+        int status = run(args, terminal);
+        std::fclose(terminal);
+        out.clear();
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            out.append(buffer, std::size_t(n));
+        close(master);
         return status;
     }
 

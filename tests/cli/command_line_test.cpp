@@ -674,16 +674,8 @@ TEST_F(Records, PagerBytesAreShownAsEscapesOnATerminal) {
     std::fclose(file);
     EXPECT_TRUE(has(get("decoded"), "turn_on_message[0]=[" + std::string(EVIL, 12) + "]"));
 
-    int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    FILE *terminal = fdopen(slave, "w");
-    ASSERT_EQ(run({"decode", "evil.img"}, terminal), 0);
-    std::fclose(terminal);
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(n));
-    close(master);
+    ASSERT_EQ(run_on_terminal({"decode", "evil.img"}), 0);
+    std::string shown = out;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
     EXPECT_TRUE(has(shown, "turn_on_message[0]=[\\x1B]0;pwned\\x07\\x1B[]")) << shown;
 }
@@ -741,12 +733,7 @@ TEST_F(Records, DecodeMasksAForeignCodeAndEncodeRefusesATerminal) {
     EXPECT_TRUE(has(out, "\tsecurity_code=*****\n")) << out;
     EXPECT_FALSE(has(out, "security_code=12345")) << out;
 
-    int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    FILE *terminal = fdopen(slave, "w");
-    EXPECT_EQ(run({"encode", "fleet"}, terminal), EXIT_USAGE);
-    std::fclose(terminal);
-    close(master);
+    EXPECT_EQ(run_on_terminal({"encode", "fleet"}), EXIT_USAGE);
     EXPECT_TRUE(has(err, "redirect it to a file")) << err;
 }
 

@@ -162,19 +162,11 @@ TEST_F(Log, LogCommandChoosesLines) {
         EXPECT_EQ(out, expected);
     }
 
-    int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    FILE *terminal = fdopen(slave, "w");
     put("data/log.csv",
         text + "2002-01-01T00:00:00+00:00,run,\"\x1b[2J\",0,Success,,,8,,,,,,0,1200,NORMAL,A1\r\n");
-    ASSERT_EQ(run({"log", "--since", "2002"}, terminal), 64);
-    ASSERT_EQ(run({"log", "--capcode", "8"}, terminal), 0) << err;
-    std::fclose(terminal);
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, std::size_t(n));
-    close(master);
+    ASSERT_EQ(run_on_terminal({"log", "--since", "2002"}), 64);
+    ASSERT_EQ(run_on_terminal({"log", "--capcode", "8"}), 0) << err;
+    std::string shown = out;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
     EXPECT_TRUE(std::regex_search(shown, std::regex("^Time +Operation +Record +Result +Verified "
                                                     "+Capcodes +Frame +Baud +Logic +Serial\r\n")))

@@ -1,6 +1,7 @@
 // The file-name prompt on the headless screen, driven by scripted keys.
 #include "platform/conio.h"
 #include "platform/headless.h"
+#include "tests/support/screen_cover.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"
 
@@ -142,14 +143,7 @@ class PromptRecords : public TempFolder {
     SCREEN_STATE under;
     void SetUp() override {
         TempFolder::SetUp();
-        window(1, 1, 80, 24);
-        for (int row = 1; row <= 24; ++row) {
-            gotoxy(1, row);
-            textattr(0x1E);
-            for (int col = 1; col <= 80; ++col)
-                putch('A' + (row + col) % 26);
-        }
-        under = screen_state();
+        under = cover_screen();
     }
     void TearDown() override {
         headless_on_idle_key(nullptr);

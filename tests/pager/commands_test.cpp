@@ -7,6 +7,7 @@
 #include "platform/conio.h"
 #include "records/printer_info.h"
 #include "tests/link/link_fixture.h"
+#include "tests/support/screen_cover.h"
 
 #include <cstring>
 #include <memory>
@@ -60,14 +61,7 @@ class Commands : public LinkTest {
         std::strcpy(printer_info.io_port, "COM1");
         MY_PAGER = 1;
         // Something to cover: the form as far as these tests care.
-        window(1, 1, 80, 24);
-        for (int row = 1; row <= 24; ++row) {
-            gotoxy(1, row);
-            textattr(0x1E);
-            for (int col = 1; col <= 80; ++col)
-                putch('A' + (row + col) % 26);
-        }
-        under = screen_state();
+        under = cover_screen();
         film.clear();
         add_serve_hook(film_frame);
         headless_on_idle_key([this] {
