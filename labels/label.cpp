@@ -1,0 +1,127 @@
+#include "labels/label.h"
+
+#include <cstring>
+
+namespace {
+
+// Only printable ASCII reaches a printer: a control byte in a record could
+// otherwise be a command to it, and a byte of code page 437 prints as
+// whatever the printer's own character set holds there.
+std::string printable(const char *text) {
+    std::string s;
+    for (const char *p = text; *p; ++p)
+        s += *p >= 0x20 && *p < 0x7F ? *p : '?';
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// A capcode place in use carries the check mark; a function is on with "ON ".
+bool in_use(const CAPCODE_INFO &c) {
+    return std::strcmp(c.capcode_on, "\xFB") == 0;
+}
+bool function_on(const char *function) {
+    return std::strncmp(function, "ON", 2) == 0;
+}
+
+std::string line(const char *title, const std::string &value) {
+    std::string s = title;
+    s.resize(11, ' ');
+    return printable((s + value).c_str());
+}
+
+const char *const CR_LF = "\r\n";
+const char FORM_FEED = '\f';
+
+// The command language's framing: every message between STX and ETX.
+const char STX = 0x02, ETX = 0x03, ESC = 0x1B, CAN = 0x18, ETB = 0x17, CR = 0x0D;
+std::string message(const std::string &text) {
+    return STX + text + ETX;
+}
+
+// The label's own format, made again with every label, so that nothing
+// stored in the printer before changes it. At 203 dots an inch: text lines of
+// the 7 x 9 font doubled, 30 dots apart from a quarter inch in, and the bar
+// code below them.
+const int FORMAT = 1;
+const int LEFT = 50, TOP = 50, LINE_STEP = 30;
+const int TEXT_LENGTH = 60; // longer than any line
+const int BAR_HEIGHT = 80;
+
+} // namespace
+
+std::vector<std::string> label_lines(const LABEL_INFO &label) {
+    const PAGER_INFO &p = *label.pager;
+    std::vector<std::string> lines;
+    lines.push_back(line("Record", label.record));
+    static const char LETTERS[] = "ABCD";
+    bool any = false;
+    for (int i = 0; i < 6; ++i) {
+        const CAPCODE_INFO &c = p.capcode_info[i];
+        if (!in_use(c)) continue;
+        any = true;
+        const char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
+        std::string value = std::string(c.capcode) + " ";
+        for (int f = 0; f < 4; ++f)
+            value += std::string(" ") + LETTERS[f] + (function_on(functions[f]) ? "*" : " ");
+        std::string title = "Capcode " + std::to_string(i + 1);
+        lines.push_back(line(title.c_str(), value));
+    }
+    if (!any) lines.push_back(line("Capcodes", "none in use"));
+    if (p.frequency[0]) lines.push_back(line("Frequency", std::string(p.frequency) + " MHz"));
+    lines.push_back(line("Baud rate", p.baud_rate));
+    lines.push_back(line("Logic", p.pocsag_logic));
+    if (label.serial[0]) lines.push_back(line("Serial", label.serial));
+    lines.push_back(line("Date", label.date));
+    return lines;
+}
+
+std::string standard_label(const LABEL_INFO &label) {
+    std::string bytes;
+    for (const std::string &l : label_lines(label))
+        bytes += l + CR_LF;
+    return bytes + FORM_FEED;
+}
+
+std::string intermec_label(const LABEL_INFO &label) {
+    std::vector<std::string> lines = label_lines(label);
+    const CAPCODE_INFO &first = label.pager->capcode_info[0];
+    bool bar_code = in_use(first);
+    std::string f = std::to_string(FORMAT);
+    // Advanced mode, then program mode to make the format afresh.
+    std::string bytes = message(std::string(1, ESC) + "C") + message(std::string(1, ESC) + "P") +
+                        message("E" + f + ";F" + f + ";");
+    int n = 0;
+    for (; n < int(lines.size()); ++n)
+        bytes += message("H" + std::to_string(n) + ";o" + std::to_string(LEFT) + "," +
+                         std::to_string(TOP + n * LINE_STEP) + ";f0;c0;h2;w2;d0," +
+                         std::to_string(TEXT_LENGTH) + ";");
+    if (bar_code)
+        bytes += message("B" + std::to_string(n) + ";o" + std::to_string(LEFT) + "," +
+                         std::to_string(TOP + n * LINE_STEP + LINE_STEP / 2) +
+                         ";f0;c6,0;h" + std::to_string(BAR_HEIGHT) + ";w2;i1;d0,7;");
+    bytes += message("R");
+    // Print mode: the format chosen, its data cleared, then each field's
+    // data in field order, CR between them, and ETB prints one label.
+    bytes += message(std::string(1, ESC) + "E" + f) + message(std::string(1, CAN));
+    std::string data;
+    for (const std::string &l : lines)
+        data += (data.empty() ? "" : std::string(1, CR)) + l;
+    if (bar_code) data += CR + printable(first.capcode);
+    bytes += message(data) + message(std::string(1, ETB));
+    return bytes;
+}
+
+std::string label_bytes(const LABEL_INFO &label, const char *model) {
+    if (std::strcmp(model, "STANDARD") == 0) return standard_label(label);
+    if (std::strcmp(model, "INTERMEC") == 0) return intermec_label(label);
+    return "";
+}
+
+const PRINTER_ENTRY &label_printer(const PRINTER_INFO &setup) {
+    return setup.info[0];
+}
+
+bool labels_wanted(const PRINTER_INFO &setup) {
+    return std::strcmp(setup.printer_labels, "YES") == 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The label of a programmed pager: what it tells, the bytes each printer
+// model takes for it, and printing it on the setup's first printer.
+#include "records/pager_info.h"
+#include "records/printer_info.h"
+
+#include <string>
+#include <vector>
+
+// One pager's label.
+struct LABEL_INFO {
+    const char *record = "";        // the record's name, or the image it came from
+    const PAGER_INFO *pager = nullptr; // what was programmed
+    const char *serial = "";        // the serial number a run gave it; empty when none
+    std::string date;               // the day it was programmed, 2026-12-25
+};
+
+// The label's lines, each plain printable ASCII with no line end: the record,
+// each capcode in use with its functions A to D (an ON function marked *),
+// the frequency, the baud rate, the logic, the serial number and the date.
+std::vector<std::string> label_lines(const LABEL_INFO &label);
+// A STANDARD printer's bytes: the lines with CR LF, then a form feed.
+std::string standard_label(const LABEL_INFO &label);
+// An INTERMEC printer's bytes: a label format of the lines and of capcode 1
+// as a Code 128 bar code, in the printer's command language, then the
+// label's data and the command that prints it.
+std::string intermec_label(const LABEL_INFO &label);
+// The bytes for a printer model, STANDARD or INTERMEC; empty for another.
+std::string label_bytes(const LABEL_INFO &label, const char *model);
+
+// The printer that labels go to: printer 1 of the setup.
+const PRINTER_ENTRY &label_printer(const PRINTER_INFO &setup);
+// Whether the setup asks for a label after each programming.
+bool labels_wanted(const PRINTER_INFO &setup);
+
+struct LABEL_PRINTED {
+    bool printed = false;
+    std::string where;   // "LPT1 (queue labels, job 12)", "COM2 (/dev/ttyUSB1)"
+    std::string problem; // why not, in words for the operator
+};
+// Prints the label on the setup's label printer. programmer_port (1 to 4)
+// is the port the programmer is on, which a label never goes to.
+LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup, int programmer_port);
