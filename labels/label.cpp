@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-namespace {
-
 // Only printable ASCII reaches a printer: a control byte in a record could
 // otherwise be a command to it, and a byte of code page 437 prints as
 // whatever the printer's own character set holds there.
-std::string printable(const char *text) {
+std::string label_text(const char *text) {
     std::string s;
     for (const char *p = text; *p; ++p)
         s += *p >= 0x20 && *p < 0x7F ? *p : '?';
@@ -15,6 +13,8 @@ std::string printable(const char *text) {
         s.pop_back();
     return s;
 }
+
+namespace {
 
 // A capcode place in use carries the check mark; a function is on with "ON ".
 bool in_use(const CAPCODE_INFO &c) {
@@ -27,7 +27,7 @@ bool function_on(const char *function) {
 std::string line(const char *title, const std::string &value) {
     std::string s = title;
     s.resize(11, ' ');
-    return printable((s + value).c_str());
+    return label_text((s + value).c_str());
 }
 
 const char *const CR_LF = "\r\n";
@@ -107,7 +107,7 @@ std::string intermec_label(const LABEL_INFO &label) {
     std::string data;
     for (const std::string &l : lines)
         data += (data.empty() ? "" : std::string(1, CR)) + l;
-    if (bar_code) data += CR + printable(first.capcode);
+    if (bar_code) data += CR + label_text(first.capcode);
     bytes += message(data) + message(std::string(1, ETB));
     return bytes;
 }

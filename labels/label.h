@@ -15,6 +15,9 @@ struct LABEL_INFO {
     std::string date;               // the day it was programmed, 2026-12-25
 };
 
+// A text as a label shows it: printable ASCII, anything else as '?', no
+// trailing spaces.
+std::string label_text(const char *text);
 // The label's lines, each plain printable ASCII with no line end: the record,
 // each capcode in use with its functions A to D (an ON function marked *),
 // the frequency, the baud rate, the logic, the serial number and the date.
@@ -37,7 +40,12 @@ struct LABEL_PRINTED {
     bool printed = false;
     std::string where;   // "LPT1 (queue labels, job 12)", "COM2 (/dev/ttyUSB1)"
     std::string problem; // why not, in words for the operator
+    int log_error = 0;   // print_and_log_label: errno of why the log could not be written
 };
 // Prints the label on the setup's label printer. programmer_port (1 to 4)
 // is the port the programmer is on, which a label never goes to.
 LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup, int programmer_port);
+// print_label, then a line in the programming log of what became of the
+// label: the shop can tell which pagers have theirs.
+LABEL_PRINTED print_and_log_label(const LABEL_INFO &label, const PRINTER_INFO &setup,
+                                  int programmer_port);

@@ -2,9 +2,11 @@
 // window in which they tell what runs and what failed.
 #include "image/convert.h"
 #include "image/vem.h"
+#include "labels/label.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "platform/conio.h"
+#include "platform/host.h"
 #include "platform/serial.h"
 #include "platform/shared_log.h"
 #include "records/fixed_text.h"
@@ -108,9 +110,18 @@ void show_failure(int16 result, bool partly, int8u port) {
     pop_menu(window);
 }
 
-// The exchange's line in the programming log, for the record on the form.
 // A log that cannot be written stops nothing: the tone tells it at once and
 // the reason comes when the program ends.
+void tell_log_unwritten(int error) {
+    alert(0);
+    std::string file = LOG_FILE;
+    for (char &c : file)
+        if (c == '\\') c = '/';
+    host_tell_at_exit(file + " could not be written (" + std::strerror(error) +
+                      "); reads, programmings and labels of this session are missing from it");
+}
+
+// The exchange's line in the programming log, for the record on the form.
 void log_exchange(const char *operation, int16 result) {
     PAGER_INFO config;
     LOG_ENTRY entry;
@@ -126,14 +137,30 @@ void log_exchange(const char *operation, int16 result) {
         entry.config = &config;
     }
     if (result == VEM_SUCCESS && read) entry.image = data;
-    if (int error = append_log(entry)) {
-        alert(0);
-        std::string file = LOG_FILE;
-        for (char &c : file)
-            if (c == '\\') c = '/';
-        host_tell_at_exit(file + " could not be written (" + std::strerror(error) +
-                          "); reads and programmings of this session are missing from it");
-    }
+    if (int error = append_log(entry)) tell_log_unwritten(error);
+}
+
+// The label of the pager just programmed, when the setup asks for labels,
+// on printer 1. A label that does not come out undoes nothing: the tone
+// tells it at once and the reason comes when the program ends.
+std::string label_problem;
+void print_form_label(int8u port) {
+    label_problem.clear();
+    if (!labels_wanted(printer_info)) return;
+    set_message("Printing Label ...");
+    show_menu(&menu1);
+    LABEL_INFO label;
+    label.record = file_name;
+    label.pager = &pager_info;
+    label.date = host_time_text("%Y-%m-%d");
+    LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
+    pop_menu(&menu1);
+    if (printed.log_error) tell_log_unwritten(printed.log_error);
+    if (printed.printed) return;
+    label_problem = printed.problem;
+    alert(0);
+    host_tell_at_exit("the label of " + std::string(file_name) +
+                      " was not printed, the pager is programmed: " + label_problem);
 }
 
 } // namespace
@@ -175,8 +202,16 @@ bool write_vem_pager() {
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
     log_exchange("program", result);
-    if (result != VEM_SUCCESS) show_failure(result, exchange_moved > 0, port);
-    return result == VEM_SUCCESS;
+    if (result != VEM_SUCCESS) {
+        show_failure(result, exchange_moved > 0, port);
+        return false;
+    }
+    print_form_label(port);
+    return true;
+}
+
+const std::string &last_label_problem() {
+    return label_problem;
 }
 
 void tell_message(const char *text) {

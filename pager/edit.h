@@ -5,6 +5,7 @@
 #include "records/records.h"
 
 #include <cstdio>
+#include <string>
 
 // The name of the current pager record, without folder and extension.
 extern char file_name[120];
@@ -93,8 +94,12 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
-// True when the pager was programmed.
+// True when the pager was programmed. With the setup's print labels at YES,
+// its label then goes to printer 1.
 bool write_vem_pager();
+// Why the label of the last programming was not printed; empty when it was,
+// or when none was asked for.
+const std::string &last_label_problem();
 // A message in the commands' window until a key is pressed; the caller
 // sounds the tone.
 void tell_message(const char *text);

@@ -401,6 +401,11 @@ void tell_done(const char *what, const std::string &after = "") {
     show_help_line(text.c_str());
 }
 
+// After a programming whose label did not come out: the row says so too.
+std::string label_note() {
+    return last_label_problem().empty() ? "" : ", label not printed";
+}
+
 void edit_field(int8 selection, int8u *edit, char *text, int8u k) {
     if (selection == 0) {
         if (MY_PAGER == 1)
@@ -644,7 +649,7 @@ void edit_pager() {
             break;
         case F6:
             if (program(selection)) {
-                tell_done("Pager programmed");
+                tell_done("Pager programmed", label_note());
                 told_done = 1;
             }
             edit = 0;
@@ -652,7 +657,8 @@ void edit_pager() {
         case F7: {
             std::string next;
             if (program_and_advance(selection, next)) {
-                tell_done("Pager programmed", next.empty() ? "" : ", next capcode " + next);
+                tell_done("Pager programmed",
+                          (next.empty() ? "" : ", next capcode " + next) + label_note());
                 told_done = 1;
             }
             edit = 0;

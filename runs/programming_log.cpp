@@ -57,8 +57,8 @@ std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time)
     f[LOG_TIME] = time;
     f[LOG_OPERATION] = e.operation;
     f[LOG_RECORD] = utf8(e.record);
-    if (e.given_up) {
-        f[LOG_RESULT_TEXT] = e.given_up;
+    if (e.note) {
+        f[LOG_RESULT_TEXT] = e.note;
     } else {
         f[LOG_RESULT] = std::to_string(e.result);
         if (e.result >= 0 && e.result < VEM_RESULTS) f[LOG_RESULT_TEXT] = error_defs[e.result];

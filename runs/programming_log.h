@@ -30,16 +30,16 @@ extern const char *const LOG_HEADER[LOG_COLUMNS];
 // What one exchange did.
 enum LOG_VERIFY : signed char { VERIFY_NOT_ASKED = -1, VERIFY_FAILED = 0, VERIFY_PASSED = 1 };
 struct LOG_ENTRY {
-    const char *operation = ""; // read, program or run
+    const char *operation = ""; // read, program, run or label
     const char *record = "";    // the record's name (code page 437)
     int result = 0;             // the exchange's result code 0 to 5
     LOG_VERIFY verified = VERIFY_NOT_ASKED;
     const unsigned char *image = nullptr; // the pager's bytes, when the exchange read them
     const PAGER_INFO *config = nullptr;   // what was read or programmed; none after a failed read
     const char *serial = "";              // the serial number a run gave the pager
-    // A pager of a run that was given up, its capcodes never given again:
-    // why, in place of a result.
-    const char *given_up = nullptr;
+    // In place of a result, what became of the pager: why a run gave it up,
+    // its capcodes never given again, or whether its label was printed.
+    const char *note = nullptr;
 };
 
 // The fields of the entry's line, and the line itself as RFC 4180 CSV with

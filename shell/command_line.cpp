@@ -2,6 +2,7 @@
 #include "shell/command_line.h"
 #include "image/convert.h"
 #include "image/vem.h"
+#include "labels/label.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
@@ -56,6 +57,7 @@ struct COMMAND_OPTIONS {
     std::string serial;     // run --serial FIRST
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
+    const char *out_file = nullptr; // label --out FILE
 };
 
 namespace {
@@ -66,7 +68,8 @@ const char USAGE_FILES[] =
     "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
     "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
     "programming log: a line for every read and programming) and data/NAME.run (a\n"
-    "run's settings and progress). NAME is 1 to 40\n"
+    "run's settings and progress). With the setup's print labels at YES, every\n"
+    "pager programmed gets a label on the setup's printer 1. NAME is 1 to 40\n"
     "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
     "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
     "Only a configuration with the setup's security code is programmed.\n"
@@ -75,14 +78,18 @@ const char USAGE_FILES[] =
     "  NORVAK_COM1 ... NORVAK_COM4  what each port is: a device (default /dev/ttyS0\n"
     "                  to /dev/ttyS3), or sim or sim:FILE for the built-in\n"
     "                  programmer simulator, its pager's 128 bytes kept in FILE\n"
+    "  NORVAK_LPT1, NORVAK_LPT2  the print queue of each printer port (default:\n"
+    "                  the printing service's default queue); a label printer on\n"
+    "                  COM1 or COM2 is the device NORVAK_COM1 or NORVAK_COM2 names\n"
     "  NORVAK_TRACE=FILE  append a trace of every exchange on the line to FILE\n"
     "\n"
     "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
     "Code Mismatch); 64 usage error; 65 a record or image that holds nothing\n"
-    "usable; 66 no such record or image; 73 a record or kept copy could not be\n"
-    "written; 74 the output could not be written; 77 a record, image or the setup\n"
-    "is there but cannot be read.\n";
+    "usable; 66 no such record or image; 69 the label was not printed; 73 a record\n"
+    "or kept copy could not be written; 74 the output could not be written; 77 a\n"
+    "record, image or the setup is there but cannot be read; 78 printer 1 of the\n"
+    "setup is neither STANDARD nor INTERMEC.\n";
 
 // The usage: a line for the screen, a line for each use of each command, the
 // options, then the files, the environment and the exit statuses.
@@ -343,6 +350,13 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
             return false;
         }
         return true;
+    case OPTION_OUT:
+        if (!value || !*value) {
+            status = usage_error("--out takes the file for the label's bytes, - for standard output");
+            return false;
+        }
+        o.out_file = value;
+        return true;
     case OPTION_REUSE_UNKNOWN: o.reuse_unknown = true; return true;
     case OPTION_VERIFY: o.verify = true; return true;
     case OPTION_QUIET: o.quiet = true; return true;
@@ -563,8 +577,34 @@ void log_given_up(const COMMAND_OPTIONS &o, const PAGER_INFO *pager, const char 
     entry.record = o.name.c_str();
     entry.config = pager;
     entry.serial = serial;
-    entry.given_up = why;
+    entry.note = why;
     log_exchange(entry);
+}
+
+// The day a label gives.
+std::string today() {
+    return host_time_text("%Y-%m-%d");
+}
+
+// The label of a pager just programmed, when the setup asks for labels. One
+// that does not come out is a warning: the pager stays programmed and the
+// status stays the exchange's. False when it was asked for and not printed.
+bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
+                      const std::string &what, const PAGER_INFO &pager, const char *serial,
+                      int16u port) {
+    if (!labels_wanted(setup)) return true;
+    LABEL_INFO label{record, &pager, serial, today()};
+    LABEL_PRINTED printed = print_and_log_label(label, setup, port);
+    if (printed.log_error)
+        fail("warning: " + shown_path(LOG_FILE) + " could not be written (" +
+             reason(printed.log_error) + "); this label is not in the programming log");
+    if (printed.printed) {
+        tell(o, "label of " + what + " printed on " + printed.where);
+        return true;
+    }
+    fail("warning: the label of " + what + " was not printed: " + printed.problem +
+         "; the pager is programmed");
+    return false;
 }
 
 // Why a save did not take, or what it could not keep, told; the status.
@@ -725,18 +765,21 @@ int run_program(const COMMAND_OPTIONS &o) {
     std::string what;
     // As a programming before any read: what no field holds goes as zero.
     int8u image[128] = {};
+    PAGER_INFO programmed; // what the label tells
     if (o.image) {
         if (!take_image(o.image, "; nothing was sent", image, status)) return status;
         char code[sizeof(PAGER_INFO::security_code)];
         data_to_security_code(code, image);
         own = is_my_pager(code, setup);
         what = o.image;
+        std::memset(&programmed, 0, sizeof programmed);
+        data_to_pager_info(image, programmed);
     } else {
         PAGER_INFO record;
         if (!take_record(o.name.c_str(), record, status)) return status;
         own = is_my_pager(record.security_code, setup);
         // Exactly what F6 sends for this record on a form just opened.
-        PAGER_INFO programmed = record_as_programmed(record, setup);
+        programmed = record_as_programmed(record, setup);
         if (own)
             for (const std::string &change : frame_changes(record, programmed))
                 tell(o, change + ", into the frame of capcode 1, as on the form");
@@ -756,6 +799,7 @@ int run_program(const COMMAND_OPTIONS &o) {
     int16 result = program_pager(o, image, port, entry);
     if (result != VEM_SUCCESS) return result;
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
+    label_programmed(o, setup, o.image ? o.image : o.name.c_str(), what, programmed, "", port);
     return 0;
 }
 
@@ -1050,6 +1094,9 @@ int run_run(const COMMAND_OPTIONS &o) {
                 run.next += 1;
                 run.programmed += 1;
                 row.outcome = run.verify ? "programmed and verified" : "programmed";
+                if (!label_programmed(o, setup, o.name.c_str(), "pager " + number, pager,
+                                      serial.c_str(), port))
+                    row.outcome += ", label not printed";
             } else {
                 // The place stays: the next pager, or this one again, gets its capcode.
                 run.failed += 1;
@@ -1083,6 +1130,55 @@ int run_run(const COMMAND_OPTIONS &o) {
     if (past_limit) return EXIT_NOTHING_USABLE;
     if (run.count == 0 && run.skipped == 0 && last_failure == VEM_SUCCESS) return 0;
     return last_failure != VEM_SUCCESS ? last_failure : USER_ABORTED;
+}
+
+// A label on demand: printed on the setup's printer 1 as after a
+// programming, or its printer's bytes written to a file.
+int run_label(const COMMAND_OPTIONS &o) {
+    PRINTER_INFO setup;
+    PAGER_INFO record;
+    int status = 0;
+    if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
+    // What a programming of the record sends, as its label would tell it.
+    PAGER_INFO programmed = record_as_programmed(record, setup);
+    LABEL_INFO label{o.name.c_str(), &programmed, o.serial.c_str(), today()};
+    std::string what = record_file(o.name.c_str());
+    if (!o.out_file) {
+        LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));
+        if (printed.log_error)
+            fail("warning: " + shown_path(LOG_FILE) + " could not be written (" +
+                 reason(printed.log_error) + "); this label is not in the programming log");
+        if (!printed.printed) {
+            fail("the label of " + what + " was not printed: " + printed.problem);
+            return EXIT_UNAVAILABLE;
+        }
+        tell(o, "label of " + what + " printed on " + printed.where);
+        return 0;
+    }
+    const PRINTER_ENTRY &printer = label_printer(setup);
+    std::string bytes = label_bytes(label, printer.model);
+    if (bytes.empty()) {
+        fail("printer 1 of the setup is \"" + label_text(printer.model) +
+             "\", neither STANDARD nor INTERMEC: there is no label for it");
+        return EXIT_CONFIG;
+    }
+    if (std::strcmp(o.out_file, "-") == 0) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        return 0;
+    }
+    FILE *file = std::fopen(o.out_file, "wb");
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        fail("cannot write " + std::string(o.out_file) + ": " + std::strerror(error));
+        return EXIT_OUTPUT;
+    }
+    tell(o, "the label of " + what + " for a " + printer.model + " printer is in " + o.out_file);
+    return 0;
 }
 
 // Whether a log line is one that the options ask for.
@@ -1237,6 +1333,13 @@ const COMMAND COMMANDS[] = {
      {"run NAME", "run NAME --resume"},
      {"program pager after pager from record NAME", "go on with a run that stopped"},
      run_run},
+    {"label",
+     RECORD_NAME,
+     OPTION_OUT | OPTION_SERIAL | OPTION_QUIET,
+     {"label NAME", "label NAME --out FILE"},
+     {"print record NAME's label on the setup's printer 1",
+      "write the label's bytes for printer 1 to FILE"},
+     run_label},
     {"log",
      NO_OPERAND,
      OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
@@ -1259,7 +1362,8 @@ const OPTION OPTIONS[] = {
     {"--advance", nullptr, "LIST", OPTION_ADVANCE,
      "(run) the capcodes that advance, 1 to 6 (1 unless given): 1,2"},
     {"--serial", nullptr, "FIRST", OPTION_SERIAL,
-     "(run) serial numbers for the log, from FIRST (up to 6 digits)"},
+     "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
+     "(label) the label's"},
     {"--serial-step", nullptr, "K", OPTION_SERIAL_STEP,
      "(run) advance the serial number by K (1 unless given) a pager"},
     {"--resume", nullptr, nullptr, OPTION_RESUME,
@@ -1270,6 +1374,8 @@ const OPTION OPTIONS[] = {
     {"--record", nullptr, "NAME", OPTION_RECORD, "(log) only the exchanges of record NAME"},
     {"--since", nullptr, "DATE", OPTION_SINCE,
      "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50)"},
+    {"--out", nullptr, "FILE", OPTION_OUT,
+     "(label) write the printer's bytes to FILE (- for standard output), not print"},
     {"--image", nullptr, "FILE", OPTION_IMAGE, nullptr},
     {"--help", "-h", nullptr, OPTION_HELP, nullptr},
     {"--version", nullptr, nullptr, OPTION_VERSION, nullptr},

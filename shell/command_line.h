@@ -1,7 +1,8 @@
 #pragma once
 // The program without its screen, for scripts and for troubleshooting: usage
 // and version, reading and programming a pager, showing, decoding and
-// encoding records and images, and a check of the ports. The commands work
+// encoding records and images, a check of the ports, runs of pagers, the
+// programming log and labels. The commands work
 // on the same files as the full-screen program (setup.dat, data\NAME.dat in
 // the current folder) with the same records, conversions and exchanges.
 #include <cstdio>
@@ -13,9 +14,11 @@ enum : int {
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
+    EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
     EXIT_NOT_SAVED = 73,      // a record or a kept copy could not be written
     EXIT_OUTPUT = 74,         // what the command prints could not be written
     EXIT_CANNOT_READ = 77,    // a record, an image or the setup is there but cannot be read
+    EXIT_CONFIG = 78,         // the setup's printer 1 is no model that a label is made for
 };
 
 // The command table: every command with the operand it takes, the options
@@ -44,6 +47,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_SERIAL_STEP = 8192,    // --serial-step K
     OPTION_RESUME = 16384,        // --resume
     OPTION_REUSE_UNKNOWN = 32768, // --reuse-unknown
+    OPTION_OUT = 65536,           // --out FILE
 };
 // The options that set up a new run; a resumed run keeps its own.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |

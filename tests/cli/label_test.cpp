@@ -1,0 +1,179 @@
+// Labels from the commands: on demand, and after every pager programmed
+// while the setup asks for them, on a serial label printer that a
+// pseudo-terminal stands for.
+#include "cli_fixture.h"
+#include "labels/label.h"
+#include "pager/edit.h"
+#include "runs/programming_log.h"
+#include "setup/setup.h"
+
+#include <poll.h>
+#include <termios.h>
+
+namespace {
+
+class Labels : public CommandLine {
+  protected:
+    int master = -1, slave = -1;
+    std::string printer_device;
+
+    void SetUp() override {
+        CommandLine::SetUp();
+        setup_with_code("12345"); // the pager's own code
+        ASSERT_EQ(run({"read", "fleet"}), 0) << err;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        printer_device = ttyname(slave);
+        setenv("NORVAK_COM2", printer_device.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("NORVAK_COM2");
+        close(slave);
+        close(master);
+        CommandLine::TearDown();
+    }
+    // A setup of the pager's operator with printer 1 as given, "STANDARD
+    // COM2 9600" say, and labels asked for or not.
+    static void setup_printer(const std::string &printer, bool labels = true) {
+        put("setup.dat", dos("begin setup\n\tsecurity_code=12345\n\tprint_labels=" +
+                             std::string(labels ? "YES" : "NO") + "\n\tprinter[0]=" + printer +
+                             "\nend setup;\n"));
+    }
+    // What reached the printer, once nothing more comes for a moment.
+    std::string printed() {
+        std::string bytes;
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 200) > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, std::size_t(n));
+        }
+        return bytes;
+    }
+    // The label of record fleet for a printer model, with a serial number.
+    static std::string label_of_fleet(const char *model, const char *serial = "") {
+        PAGER_INFO record;
+        PRINTER_INFO setup;
+        read_printer_record(setup);
+        read_pager_record(record, "fleet");
+        PAGER_INFO programmed = record_as_programmed(record, setup);
+        LABEL_INFO label{"fleet", &programmed, serial, host_time_text("%Y-%m-%d")};
+        return label_bytes(label, model);
+    }
+    static std::vector<std::vector<std::string>> label_lines_of_log() {
+        std::vector<std::vector<std::string>> lines;
+        for (const auto &row : csv_rows(get("data/log.csv")))
+            if (row.size() > LOG_OPERATION && row[LOG_OPERATION] == "label") lines.push_back(row);
+        return lines;
+    }
+};
+
+// --out: the printer's bytes, for a look without a printer.
+TEST_F(Labels, OutWritesThePrinterBytes) {
+    struct CASE {
+        const char *printer;
+        std::vector<std::string> args;
+        int status;
+        const char *model; // the label expected, or none
+        bool to_standard_output;
+    };
+    const CASE CASES[] = {
+        {"STANDARD LPT1 1200", {"label", "fleet", "--out", "fleet.lbl"}, 0, "STANDARD", false},
+        {"INTERMEC LPT2 1200", {"label", "fleet", "--out=fleet.lbl"}, 0, "INTERMEC", false},
+        {"INTERMEC COM2 9600", {"label", "--out", "-", "fleet", "-q"}, 0, "INTERMEC", true},
+        {"LASER LPT1 1200", {"label", "fleet", "--out", "fleet.lbl"}, EXIT_CONFIG, nullptr, false},
+        {"STANDARD LPT1 1200", {"label", "fleet", "--out", "no/such/folder"}, EXIT_OUTPUT, nullptr,
+         false},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.printer);
+        std::filesystem::remove("fleet.lbl");
+        setup_printer(c.printer, false);
+        EXPECT_EQ(run(c.args), c.status) << err;
+        if (!c.model) {
+            EXPECT_FALSE(std::filesystem::exists("fleet.lbl"));
+            EXPECT_NE(err, "");
+            continue;
+        }
+        std::string expected = label_of_fleet(c.model);
+        EXPECT_EQ(c.to_standard_output ? out : get("fleet.lbl"), expected);
+        EXPECT_EQ(expected.rfind(c.model[0] == 'S' ? "Record     fleet\r\n" : "\x02\x1B", 0), 0u);
+    }
+    EXPECT_EQ(printed(), ""); // --out prints nothing
+    EXPECT_TRUE(label_lines_of_log().empty());
+}
+
+// A programming with labels asked for: one label, whole, on the serial
+// printer at its speed; its line in the log. Without them, none.
+TEST_F(Labels, EachProgrammingPrintsOneLabel) {
+    setup_printer("STANDARD COM2 2400", false);
+    ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    EXPECT_EQ(printed(), "");
+    EXPECT_TRUE(label_lines_of_log().empty());
+
+    setup_printer("STANDARD COM2 2400");
+    ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    EXPECT_EQ(printed(), label_of_fleet("STANDARD"));
+    EXPECT_NE(err.find("label of data/fleet.dat printed on COM2 (" + printer_device + ")"),
+              std::string::npos)
+        << err;
+    auto lines = label_lines_of_log();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][LOG_RECORD], "fleet");
+    EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "printed on COM2 (" + printer_device + ")");
+    EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234567");
+
+    // The device's own settings are back once the label is out.
+    termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_TRUE(t.c_oflag & OPOST);
+}
+
+// A label that does not come out undoes nothing: a warning, the status of
+// the programming, a line in the log; on demand it is the command's failure.
+TEST_F(Labels, ALabelNotPrintedIsAWarning) {
+    setup_printer("STANDARD COM1 9600"); // the programmer's port
+    ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    EXPECT_NE(err.find("warning: the label of data/fleet.dat was not printed: COM1"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("; the pager is programmed"), std::string::npos) << err;
+    auto lines = label_lines_of_log();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][LOG_RESULT_TEXT].rfind("not printed: COM1", 0), 0u)
+        << lines[0][LOG_RESULT_TEXT];
+
+    EXPECT_EQ(run({"label", "fleet"}), EXIT_UNAVAILABLE);
+    EXPECT_NE(err.find("the label of data/fleet.dat was not printed: COM1"), std::string::npos)
+        << err;
+    EXPECT_EQ(printed(), "");
+
+    setup_printer("STANDARD LPT3 9600");
+    EXPECT_EQ(run({"label", "fleet"}), EXIT_UNAVAILABLE);
+    EXPECT_NE(err.find("printer 1's port \"LPT3\" is none of COM1, COM2, LPT1 and LPT2"),
+              std::string::npos)
+        << err;
+}
+
+// Each pager of a run gets its own label, with the serial number the run
+// gave it; --serial gives an on-demand label one too.
+TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
+    setup_printer("STANDARD COM2 9600");
+    FILE *answers = fmemopen(const_cast<char *>("\n\n"), 2, "r");
+    int status = run({"run", "fleet", "--count", "2", "--serial", "000100"}, nullptr, answers);
+    std::fclose(answers);
+    ASSERT_EQ(status, 0) << err;
+    std::string labels = printed();
+    EXPECT_NE(labels.find("Serial     000100\r\n"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("Serial     000101\r\n"), std::string::npos) << labels;
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), '\f'), 2);
+    auto lines = label_lines_of_log();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1][LOG_SERIAL], "000101");
+    EXPECT_NE(lines[0][LOG_CAPCODE_1], lines[1][LOG_CAPCODE_1]);
+
+    ASSERT_EQ(run({"label", "fleet", "--serial", "000007"}), 0) << err;
+    EXPECT_EQ(printed(), label_of_fleet("STANDARD", "000007"));
+}
+
+} // namespace
