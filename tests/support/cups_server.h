@@ -13,9 +13,12 @@
 // fails (as a printer out of reach does) when it cannot. The rest of
 // ServerBin (cups-exec, which starts every backend) is the system's.
 //
-// As root the scheduler runs a backend that only its owner may execute as
-// root, so the capture backend can write where the test can; as any other
-// user everything runs as that user. Both work without changes.
+// The same configuration serves root and any other user. As root the
+// scheduler runs a backend that only its owner may execute (mode 0700) as
+// root rather than as its User (lp), so the capture backend writes in the
+// folder as the test does, with no User or Group to set and no folder opened
+// to others; as any other user the scheduler and all it starts run as that
+// user.
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -116,15 +119,18 @@ class CUPS_SERVER {
                    << "the socket path " << socket_path << " is too long for a local socket";
         configure(queues);
 
+        // Everything the child needs is ready before it is made.
+        std::string out = folder + "/log/cupsd.out", conf = folder + "/cupsd.conf",
+                    files = folder + "/cups-files.conf";
         pid = fork();
         if (pid == 0) {
             // A test killed at its time-out takes its scheduler with it.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int out = open((folder + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(out, 2);
-            execl(CUPSD, CUPSD, "-f", "-c", (folder + "/cupsd.conf").c_str(), "-s",
-                  (folder + "/cups-files.conf").c_str(), static_cast<char *>(nullptr));
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(CUPSD, CUPSD, "-f", "-c", conf.c_str(), "-s", files.c_str(),
+                  static_cast<char *>(nullptr));
             _exit(127);
         }
         if (pid < 0) return ::testing::AssertionFailure() << "cannot start " << CUPSD;
@@ -162,7 +168,6 @@ class CUPS_SERVER {
         if (!work.folder.empty()) work.leave();
     }
 
-    const std::string &socket() const { return socket_path; }
     const std::string &path() const { return folder; }
     std::string device_file(const std::string &queue) const {
         return folder + "/" + queue + ".out";
@@ -199,17 +204,24 @@ class CUPS_SERVER {
         for (const char *sub : {"log", "spool/temp", "cache", "state", "bin/backend"})
             std::filesystem::create_directories(folder + "/" + sub);
         std::filesystem::create_directory_symlink("/usr/lib/cups/daemon", folder + "/bin/daemon");
-        put(folder + "/cupsd.conf", "Listen " + socket_path +
-                                        "\n"
-                                        "LogLevel info\n"
-                                        "Browsing No\n"
-                                        "WebInterface No\n");
-        put(folder + "/cups-files.conf",
-            "ServerRoot " + folder + "\nRequestRoot " + folder + "/spool\nTempDir " + folder +
-                "/spool/temp\nCacheDir " + folder + "/cache\nStateDir " + folder +
-                "/state\nErrorLog " + folder + "/log/error_log\nAccessLog " + folder +
-                "/log/access_log\nPageLog " + folder + "/log/page_log\nServerBin " + folder +
-                "/bin\nPrintcap " + folder + "/printcap\n");
+        // The local socket only, no port: the service is the test's alone.
+        put(folder + "/cupsd.conf",
+            "Listen " + socket_path + "\nLogLevel info\nBrowsing No\nWebInterface No\n");
+        // Every file and folder of the scheduler's own is in the folder;
+        // the system's are only read (the MIME types, cups-exec).
+        std::string files;
+        for (auto [directive, where] : {std::pair{"ServerRoot", ""},
+                                        {"RequestRoot", "/spool"},
+                                        {"TempDir", "/spool/temp"},
+                                        {"CacheDir", "/cache"},
+                                        {"StateDir", "/state"},
+                                        {"ErrorLog", "/log/error_log"},
+                                        {"AccessLog", "/log/access_log"},
+                                        {"PageLog", "/log/page_log"},
+                                        {"Printcap", "/printcap"},
+                                        {"ServerBin", "/bin"}})
+            files += std::string(directive) + " " + folder + where + "\n";
+        put(folder + "/cups-files.conf", files);
         // The job is written aside and put in place whole, so that a file
         // that is there is a label that is through.
         std::string backend = folder + "/bin/backend/capture";
