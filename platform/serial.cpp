@@ -5,6 +5,7 @@
 #include "platform/line_latency.h"
 #include "platform/line_trace.h"
 #include "platform/pc_chips.h"
+#include "platform/serial_printer.h"
 #include "platform/tty_settings.h"
 
 #include <fcntl.h>
@@ -210,18 +211,6 @@ SERIAL_LINE *open_host(int com, const std::string &path) {
     return &h;
 }
 
-// What NORVAK_COMn chooses for COM(com + 1), or its default device.
-std::string port_choice(int com, bool *chosen) {
-    std::string name = "NORVAK_COM" + std::to_string(com + 1);
-    const char *value = std::getenv(name.c_str());
-    *chosen = value && *value;
-    return *chosen ? value : "/dev/ttyS" + std::to_string(com);
-}
-
-bool is_sim(const std::string &choice) {
-    return choice == "sim" || choice.rfind("sim:", 0) == 0;
-}
-
 // A pseudo-terminal's slaves are character devices of majors 136 to 143.
 bool is_pseudo_terminal(int fd) {
     struct stat st;
@@ -239,14 +228,25 @@ void close_host(HOST_LINE &h) {
 
 } // namespace
 
+std::string serial_port_choice(int com, bool *chosen) {
+    std::string name = "NORVAK_COM" + std::to_string(com + 1);
+    const char *value = std::getenv(name.c_str());
+    *chosen = value && *value;
+    return *chosen ? value : "/dev/ttyS" + std::to_string(com);
+}
+
+bool serial_choice_is_sim(const std::string &choice) {
+    return choice == "sim" || choice.rfind("sim:", 0) == 0;
+}
+
 SERIAL_LINE *serial_open(int com) {
     com &= 3;
     open_problems[com].clear();
     if (overrides[com]) return trace_open(com, open_lines[com] = overrides[com], "a test's line");
     bool chosen;
-    std::string choice = port_choice(com, &chosen);
+    std::string choice = serial_port_choice(com, &chosen);
     SERIAL_LINE *line;
-    if (is_sim(choice)) {
+    if (serial_choice_is_sim(choice)) {
         std::string file = choice == "sim" ? "" : choice.substr(4);
         std::string unkept = sim_file_problem(file);
         if (!unkept.empty()) {
@@ -282,8 +282,8 @@ void serial_close(int com) {
 PORT_CHECK serial_check(int com) {
     com &= 3;
     PORT_CHECK check;
-    check.choice = port_choice(com, &check.chosen);
-    if (is_sim(check.choice)) {
+    check.choice = serial_port_choice(com, &check.chosen);
+    if (serial_choice_is_sim(check.choice)) {
         check.ready = sim_opener != nullptr;
         std::string unkept = sim_file_problem(check.choice == "sim" ? "" : check.choice.substr(4));
         if (!unkept.empty()) check.ready = false;
@@ -344,6 +344,7 @@ const std::vector<std::string> &serial_problems() {
 
 void serial_restore_in_handler() {
     give_back_all();
+    serial_printer_restore_in_handler();
 }
 
 void serial_use_line(int com, SERIAL_LINE *line) {

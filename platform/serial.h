@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+// What NORVAK_COMn chooses for COM(com + 1) (com 0 to 3): a device's path,
+// "sim" or "sim:FILE"; the port's default device when it is unset or empty.
+// *chosen tells which. A port and a label printer find their device alike.
+std::string serial_port_choice(int com, bool *chosen);
+// Whether a choice is the built-in programmer: "sim" or "sim:FILE".
+bool serial_choice_is_sim(const std::string &choice);
+
 // The UART model opens the line when the driver raises MCR and closes it when
 // the driver sets MCR to 0. Never returns null. A host device is asked for
 // low latency while it is open (platform/line_latency.h).
@@ -43,9 +50,9 @@ void serial_note_problem(int com, const std::string &path, const std::string &re
 // The reasons collected so far.
 const std::vector<std::string> &serial_problems();
 
-// Puts the original settings back on every host device still open and ends
-// its exclusive use (TIOCEXCL), so that the next program can have it; safe in
-// a signal handler.
+// Puts the original settings back on every host device still open (a label
+// printer's too) and ends its exclusive use (TIOCEXCL), so that the next
+// program can have it; safe in a signal handler.
 void serial_restore_in_handler();
 
 // What COM(com + 1) stands for, and whether an exchange could open it now:

@@ -3,15 +3,17 @@
 # building and running the program needs. "test": also what the tests need
 # (GoogleTest, libvterm, clang with its fuzzing runtime, the terminal
 # descriptions that the key tests read: xterm, screen, tmux, linux, vt100,
-# vt220 and rxvt-unicode are all in ncurses-base). "bench": the test
+# vt220 and rxvt-unicode are all in ncurses-base; the printing service's
+# scheduler, which the label printing tests run privately). "bench": the test
 # packages and the programs the benchmarks measure against. "format": only
 # clang-format, for scripts/format.sh. Uses sudo when not run as root.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev)
+packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev)
 case "${1:-}" in
 "") ;;
-test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base) ;;
-bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base dialog) ;;
+test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon) ;;
+bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon
+    dialog) ;;
 format) packages=(clang-format) ;;
 *)
     echo "usage: $0 [test|bench|format]" >&2

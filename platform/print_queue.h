@@ -1,0 +1,28 @@
+#pragma once
+// A label printer behind a print queue of the system's printing service.
+#include <string>
+
+struct PRINT_JOB_OUTCOME {
+    bool printed = false; // the service says the job is completed
+    std::string queue;   // the queue the job went to (the default queue's name when none was given)
+    int job = 0;         // the service's job number, 0 when none was made
+    std::string problem; // why not printed, in plain words for an operator, e.g.
+                         // "no print queue named labels2", "there is no default print queue",
+                         // "the printing service cannot be reached (Connection refused)",
+                         // "queue labels is stopped: <printer-state-message>",
+                         // "job 12 on labels was aborted: <reason>",
+                         // "job 12 on labels is not printed after 30 s; it stays in the queue"
+};
+// Sends bytes, as they are, as one raw job titled title to queue (null or
+// empty: the service's default queue), then follows the job until it is
+// printed, fails, or wait_seconds pass. Sleeps between looks; never spins.
+//
+// The service is the one the environment names now (CUPS_SERVER, a host or a
+// local socket path, else the client configuration), looked up afresh on
+// every call. A queue that is stopped or refuses jobs is told before any job
+// is made; a job that the service holds, or leaves in a queue that stops
+// under it, is told at once and stays in the queue (the problem says so),
+// so that the operator does not print the label twice. Nothing is written to
+// the terminal: a service that asks for a password is refused, not prompted.
+PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std::string &bytes,
+                                int wait_seconds);
