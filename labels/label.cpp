@@ -98,8 +98,8 @@ std::string intermec_label(const LABEL_INFO &label) {
                          std::to_string(TEXT_LENGTH) + ";");
     if (bar_code)
         bytes += message("B" + std::to_string(n) + ";o" + std::to_string(LEFT) + "," +
-                         std::to_string(TOP + n * LINE_STEP + LINE_STEP / 2) +
-                         ";f0;c6,0;h" + std::to_string(BAR_HEIGHT) + ";w2;i1;d0,7;");
+                         std::to_string(TOP + n * LINE_STEP + LINE_STEP / 2) + ";f0;c6,0;h" +
+                         std::to_string(BAR_HEIGHT) + ";w2;i1;d0,7;");
     bytes += message("R");
     // Print mode: the format chosen, its data cleared, then each field's
     // data in field order, CR between them, and ETB prints one label.

@@ -9,10 +9,10 @@
 
 // One pager's label.
 struct LABEL_INFO {
-    const char *record = "";        // the record's name, or the image it came from
+    const char *record = "";           // the record's name, or the image it came from
     const PAGER_INFO *pager = nullptr; // what was programmed
-    const char *serial = "";        // the serial number a run gave it; empty when none
-    std::string date;               // the day it was programmed, 2026-12-25
+    const char *serial = "";           // the serial number a run gave it; empty when none
+    std::string date;                  // the day it was programmed, 2026-12-25
 };
 
 // A text as a label shows it: printable ASCII, anything else as '?', no

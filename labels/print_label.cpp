@@ -23,8 +23,7 @@ std::string shown(const char *text) {
 
 } // namespace
 
-LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup,
-                          int programmer_port) {
+LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup, int programmer_port) {
     const PRINTER_ENTRY &printer = label_printer(setup);
     LABEL_PRINTED result;
     std::string bytes = label_bytes(label, printer.model);
@@ -51,8 +50,8 @@ LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup,
         for (long s : PRINTER_SPEEDS)
             known = known || s == speed;
         if (!known) {
-            result.problem =
-                "printer 1's speed " + shown(printer.speed) + " is none of 300, 1200, 2400 and 9600";
+            result.problem = "printer 1's speed " + shown(printer.speed) +
+                             " is none of 300, 1200, 2400 and 9600";
             return result;
         }
         SERIAL_PRINT_OUTCOME sent = serial_print(port[3] - '1', speed, bytes, programmer_port - 1);
@@ -61,8 +60,8 @@ LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup,
         result.problem = sent.problem;
         return result;
     }
-    result.problem = "printer 1's port " + shown(printer.port) +
-                     " is none of COM1, COM2, LPT1 and LPT2";
+    result.problem =
+        "printer 1's port " + shown(printer.port) + " is none of COM1, COM2, LPT1 and LPT2";
     return result;
 }
 

@@ -352,7 +352,8 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
         return true;
     case OPTION_OUT:
         if (!value || !*value) {
-            status = usage_error("--out takes the file for the label's bytes, - for standard output");
+            status =
+                usage_error("--out takes the file for the label's bytes, - for standard output");
             return false;
         }
         o.out_file = value;

@@ -4,6 +4,7 @@
 #include "cli_fixture.h"
 #include "labels/label.h"
 #include "pager/edit.h"
+#include "platform/host.h"
 #include "runs/programming_log.h"
 #include "setup/setup.h"
 
@@ -82,7 +83,10 @@ TEST_F(Labels, OutWritesThePrinterBytes) {
         {"INTERMEC LPT2 1200", {"label", "fleet", "--out=fleet.lbl"}, 0, "INTERMEC", false},
         {"INTERMEC COM2 9600", {"label", "--out", "-", "fleet", "-q"}, 0, "INTERMEC", true},
         {"LASER LPT1 1200", {"label", "fleet", "--out", "fleet.lbl"}, EXIT_CONFIG, nullptr, false},
-        {"STANDARD LPT1 1200", {"label", "fleet", "--out", "no/such/folder"}, EXIT_OUTPUT, nullptr,
+        {"STANDARD LPT1 1200",
+         {"label", "fleet", "--out", "no/such/folder"},
+         EXIT_OUTPUT,
+         nullptr,
          false},
     };
     for (const CASE &c : CASES) {

@@ -4,6 +4,7 @@
 #include "sim/far_end.h"
 #include "sim/programmer.h"
 #include "tests/e2e/terminal.h"
+#include "tests/support/cups_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -343,6 +344,53 @@ TEST_F(ExchangesOverPty, ASignalIgnoredFromTheStartStaysIgnored) {
     // the key ends the exchange.
     ASSERT_EQ(kill(t.pid(), SIGINT), 0);
     EXPECT_EQ(t.wait_exit(5000), 5);
+}
+
+// Labels on LPT1 through a private printing service: a programming sends
+// its label as one raw job to the queue that NORVAK_LPT1 names, and the
+// queue's device gets the printer's bytes whole, control bytes and all; the
+// default queue without NORVAK_LPT1. A queue that is not there is a warning:
+// the pager is programmed all the same.
+TEST_F(Program, LabelsGoThroughAPrintQueue) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels"), TEST_QUEUE("office").as_default()}));
+    put("setup.dat", dos("begin setup\n\tsecurity_code=58316\n\tprint_labels=YES\n"
+                         "\tprinter[0]=INTERMEC LPT1 1200\nend setup;\n"));
+    put("data/unit.dat", dos("begin edit\n\tsecurity_code=58316\n"
+                             "\tcapcode[0]=[1234560][\xFB][ON ][OFF][ON ][OFF]\nend edit;\n"));
+    // The program starts with a clean environment: it is told the service.
+    const std::string service = std::string("CUPS_SERVER=") + getenv("CUPS_SERVER");
+    env = {"NORVAK_COM1=sim:pager.img", "NORVAK_LPT1=labels", service};
+    std::string label = norvak({"label", "unit", "--out", "-"}).out;
+    ASSERT_EQ(label.rfind("\x02\x1B"
+                          "C\x03",
+                          0),
+              0u)
+        << label;
+
+    PLAIN_RUN run = norvak({"program", "unit"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.err, "label of data/unit.dat printed on LPT1 (queue labels, job "))
+        << run.err;
+    std::optional<std::string> job = cups.take("labels");
+    ASSERT_TRUE(job) << cups.log();
+    EXPECT_EQ(*job, label);
+
+    env = {"NORVAK_COM1=sim:pager.img", service};
+    run = norvak({"label", "unit"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    job = cups.take("office");
+    ASSERT_TRUE(job) << cups.log();
+    EXPECT_EQ(*job, label);
+
+    env = {"NORVAK_COM1=sim:pager.img", "NORVAK_LPT1=nosuch", service};
+    run = norvak({"program", "unit"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.err, "warning: the label of data/unit.dat was not printed: LPT1: "))
+        << run.err;
+    EXPECT_TRUE(has(run.err, "nosuch")) << run.err;
+    EXPECT_TRUE(has(get("data/log.csv"), ",label,unit,,not printed: LPT1: "))
+        << get("data/log.csv");
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST(Label, LinesFollowTheRecord) {
           "Logic      NORMAL", "Date       2026-12-25"}},
         {"bytes from outside",
          [](LABEL_FIXTURE &f) {
-             f.label.record = "A\x02\x1B" "B\x82";
+             f.label.record = "A\x02\x1B"
+                              "B\x82";
              std::strcpy(f.pager.pocsag_logic, "INV\x03");
              for (int i = 1; i < 6; ++i)
                  std::strcpy(f.pager.capcode_info[i].capcode_on, " ");

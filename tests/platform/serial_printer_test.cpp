@@ -306,9 +306,9 @@ TEST_F(SerialPrinter, StalledPrinterEndsInTimeAndSaysHowFarItGot) {
     SERIAL_PRINT_OUTCOME outcome = serial_print(1, 230400, label, 0);
     EXPECT_FALSE(outcome.printed);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(outcome.problem, m,
-                                 std::regex("COM2 \\(" + device +
-                                            "\\): only ([0-9]+) of 40000 bytes went out in 5 s")))
+    ASSERT_TRUE(std::regex_match(
+        outcome.problem, m,
+        std::regex("COM2 \\(" + device + "\\): only ([0-9]+) of 40000 bytes went out in 5 s")))
         << outcome.problem;
     size_t out = std::stoul(m[1]);
     EXPECT_LT(out, label.size());

@@ -110,9 +110,12 @@ class CUPS_SERVER {
                    << CUPSD << " is not installed: the label printing tests run a private "
                    << "printing service and need the Debian package cups-daemon "
                    << "(scripts/deps.sh test installs it)";
-        work.enter();
-        if (work.folder.empty()) return ::testing::AssertionFailure() << "no temporary folder";
-        folder = work.folder.string();
+        // A folder of its own, without entering it: the test keeps its own
+        // current folder.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "norvak-cups.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return ::testing::AssertionFailure() << "no temporary folder";
+        folder = pattern;
         socket_path = folder + "/cups.sock";
         if (socket_path.size() >= sizeof(sockaddr_un{}.sun_path))
             return ::testing::AssertionFailure()
@@ -165,7 +168,10 @@ class CUPS_SERVER {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        if (!work.folder.empty()) work.leave();
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
     }
 
     const std::string &path() const { return folder; }
@@ -195,7 +201,6 @@ class CUPS_SERVER {
     }
 
   private:
-    WORK_FOLDER work;
     std::string folder, socket_path;
     pid_t pid = -1;
     std::optional<ENV_SETTING> server;
