@@ -50,9 +50,10 @@ class SIGPIPE_HELD {
     }
     ~SIGPIPE_HELD() {
         if (!held) return;
+        // A SIGPIPE of ours is taken away before the caller sees it (one at
+        // most: it does not queue).
         timespec none{};
-        while (sigtimedwait(&pipe_only, nullptr, &none) == SIGPIPE) {
-        }
+        sigtimedwait(&pipe_only, nullptr, &none);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     SIGPIPE_HELD(const SIGPIPE_HELD &) = delete;

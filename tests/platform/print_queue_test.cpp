@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -215,13 +218,37 @@ TEST(PrintQueue, JobThatFailsAtThePrinterIsToldAtOnce) {
     }
 }
 
-// A printer that takes the label but never finishes it: the call gives up
-// when the wait is out and says the label is still queued.
+// Everything written to the pipe at path until its writer closes it; what
+// came within seconds when it does not.
+std::string read_pipe(const std::string &path, int seconds) {
+    // Opened without waiting for a writer; poll then waits for the first
+    // bytes or the hang-up, which Linux tells only once a writer has been.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    std::string bytes;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (fd >= 0 && std::chrono::steady_clock::now() < until) {
+        pollfd look{fd, POLLIN, 0};
+        if (poll(&look, 1, 100) != 1) continue;
+        char piece[4096];
+        ssize_t n = read(fd, piece, sizeof piece);
+        if (n > 0)
+            bytes.append(piece, size_t(n));
+        else if (n == 0 || errno != EAGAIN)
+            break;
+    }
+    if (fd >= 0) close(fd);
+    return bytes;
+}
+
+// A printer that takes the label but does not finish it within the wait:
+// the call gives up and says the label is still queued, and it is: the
+// label comes out when the printer goes on.
 TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     CUPS_SERVER cups;
     ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
-    // The device opens a pipe that nobody reads: the job stays processing.
-    ASSERT_EQ(mkfifo((cups.device_file("slow") + ".part").c_str(), 0600), 0);
+    // The device writes into a pipe that nobody reads yet.
+    std::string pipe = cups.device_file("slow") + ".part";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     auto start = std::chrono::steady_clock::now();
     PRINT_JOB_OUTCOME outcome = print_raw_job("slow", "pager label", COMMANDS, 1);
     EXPECT_GE(seconds_since(start), 1.0);
@@ -231,6 +258,7 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
                                    " on slow is not printed after 1 s; it stays in the queue")
         << cups.log();
+    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
 }
 
 } // namespace

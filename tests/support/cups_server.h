@@ -122,6 +122,16 @@ class CUPS_SERVER {
                    << "the socket path " << socket_path << " is too long for a local socket";
         configure(queues);
 
+        // The scheduler runs from a copy in the folder: a profile that
+        // confines the system's one (AppArmor's usr.sbin.cupsd on Debian and
+        // Ubuntu) is bound to its path, and lets it run backends only from
+        // the system's folders, not the capture backend from this one.
+        std::string cupsd = folder + "/bin/cupsd";
+        std::error_code failed;
+        std::filesystem::copy_file(CUPSD, cupsd, failed);
+        if (failed)
+            return ::testing::AssertionFailure()
+                   << "cannot copy " << CUPSD << " to " << cupsd << ": " << failed.message();
         // Everything the child needs is ready before it is made.
         std::string out = folder + "/log/cupsd.out", conf = folder + "/cupsd.conf",
                     files = folder + "/cups-files.conf";
@@ -132,7 +142,7 @@ class CUPS_SERVER {
             int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
             dup2(fd, 2);
-            execl(CUPSD, CUPSD, "-f", "-c", conf.c_str(), "-s", files.c_str(),
+            execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
         }
