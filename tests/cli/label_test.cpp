@@ -7,29 +7,24 @@
 #include "platform/host.h"
 #include "runs/programming_log.h"
 #include "setup/setup.h"
+#include "tests/support/pty_printer.h"
 
-#include <poll.h>
 #include <termios.h>
 
 namespace {
 
 class Labels : public CommandLine {
   protected:
-    int master = -1, slave = -1;
-    std::string printer_device;
+    PTY_PRINTER printer;
 
     void SetUp() override {
         CommandLine::SetUp();
         setup_with_code("12345"); // the pager's own code
         ASSERT_EQ(run({"read", "fleet"}), 0) << err;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        printer_device = ttyname(slave);
-        setenv("NORVAK_COM2", printer_device.c_str(), 1);
+        setenv("NORVAK_COM2", printer.device.c_str(), 1);
     }
     void TearDown() override {
         unsetenv("NORVAK_COM2");
-        close(slave);
-        close(master);
         CommandLine::TearDown();
     }
     // A setup of the pager's operator with printer 1 as given, "STANDARD
@@ -38,18 +33,6 @@ class Labels : public CommandLine {
         put("setup.dat", dos("begin setup\n\tsecurity_code=12345\n\tprint_labels=" +
                              std::string(labels ? "YES" : "NO") + "\n\tprinter[0]=" + printer +
                              "\nend setup;\n"));
-    }
-    // What reached the printer, once nothing more comes for a moment.
-    std::string printed() {
-        std::string bytes;
-        pollfd p{master, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&p, 1, 200) > 0) {
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            bytes.append(buffer, std::size_t(n));
-        }
-        return bytes;
     }
     // The label of record fleet for a printer model, with a serial number.
     static std::string label_of_fleet(const char *model, const char *serial = "") {
@@ -103,7 +86,7 @@ TEST_F(Labels, OutWritesThePrinterBytes) {
         EXPECT_EQ(c.to_standard_output ? out : get("fleet.lbl"), expected);
         EXPECT_EQ(expected.rfind(c.model[0] == 'S' ? "Record     fleet\r\n" : "\x02\x1B", 0), 0u);
     }
-    EXPECT_EQ(printed(), ""); // --out prints nothing
+    EXPECT_EQ(printer.printed(), ""); // --out prints nothing
     EXPECT_TRUE(label_lines_of_log().empty());
 }
 
@@ -112,24 +95,24 @@ TEST_F(Labels, OutWritesThePrinterBytes) {
 TEST_F(Labels, EachProgrammingPrintsOneLabel) {
     setup_printer("STANDARD COM2 2400", false);
     ASSERT_EQ(run({"program", "fleet"}), 0) << err;
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(printer.printed(), "");
     EXPECT_TRUE(label_lines_of_log().empty());
 
     setup_printer("STANDARD COM2 2400");
     ASSERT_EQ(run({"program", "fleet"}), 0) << err;
-    EXPECT_EQ(printed(), label_of_fleet("STANDARD"));
-    EXPECT_NE(err.find("label of data/fleet.dat printed on COM2 (" + printer_device + ")"),
+    EXPECT_EQ(printer.printed(), label_of_fleet("STANDARD"));
+    EXPECT_NE(err.find("label of data/fleet.dat printed on COM2 (" + printer.device + ")"),
               std::string::npos)
         << err;
     auto lines = label_lines_of_log();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][LOG_RECORD], "fleet");
-    EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "printed on COM2 (" + printer_device + ")");
+    EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "printed on COM2 (" + printer.device + ")");
     EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234567");
 
     // The device's own settings are back once the label is out.
     termios t;
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    ASSERT_EQ(tcgetattr(printer.slave, &t), 0);
     EXPECT_TRUE(t.c_oflag & OPOST);
 }
 
@@ -150,7 +133,7 @@ TEST_F(Labels, ALabelNotPrintedIsAWarning) {
     EXPECT_EQ(run({"label", "fleet"}), EXIT_UNAVAILABLE);
     EXPECT_NE(err.find("the label of data/fleet.dat was not printed: COM1"), std::string::npos)
         << err;
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(printer.printed(), "");
 
     setup_printer("STANDARD LPT3 9600");
     EXPECT_EQ(run({"label", "fleet"}), EXIT_UNAVAILABLE);
@@ -167,7 +150,7 @@ TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
     int status = run({"run", "fleet", "--count", "2", "--serial", "000100"}, nullptr, answers);
     std::fclose(answers);
     ASSERT_EQ(status, 0) << err;
-    std::string labels = printed();
+    std::string labels = printer.printed();
     EXPECT_NE(labels.find("Serial     000100\r\n"), std::string::npos) << labels;
     EXPECT_NE(labels.find("Serial     000101\r\n"), std::string::npos) << labels;
     EXPECT_EQ(std::count(labels.begin(), labels.end(), '\f'), 2);
@@ -177,7 +160,7 @@ TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
     EXPECT_NE(lines[0][LOG_CAPCODE_1], lines[1][LOG_CAPCODE_1]);
 
     ASSERT_EQ(run({"label", "fleet", "--serial", "000007"}), 0) << err;
-    EXPECT_EQ(printed(), label_of_fleet("STANDARD", "000007"));
+    EXPECT_EQ(printer.printed(), label_of_fleet("STANDARD", "000007"));
 }
 
 } // namespace

@@ -7,23 +7,11 @@
 
 namespace {
 
-const std::string FORM_HELP =
-    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
-const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
-
 class FirstRun : public NorvakScreen {
   protected:
     std::string read_file(const std::string &name) const {
         std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // The splash taken away and Edit chosen: the form on `default`.
-    bool open_form(const std::vector<std::string> &env) {
-        if (!start(80, 24, env) || !wait_text(24, 30, "Any Key to continue.")) return false;
-        key("Space");
-        if (!shows({text_at(24, 21, MENU_HELP)})) return false;
-        key("Enter");
-        return shows({text_at(4, 32, "Edit - {default}"), text_at(24, 3, FORM_HELP)});
     }
 };
 
@@ -33,7 +21,7 @@ class Newcomer : public FirstRun, public ::testing::WithParamInterface<const cha
 TEST_P(Newcomer, ReadsAndProgramsTheNewPager) {
     std::filesystem::remove(dir / "setup.dat");
     std::filesystem::remove(dir / "data" / "default.dat");
-    ASSERT_TRUE(open_form({std::string("NORVAK_COM1=") + GetParam()}));
+    ASSERT_TRUE(start_at_form({std::string("NORVAK_COM1=") + GetParam()}));
     EXPECT_TRUE(shows({text_at(5, 24, "58316"), attr_at(5, 24, 5, 0x70)}));
     key("F5");
     EXPECT_TRUE(shows({done_row("Pager read"), text_at(5, 24, "58316"),
@@ -70,7 +58,7 @@ TEST_F(FirstRun, ANewRecordIsTheOperatorsOwn) {
                "begin setup\r\n\tsecurity_code=24680\r\n\tio_port=COM1\r\nend setup;\r\n");
     std::filesystem::remove(dir / "data" / "default.dat");
     write_file("data/theirs.dat", "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n");
-    ASSERT_TRUE(open_form({"NORVAK_COM1=sim"}));
+    ASSERT_TRUE(start_at_form({"NORVAK_COM1=sim"}));
     EXPECT_TRUE(shows({text_at(5, 24, "24680")}));
     keys("13");
     EXPECT_TRUE(shows({text_at(5, 24, "00013")}));

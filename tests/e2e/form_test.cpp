@@ -8,10 +8,6 @@
 
 namespace {
 
-const std::string FORM_HELP =
-    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
-const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
-
 class EditForm : public NorvakScreen {
   protected:
     std::string read_file(const std::string &name) const {

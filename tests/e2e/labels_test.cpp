@@ -2,54 +2,19 @@
 // pager programmed its label on printer 1, a serial label printer that a
 // pseudo-terminal stands for; one that cannot be printed undoes nothing.
 #include "tests/e2e/norvak_screen.h"
-
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
+#include "tests/support/pty_printer.h"
 
 namespace {
 
-const std::string FORM_HELP =
-    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
-const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
-
 class FormLabels : public NorvakScreen {
   protected:
-    int master = -1, slave = -1;
-    std::string device;
+    PTY_PRINTER printer;
 
-    void SetUp() override {
-        NorvakScreen::SetUp();
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        device = ttyname(slave);
-    }
-    void TearDown() override {
-        NorvakScreen::TearDown();
-        close(slave);
-        close(master);
-    }
-    bool open_form(const std::string &printer) {
+    bool open_form(const std::string &printer_1) {
         write_file("setup.dat", "begin setup\r\n\tsecurity_code=58316\r\n\tio_port=COM1\r\n"
                                 "\tprint_labels=YES\r\n\tprinter[0]=" +
-                                    printer + "\r\nend setup;\r\n");
-        if (!start(80, 24, {"NORVAK_COM1=sim:pager.img", "NORVAK_COM2=" + device}) ||
-            !wait_text(24, 30, "Any Key to continue."))
-            return false;
-        key("Space");
-        if (!shows({text_at(24, 21, MENU_HELP)})) return false;
-        key("Enter");
-        return shows({text_at(4, 32, "Edit - {default}"), text_at(24, 3, FORM_HELP)});
-    }
-    std::string printed() {
-        std::string bytes;
-        pollfd p{master, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&p, 1, 300) > 0) {
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            bytes.append(buffer, std::size_t(n));
-        }
-        return bytes;
+                                    printer_1 + "\r\nend setup;\r\n");
+        return start_at_form({"NORVAK_COM1=sim:pager.img", "NORVAK_COM2=" + printer.device});
     }
     bool leave() {
         key("Esc");
@@ -64,14 +29,15 @@ TEST_F(FormLabels, F6PrintsTheLabelOfThePagerProgrammed) {
     int tones = bells();
     key("F6");
     ASSERT_TRUE(shows({done_row("Pager programmed")}));
-    std::string label = printed();
+    std::string label = printer.printed();
     EXPECT_EQ(label.rfind("Record     default\r\nCapcodes   none in use\r\n", 0), 0u) << label;
     EXPECT_EQ(label.back(), '\f');
     EXPECT_EQ(bells(), tones);
     ASSERT_TRUE(leave());
     std::ifstream log(dir / "data" / "log.csv");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find(",label,default,,printed on COM2 (" + device + ")"), std::string::npos)
+    EXPECT_NE(text.find(",label,default,,printed on COM2 (" + printer.device + ")"),
+              std::string::npos)
         << text;
 }
 
@@ -85,7 +51,7 @@ TEST_F(FormLabels, ALabelThatCannotBePrintedIsToldAndUndoesNothing) {
     const std::string row = "Pager programmed 99:99:99, label not printed";
     ASSERT_TRUE(shows({text_at(24, 40 - int(row.size()) / 2 + 25, ", label not printed")}));
     EXPECT_GT(bells(), tones);
-    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(printer.printed(), "");
     ASSERT_TRUE(leave());
     EXPECT_NE(output().find("the label of default was not printed, the pager is programmed: COM1"),
               std::string::npos)

@@ -7,21 +7,8 @@
 
 namespace {
 
-const std::string FORM_HELP =
-    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
-const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
-
 class NextPager : public NorvakScreen {
   protected:
-    bool open_form() {
-        if (!start(80, 24, {"NORVAK_COM1=sim:pager.img"}) ||
-            !wait_text(24, 30, "Any Key to continue."))
-            return false;
-        key("Space");
-        if (!shows({text_at(24, 21, MENU_HELP)})) return false;
-        key("Enter");
-        return shows({text_at(4, 32, "Edit - {default}"), text_at(24, 3, FORM_HELP)});
-    }
     // The pager in the programmer taken out and kept as `name`; the next
     // exchange finds a new pager in its place.
     void take_out(const std::string &name) {
@@ -42,7 +29,7 @@ TEST_F(NextPager, F7ThreeTimesGivesThreePagersTheirOwnCapcodes) {
     std::filesystem::remove(dir / "setup.dat");
     std::filesystem::remove(dir / "data" / "default.dat");
     std::filesystem::remove(dir / "pager.img");
-    ASSERT_TRUE(open_form());
+    ASSERT_TRUE(start_at_form({"NORVAK_COM1=sim:pager.img"}));
     const char *const NEXT[3] = {"0000016", "0000024", "0000032"};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);

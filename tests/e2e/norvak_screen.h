@@ -21,6 +21,11 @@
 #include <functional>
 #include <iostream>
 
+// The key-help rows of the form and of the main menu.
+inline const std::string FORM_HELP =
+    "[F1] General Help  [F2] Help   [F3] Load  [F4] Save  [F5] Read  [F6] Write";
+inline const std::string MENU_HELP = "[F1] Help  [F2] Topic Help  [ESC] Quit";
+
 class NorvakScreen : public ::testing::Test, public Terminal {
   protected:
     std::filesystem::path dir;
@@ -67,8 +72,17 @@ class NorvakScreen : public ::testing::Test, public Terminal {
     bool start_at_main_menu() {
         if (!start() || !wait_text(24, 30, "Any Key to continue.")) return false;
         key("Space");
-        return shows({text_at(24, 21, "[F1] Help  [F2] Topic Help  [ESC] Quit"),
-                      attr_at(2, 4, 4, 0x70), text_at(8, 27, std::string(27, ' '))});
+        return shows({text_at(24, 21, MENU_HELP), attr_at(2, 4, 4, 0x70),
+                      text_at(8, 27, std::string(27, ' '))});
+    }
+    // Started with env, the splash taken away and Edit chosen: the form on
+    // `default`.
+    bool start_at_form(const std::vector<std::string> &env) {
+        if (!start(80, 24, env) || !wait_text(24, 30, "Any Key to continue.")) return false;
+        key("Space");
+        if (!shows({text_at(24, 21, MENU_HELP)})) return false;
+        key("Enter");
+        return shows({text_at(4, 32, "Edit - {default}"), text_at(24, 3, FORM_HELP)});
     }
 
   public:
