@@ -16,10 +16,7 @@ std::string label_text(const char *text) {
 
 namespace {
 
-// A capcode place in use carries the check mark; a function is on with "ON ".
-bool in_use(const CAPCODE_INFO &c) {
-    return std::strcmp(c.capcode_on, "\xFB") == 0;
-}
+// A function is on with "ON ".
 bool function_on(const char *function) {
     return std::strncmp(function, "ON", 2) == 0;
 }
@@ -58,7 +55,7 @@ std::vector<std::string> label_lines(const LABEL_INFO &label) {
     bool any = false;
     for (int i = 0; i < 6; ++i) {
         const CAPCODE_INFO &c = p.capcode_info[i];
-        if (!in_use(c)) continue;
+        if (!capcode_in_use(c)) continue;
         any = true;
         const char *functions[4] = {c.capcode_a, c.capcode_b, c.capcode_c, c.capcode_d};
         std::string value = std::string(c.capcode) + " ";
@@ -86,7 +83,7 @@ std::string standard_label(const LABEL_INFO &label) {
 std::string intermec_label(const LABEL_INFO &label) {
     std::vector<std::string> lines = label_lines(label);
     const CAPCODE_INFO &first = label.pager->capcode_info[0];
-    bool bar_code = in_use(first);
+    bool bar_code = capcode_in_use(first);
     std::string f = std::to_string(FORMAT);
     // Advanced mode, then program mode to make the format afresh.
     std::string bytes = message(std::string(1, ESC) + "C") + message(std::string(1, ESC) + "P") +

@@ -176,9 +176,9 @@ SERIAL_PRINT_OUTCOME send(int fd, const std::string &bytes, const LINE_FORMAT &f
     if (!s.gone.empty())
         outcome.problem = where + "the device went away (" + s.gone + ") after " + count;
     else
-        outcome.problem =
-            where + "only " + count + " went out in " +
-            std::to_string(std::chrono::ceil<std::chrono::seconds>(allowed).count()) + " s";
+        outcome.problem = where + "only " + count + " went out in " +
+                          std::to_string(std::chrono::ceil<std::chrono::seconds>(allowed).count()) +
+                          " s";
     return outcome;
 }
 

@@ -5,15 +5,15 @@
 #include <string>
 
 struct SERIAL_PRINT_OUTCOME {
-    bool printed = false;  // every byte went out on the line
-    std::string device;    // the device's path, as NORVAK_COMn names it (or the default)
-    std::string problem;   // why not, in plain words, e.g.
-                           // "COM1 is the programmer's port", "COM2 (/dev/ttyUSB0) is the
-                           // programmer's device too (NORVAK_COM1 names it)",
-                           // "COM2 is the built-in programmer (NORVAK_COM2=sim), not a printer",
-                           // "COM2 (/dev/ttyS1): no such device" (open_failure's words),
-                           // "COM2 (/dev/ttyS1): the device cannot take 9600 bit/s 8N1",
-                           // "COM2 (/dev/ttyS1): only 812 of 1024 bytes went out in 14 s"
+    bool printed = false; // every byte went out on the line
+    std::string device;   // the device's path, as NORVAK_COMn names it (or the default)
+    std::string problem;  // why not, in plain words, e.g.
+                          // "COM1 is the programmer's port", "COM2 (/dev/ttyUSB0) is the
+                          // programmer's device too (NORVAK_COM1 names it)",
+                          // "COM2 is the built-in programmer (NORVAK_COM2=sim), not a printer",
+                          // "COM2 (/dev/ttyS1): no such device" (open_failure's words),
+                          // "COM2 (/dev/ttyS1): the device cannot take 9600 bit/s 8N1",
+                          // "COM2 (/dev/ttyS1): only 812 of 1024 bytes went out in 14 s"
 };
 // Sends bytes, as they are, to the device behind COM(com + 1) (com 0 to 3)
 // at bit_rate, 8N1, and waits until the device has sent them (tcdrain),

@@ -14,6 +14,11 @@ struct CAPCODE_INFO {
     char capcode_d[4];
 };
 
+// A capcode place is in use when its mark is the check mark.
+inline bool capcode_in_use(const CAPCODE_INFO &c) {
+    return c.capcode_on[0] == '\xFB' && c.capcode_on[1] == 0;
+}
+
 struct PAGER_INFO {
     int32u programmer_version_number;
     // Wide enough for every code the image's three bytes can hold (up to

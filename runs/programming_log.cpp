@@ -45,11 +45,6 @@ std::string trimmed(const char *text) {
     return s;
 }
 
-// A capcode place in use: its ON mark is the check mark.
-bool capcode_on(const CAPCODE_INFO &c) {
-    return std::strcmp(c.capcode_on, "\xFB") == 0;
-}
-
 } // namespace
 
 std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time) {
@@ -74,7 +69,7 @@ std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time)
         const PAGER_INFO &p = *e.config;
         for (int i = 0; i < 6; ++i) {
             const CAPCODE_INFO &c = p.capcode_info[i];
-            if (!capcode_on(c)) continue;
+            if (!capcode_in_use(c)) continue;
             f[LOG_CAPCODE_1 + i] = utf8(c.capcode);
             // The six share one frame: the first in use tells it.
             if (f[LOG_FRAME].empty()) f[LOG_FRAME] = std::to_string(std::atol(c.capcode) % 8);

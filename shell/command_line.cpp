@@ -834,9 +834,9 @@ int run_show(const COMMAND_OPTIONS &o) {
     std::fprintf(out, "%-17s%-9s%-4s%-4s%-4s%-4s%s\n", "Capcode", "", "ON", "A", "B", "C", "D");
     for (int i = 0; i < 6; ++i) {
         const CAPCODE_INFO &c = p.capcode_info[i];
-        std::string on = std::strcmp(c.capcode_on, "\xFB") == 0 ? "yes"
-                         : std::strcmp(c.capcode_on, " ") == 0  ? "no"
-                                                                : shown(c.capcode_on);
+        std::string on = capcode_in_use(c)                     ? "yes"
+                         : std::strcmp(c.capcode_on, " ") == 0 ? "no"
+                                                               : shown(c.capcode_on);
         std::fprintf(out, "  %-15d%-9s%-4s%-4s%-4s%-4s%s\n", i + 1, shown(c.capcode).c_str(),
                      on.c_str(), shown(c.capcode_a, true).c_str(), shown(c.capcode_b, true).c_str(),
                      shown(c.capcode_c, true).c_str(), shown(c.capcode_d, true).c_str());
