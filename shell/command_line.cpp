@@ -561,12 +561,16 @@ int16 verify_exchange(int8u *programmed, int16u port) {
     return result;
 }
 
-// The exchange's line in the programming log. A log that cannot be written
-// is told and stops nothing: the exit status stays the exchange's.
+// A log that cannot be written is told and stops nothing: the exit status
+// stays the command's.
+void tell_unlogged(int error, const std::string &operation) {
+    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
+         "); this " + operation + " is not in the programming log");
+}
+
+// The exchange's line in the programming log.
 void log_exchange(const LOG_ENTRY &entry) {
-    if (int error = append_log(entry))
-        fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
-             "); this " + entry.operation + " is not in the programming log");
+    if (int error = append_log(entry)) tell_unlogged(error, entry.operation);
 }
 
 // A pager of a run given up, with its capcodes, which no other pager gets:
@@ -596,9 +600,7 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today()};
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
-    if (printed.log_error)
-        fail("warning: " + shown_path(LOG_FILE) + " could not be written (" +
-             reason(printed.log_error) + "); this label is not in the programming log");
+    if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {
         tell(o, "label of " + what + " printed on " + printed.where);
         return true;
@@ -1146,9 +1148,7 @@ int run_label(const COMMAND_OPTIONS &o) {
     std::string what = record_file(o.name.c_str());
     if (!o.out_file) {
         LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));
-        if (printed.log_error)
-            fail("warning: " + shown_path(LOG_FILE) + " could not be written (" +
-                 reason(printed.log_error) + "); this label is not in the programming log");
+        if (printed.log_error) tell_unlogged(printed.log_error, "label");
         if (!printed.printed) {
             fail("the label of " + what + " was not printed: " + printed.problem);
             return EXIT_UNAVAILABLE;

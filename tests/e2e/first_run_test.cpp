@@ -3,17 +3,9 @@
 // programmed back; and the records an operator of another code makes.
 #include "tests/e2e/norvak_screen.h"
 
-#include <iterator>
-
 namespace {
 
-class FirstRun : public NorvakScreen {
-  protected:
-    std::string read_file(const std::string &name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-};
+class FirstRun : public NorvakScreen {};
 
 class Newcomer : public FirstRun, public ::testing::WithParamInterface<const char *> {};
 

@@ -4,16 +4,10 @@
 #include "tests/e2e/norvak_screen.h"
 #include "tests/support/sim_process.h"
 
-#include <iterator>
-
 namespace {
 
 class EditForm : public NorvakScreen {
   protected:
-    std::string read_file(const std::string &name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // The main menu's Edit item, Enter: the form on the current record.
     bool open_form() {
         if (!start_at_main_menu()) return false;

@@ -34,8 +34,7 @@ TEST_F(FormLabels, F6PrintsTheLabelOfThePagerProgrammed) {
     EXPECT_EQ(label.back(), '\f');
     EXPECT_EQ(bells(), tones);
     ASSERT_TRUE(leave());
-    std::ifstream log(dir / "data" / "log.csv");
-    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::string text = read_file("data/log.csv");
     EXPECT_NE(text.find(",label,default,,printed on COM2 (" + printer.device + ")"),
               std::string::npos)
         << text;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 
 // The key-help rows of the form and of the main menu.
 inline const std::string FORM_HELP =
@@ -55,6 +56,11 @@ class NorvakScreen : public ::testing::Test, public Terminal {
     // A file of the run folder, such as "help/0.hlp" or "data/default.dat".
     void write_file(const std::string &name, const std::string &bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    // What a file of the run folder holds; empty when it is not there.
+    std::string read_file(const std::string &name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     bool start(int cols = 80, int rows = 24, const std::vector<std::string> &env = {}) {

@@ -5,17 +5,11 @@
 #include "tests/e2e/norvak_screen.h"
 #include "tests/support/sim_process.h"
 
-#include <iterator>
-
 namespace {
 
 class SerialLine : public NorvakScreen {
   protected:
     SIMULATOR sim;
-    std::string read_file(const std::string &name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // The bar after the message on row 6, up to column 52: part done (0xDB)
     // and part to go (0xB0) while the exchange is under way.
     bool bar_part_done(int from) const {

@@ -8,11 +8,6 @@ std::string repeat(unsigned char c, int n) {
     return std::string(n, char(c));
 }
 
-std::string read_file(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class SetupWindow : public NorvakScreen {
   protected:
     // From the main menu, Setup opened: the window with the security code
@@ -74,28 +69,28 @@ TEST_F(SetupWindow, OpensFromTheMainMenu) {
 // with COM2, the file before it is the backup, and the next visit reads COM2
 // back from the file.
 TEST_F(SetupWindow, ChangedPortIsSaved) {
-    std::string before = read_file(dir / "setup.dat");
+    std::string before = read_file("setup.dat");
     ASSERT_TRUE(start_at_main_menu());
     ASSERT_TRUE(open_setup());
     key("Down");
     ASSERT_TRUE(shows({attr_at(9, 35, 4, 0x70), attr_at(8, 35, 5, 0x0F)}));
     key("Space");
     ASSERT_TRUE(shows({text_at(9, 35, "COM2")}));
-    EXPECT_EQ(read_file(dir / "setup.dat"), before); // nothing saved before leaving
+    EXPECT_EQ(read_file("setup.dat"), before); // nothing saved before leaving
     key("Esc");
     ASSERT_TRUE(shows({text_at(24, 21, "[F1] Help  [F2] Topic Help  [ESC] Quit"),
                        attr_at(2, 11, 5, 0x70), text_at(9, 17, repeat(' ', 47))}));
-    EXPECT_EQ(read_file(dir / "setup.dat"), "begin setup\r\n"
-                                            "\tsecurity_code=58316\r\n"
-                                            "\tio_port=COM2\r\n"
-                                            "\tmonitor_type=MONO\r\n"
-                                            "\tprint_labels=NO\r\n"
-                                            "\tprinter[0]=STANDARD LPT1 1200\r\n"
-                                            "\tprinter[1]=STANDARD LPT1 1200\r\n"
-                                            "\tprinter[2]=STANDARD LPT1 1200\r\n"
-                                            "\tprinter[3]=STANDARD LPT1 1200\r\n"
-                                            "end setup;\r\n");
-    EXPECT_EQ(read_file(dir / "setup.old"), before);
+    EXPECT_EQ(read_file("setup.dat"), "begin setup\r\n"
+                                      "\tsecurity_code=58316\r\n"
+                                      "\tio_port=COM2\r\n"
+                                      "\tmonitor_type=MONO\r\n"
+                                      "\tprint_labels=NO\r\n"
+                                      "\tprinter[0]=STANDARD LPT1 1200\r\n"
+                                      "\tprinter[1]=STANDARD LPT1 1200\r\n"
+                                      "\tprinter[2]=STANDARD LPT1 1200\r\n"
+                                      "\tprinter[3]=STANDARD LPT1 1200\r\n"
+                                      "end setup;\r\n");
+    EXPECT_EQ(read_file("setup.old"), before);
     EXPECT_EQ(bells(), 0);
 
     key("Enter");

@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -201,8 +200,7 @@ TEST_F(Terminals, OtherTerminalsKeysNeverTypeIntoTheForm) {
         key("Esc");
         EXPECT_EQ(exit_status(), 0);
         EXPECT_EQ(bells(), tones);
-        std::ifstream in(dir / "data/default.dat", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), record);
+        EXPECT_EQ(read_file("data/default.dat"), record);
         EXPECT_FALSE(std::filesystem::exists(dir / "data/default.old"));
     }
 }
