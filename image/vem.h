@@ -6,7 +6,7 @@
 // data_to_ codec writes the text and its terminator and never more than the
 // field's width, whatever the image holds. Indexes are not range-checked: the
 // callers pass capcodes 0..5, turn-on messages 0..2 and user messages 0..4.
-#include "platform/types.h"
+#include "base/types.h"
 
 // The pager's 128-byte data image: filled by a read, sent by a programming.
 extern int8u data[128];

@@ -1,7 +1,7 @@
 #include "link/uart.h"
-#include "platform/events.h"
-#include "platform/machine.h"
-#include "platform/pc_chips.h"
+#include "base/events.h"
+#include "pc/machine.h"
+#include "pc/pc_chips.h"
 
 namespace {
 

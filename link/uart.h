@@ -2,7 +2,7 @@
 // The interrupt-driven driver of one 8250 UART with a ring buffer of 8192
 // bytes each way, and the tick counter on the BIOS user tick. Both exist only
 // for the length of one exchange with the programmer.
-#include "platform/types.h"
+#include "base/types.h"
 
 const int16u UART_BUFFER_SIZE = 8192;
 

@@ -1,8 +1,8 @@
 #include "link/vem_io.h"
+#include "base/events.h"
 #include "link/uart.h"
-#include "platform/conio.h"
-#include "platform/events.h"
-#include "platform/serial.h"
+#include "serial/serial.h"
+#include "term/conio.h"
 
 #include <cstring>
 #include <string>

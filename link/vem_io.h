@@ -2,7 +2,7 @@
 // The exchanges with the programmer that moves the pager's 128-byte data image
 // between the PC and the pager. Each returns a result code 0 to 5, whose text
 // is error_defs[code].
-#include "platform/types.h"
+#include "base/types.h"
 
 struct PORT_ENTRY {
     int16u addr;  // I/O base of the UART

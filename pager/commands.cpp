@@ -1,17 +1,17 @@
 // The read and program commands of the editor form, with the small message
 // window in which they tell what runs and what failed.
+#include "base/host.h"
+#include "files/shared_log.h"
 #include "image/convert.h"
 #include "image/vem.h"
 #include "labels/label.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
-#include "platform/conio.h"
-#include "platform/host.h"
-#include "platform/serial.h"
-#include "platform/shared_log.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "runs/programming_log.h"
+#include "serial/serial.h"
+#include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 

@@ -2,12 +2,12 @@
 // moved through with the arrow keys and changed in place one key at a time,
 // with load, save, read from a pager and program a pager. The six capcodes
 // are kept in one POCSAG frame, the frame of the capcode just left.
+#include "base/host.h"
 #include "image/convert.h"
 #include "image/vem.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
-#include "platform/host.h"
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"

@@ -1,7 +1,7 @@
 // The pager record file: loading data\NAME.dat into pager_info and saving
 // pager_info there.
+#include "files/dosfile.h"
 #include "pager/edit.h"
-#include "platform/dosfile.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "records/records.h"

@@ -1,6 +1,6 @@
 #include "pager/pager_image.h"
-#include "platform/dosfile.h"
-#include "platform/host.h"
+#include "base/host.h"
+#include "files/dosfile.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 

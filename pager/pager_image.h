@@ -1,7 +1,7 @@
 #pragma once
 // The pager's 128-byte image outside an exchange: whether a configuration
 // is the operator's own, the kept copy of every read, and image files.
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "records/alert.h"
 
-#include "platform/conio.h"
+#include "term/conio.h"
 
 const SOUND SOUNDS[3] = {
     {1000, 1}, // refusal: a rejected key, a bad value, a failed file operation

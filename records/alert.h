@@ -2,7 +2,7 @@
 // The speaker's alert tones: tone 0 refuses a key, a bad value or a failed
 // file operation. A leaf of its own, so that the record readers can sound it
 // without knowing about windows.
-#include "platform/types.h"
+#include "base/types.h"
 
 struct SOUND {
     int16u frequency; // hertz

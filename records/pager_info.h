@@ -1,7 +1,7 @@
 #pragma once
 // The text form of one pager configuration: every setting held as a short,
 // NUL-terminated text in a field of fixed width (the width counts the NUL).
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 

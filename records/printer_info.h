@@ -1,6 +1,6 @@
 #pragma once
 // The operator's own setup: security code, programmer port and printers.
-#include "platform/types.h"
+#include "base/types.h"
 
 struct PRINTER_ENTRY {
     char model[9];

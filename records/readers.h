@@ -1,7 +1,7 @@
 #pragma once
 // The line and number readers that every parser in the program uses: record
 // files, help pages and the numeric field editors.
-#include "platform/types.h"
+#include "base/types.h"
 
 #include <cstddef>
 #include <cstdio>

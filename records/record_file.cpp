@@ -1,7 +1,7 @@
 // The record-file layer: opening a record's data file, saving it with one
 // backup generation, and the reading procedure that every record reader
 // runs with its own keyword table.
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 #include "records/alert.h"
 #include "records/fixed_text.h"
 #include "records/records.h"

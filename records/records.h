@@ -1,7 +1,7 @@
 #pragma once
 // Record files: text files of keyed values with one backup generation.
-#include "platform/file_guard.h"
-#include "platform/types.h"
+#include "base/types.h"
+#include "files/file_guard.h"
 #include "records/readers.h"
 
 #include <cstddef>

@@ -1,8 +1,9 @@
 #include "runs/programming_log.h"
+#include "base/cp437.h"
+#include "base/host.h"
+#include "files/dosfile.h"
+#include "files/shared_log.h"
 #include "link/vem_io.h"
-#include "platform/cp437.h"
-#include "platform/dosfile.h"
-#include "platform/shared_log.h"
 
 #include <cstdio>
 #include <cstdlib>

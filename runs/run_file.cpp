@@ -1,5 +1,5 @@
 #include "runs/run_file.h"
-#include "platform/file_guard.h"
+#include "files/file_guard.h"
 #include "records/readers.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "platform/terminal.h"
 #include "shell/command_line.h"
 #include "shell/pager.h"
 #include "sim/line.h"
+#include "term/terminal.h"
 
 #include <cerrno>
 #include <cstdio>

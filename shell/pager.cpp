@@ -1,8 +1,8 @@
 // Program entry: start-up, the splash window, the main menu and shutdown.
 #include "shell/pager.h"
 #include "pager/edit.h"
-#include "platform/conio.h"
 #include "setup/setup.h"
+#include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 

@@ -8,7 +8,7 @@
 // at once, so there the far end keeps the line's time itself: it writes a byte
 // once its last stop bit would have left, and a byte it reads has fully
 // arrived one character time later (far_end_arrival).
-#include "platform/line_end.h"
+#include "serial/line_end.h"
 
 struct FAR_END : LINE_END {
     usec last_arrival = 0;

@@ -1,7 +1,7 @@
 // The built-in programmer as the line behind a UART.
 #include "sim/line.h"
-#include "platform/pc_chips.h"
-#include "platform/serial.h"
+#include "pc/pc_chips.h"
+#include "serial/serial.h"
 
 namespace {
 

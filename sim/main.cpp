@@ -1,7 +1,7 @@
 // norvak-sim: the programmer with a pager in it, on a pseudo-terminal (its
 // path is printed first) or on a tty given by path, for trying the real serial
 // path without the hardware.
-#include "platform/events.h"
+#include "base/events.h"
 #include "sim/far_end.h"
 #include "sim/programmer.h"
 

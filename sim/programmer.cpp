@@ -1,5 +1,5 @@
 #include "sim/programmer.h"
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 
 #include <algorithm>
 #include <cstdio>

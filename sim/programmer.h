@@ -4,9 +4,9 @@
 // every byte of a write block, sends read data with its checksum, and keeps
 // the pager's 128-byte memory. Its own bytes go out at 2400 bit/s 8N2 on the
 // event queue; faults can be switched on to test the PC side.
-#include "platform/events.h"
-#include "platform/machine.h"
-#include "platform/types.h"
+#include "base/events.h"
+#include "base/types.h"
+#include "pc/machine.h"
 
 #include <functional>
 #include <string>

@@ -2,10 +2,10 @@
 // lives in its text only: every call rebuilds it from the text or from the
 // typed digit, so nothing is carried between calls but the caller's flag.
 #include "ui/edit.h"
-#include "platform/conio.h"
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 #include "records/fixed_text.h"
 #include "records/readers.h"
+#include "term/conio.h"
 #include "ui/get_key.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 //   scroll_list             the longest entry of the list
 //   edit_text               max characters
 // The caller's buffer holds that many characters and the terminator.
-#include "platform/types.h"
+#include "base/types.h"
 #include "ui/utils.h"
 
 // The change mark of the record on screen: every editor sets it when it

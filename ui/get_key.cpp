@@ -1,6 +1,6 @@
 #include "ui/get_key.h"
-#include "platform/conio.h"
-#include "platform/events.h"
+#include "base/events.h"
+#include "term/conio.h"
 
 // Scan codes of the extended keys that the screens use, and their key codes.
 const SCAN_ENTRY SCAN_CODES[21] = {

@@ -1,6 +1,6 @@
 #pragma once
 // One 8-bit code per key, so every screen switches on a single value.
-#include "platform/types.h"
+#include "base/types.h"
 
 enum : int8u {
     KEY_BACKSPACE_CODE = 8,

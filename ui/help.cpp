@@ -1,10 +1,10 @@
 // The help viewer: a help file of the help folder shown nine lines a page in
 // a window across the middle of the screen. The file is opened again for
 // every page, so nothing of it is held between pages.
-#include "platform/conio.h"
-#include "platform/dosfile.h"
-#include "platform/program_folder.h"
+#include "files/dosfile.h"
+#include "files/program_folder.h"
 #include "records/readers.h"
+#include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 

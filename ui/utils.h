@@ -1,7 +1,7 @@
 #pragma once
 // Tones, windows drawn from static descriptors, field editors, the file-name
 // prompt and the help viewer.
-#include "platform/types.h"
+#include "base/types.h"
 #include "records/alert.h"
 
 // One line of a window. x is a row offset from the window's top frame row,

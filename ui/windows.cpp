@@ -1,7 +1,7 @@
 // Windows drawn from static descriptors. Each open window saves everything
 // from its top row down to the key-help row, so closing windows newest first
 // brings back every layer exactly.
-#include "platform/conio.h"
+#include "term/conio.h"
 #include "ui/utils.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 // a device that is not there. Prints figures and judges none of them; exits 1
 // when an exchange fails, which leaves nothing to measure. Usage:
 //   link_bench [rounds, default 3 | --quick, one round for the suite's smoke test]
+#include "base/events.h"
 #include "image/vem.h"
 #include "link/vem_io.h"
-#include "platform/events.h"
-#include "platform/machine.h"
-#include "platform/serial.h"
+#include "pc/machine.h"
+#include "serial/serial.h"
 #include "sim/line.h"
 
 #include <signal.h>

@@ -8,7 +8,7 @@
 // Prints the figures and judges none of them; exits 1 when a read never ran
 // to its end, which leaves nothing to measure. Usage:
 //   read_kill_bench [kills, default 500 | --quick, 16 for the suite's smoke test] [program]
-#include "platform/dosfile.h"
+#include "files/dosfile.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -5,9 +5,9 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
-#include "platform/conio.h"
-#include "platform/serial.h"
+#include "serial/serial.h"
 #include "setup/setup.h"
+#include "term/conio.h"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -1,10 +1,10 @@
 // Labels from the commands: on demand, and after every pager programmed
 // while the setup asks for them, on a serial label printer that a
 // pseudo-terminal stands for.
+#include "base/host.h"
 #include "cli_fixture.h"
 #include "labels/label.h"
 #include "pager/edit.h"
-#include "platform/host.h"
 #include "runs/programming_log.h"
 #include "setup/setup.h"
 #include "tests/support/pty_printer.h"

@@ -1,6 +1,6 @@
 // What a port check finds, against each kind of thing a port can name.
 #include "cli_fixture.h"
-#include "platform/serial.h"
+#include "serial/serial.h"
 #include "sim/far_end.h"
 
 #include <fcntl.h>

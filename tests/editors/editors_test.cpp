@@ -1,8 +1,8 @@
 // The single-key field editors, each driven key by key on a field that lies
 // between guard bytes, so every case also shows that nothing is written past
 // the field.
-#include "platform/conio.h"
-#include "platform/headless.h"
+#include "term/conio.h"
+#include "term/headless.h"
 #include "ui/edit.h"
 #include "ui/get_key.h"
 

@@ -1,6 +1,6 @@
 // The file-name prompt on the headless screen, driven by scripted keys.
-#include "platform/conio.h"
-#include "platform/headless.h"
+#include "term/conio.h"
+#include "term/headless.h"
 #include "tests/support/screen_cover.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"

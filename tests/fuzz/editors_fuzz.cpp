@@ -5,7 +5,7 @@
 // Input: one byte chooses the editor, one the edit flag, one the length of
 // the starting text, then that text, then the keys (one code a byte; raw
 // keyboard bytes for the prompt).
-#include "platform/headless.h"
+#include "term/headless.h"
 #include "ui/edit.h"
 
 #include <algorithm>

@@ -10,11 +10,11 @@
 // keyboard as it is.
 #include "image/vem.h"
 #include "pager/edit.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "sim/line.h"
+#include "term/headless.h"
 #include "tests/support/record_texts.h"
 #include "ui/utils.h"
 

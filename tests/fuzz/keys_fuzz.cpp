@@ -6,7 +6,7 @@
 //
 // Input: one byte whose low three bits less one are the length of a piece,
 // then the terminal's bytes.
-#include "platform/terminal_keys.h"
+#include "term/terminal_keys.h"
 
 #include <algorithm>
 #include <clocale>

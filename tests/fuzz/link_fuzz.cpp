@@ -4,10 +4,10 @@
 #include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/serial.h"
+#include "pc/machine.h"
+#include "serial/serial.h"
 #include "sim/line.h"
+#include "term/headless.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,12 +3,12 @@
 // in NUL bytes within its width.
 #include "image/vem.h"
 #include "pager/edit.h"
-#include "platform/headless.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "runs/programming_log.h"
 #include "runs/run_file.h"
 #include "setup/setup.h"
+#include "term/headless.h"
 #include "tests/support/record_texts.h"
 
 #include <cstddef>

@@ -4,9 +4,9 @@
 //
 // Input: two bytes give the length of the setup file (low byte first), then
 // the file, then the keys as the keyboard delivers them.
-#include "platform/headless.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
+#include "term/headless.h"
 #include "tests/support/default_record.h"
 #include "tests/support/record_texts.h"
 

@@ -1,8 +1,8 @@
 // The help viewer on real files in a temporary folder, paged with scripted
 // keys; and the help texts that ship with the program.
-#include "platform/conio.h"
-#include "platform/headless.h"
 #include "shell/pager.h"
+#include "term/conio.h"
+#include "term/headless.h"
 #include "tests/support/temp_folder.h"
 #include "ui/utils.h"
 

@@ -2,10 +2,10 @@
 // The PC as it powers on, every COM port on the built-in programmer, and a
 // check after each test that the exchange left vectors and mask as found.
 #include "link/uart.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/serial.h"
+#include "pc/machine.h"
+#include "serial/serial.h"
 #include "sim/line.h"
+#include "term/headless.h"
 
 #include <gtest/gtest.h>
 

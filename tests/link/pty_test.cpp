@@ -1,12 +1,12 @@
 // The real serial path: the link on the real clock over a pseudo-terminal to
 // the standalone programmer, and host devices that vanish or are taken.
+#include "base/fatal_signals.h"
 #include "image/vem.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "link_fixture.h"
-#include "platform/conio.h"
-#include "platform/fatal_signals.h"
 #include "sim/far_end.h"
+#include "term/conio.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 

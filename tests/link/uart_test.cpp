@@ -1,6 +1,6 @@
 #include "link/uart.h"
 #include "link_fixture.h"
-#include "platform/tty_settings.h"
+#include "serial/tty_settings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "link_fixture.h"
-#include "platform/conio.h"
-#include "platform/pc_chips.h"
+#include "pc/pc_chips.h"
+#include "term/conio.h"
 
 #include <algorithm>
 #include <cstdio>

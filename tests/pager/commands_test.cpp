@@ -4,8 +4,8 @@
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
-#include "platform/conio.h"
 #include "records/printer_info.h"
+#include "term/conio.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/screen_cover.h"
 

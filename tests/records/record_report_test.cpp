@@ -1,7 +1,7 @@
 // Records of their own, beside the form's and the setup screen's: what a
 // read took and refused, what a save left on disk, and why not.
+#include "files/dosfile.h"
 #include "pager/edit.h"
-#include "platform/dosfile.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"

@@ -1,6 +1,6 @@
+#include "files/dosfile.h"
 #include "image/vem.h"
 #include "pager/edit.h"
-#include "platform/dosfile.h"
 #include "records/pager_info.h"
 #include "records/records.h"
 #include "tests/support/file_system_hooks.h"

@@ -3,8 +3,8 @@
 // (with renames alone it may be missing until the next save), and after the
 // next save has begun the version before it is the backup and nothing is
 // left beside them. Each way prints what the killed saves left.
+#include "files/dosfile.h"
 #include "pager/edit.h"
-#include "platform/dosfile.h"
 #include "records/records.h"
 #include "tests/support/file_system_hooks.h"
 #include "tests/support/temp_folder.h"

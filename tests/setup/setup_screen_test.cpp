@@ -2,11 +2,11 @@
 // back cell by cell, with setup.dat and setup.old in a temporary folder.
 #include "link/vem_io.h"
 #include "pager/edit.h"
-#include "platform/conio.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "records/printer_info.h"
 #include "setup/setup.h"
 #include "sim/line.h"
+#include "term/conio.h"
 #include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"

@@ -1,7 +1,7 @@
 // The pager model selector on the headless platform, driven by scripted keys.
-#include "platform/conio.h"
 #include "shell/get_page.h"
 #include "shell/pager.h"
+#include "term/conio.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Something for a window to cover: the whole screen in letters, so that a
 // test can tell what a window left behind when it closed.
-#include "platform/conio.h"
-#include "platform/headless.h"
+#include "term/conio.h"
+#include "term/headless.h"
 
 // Paints rows 1 to 24 and returns the screen as painted.
 inline SCREEN_STATE cover_screen() {

@@ -2,7 +2,7 @@
 // A fresh temporary folder as the current directory for one test, with the
 // headless platform so that tones are recorded; files are read and written
 // there byte for byte.
-#include "platform/headless.h"
+#include "term/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/headless.h"
-#include "platform/sound_bell.h"
+#include "term/headless.h"
+#include "term/sound_bell.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 

@@ -1,9 +1,9 @@
 // A window whose save buffer cannot be had: it is drawn, nothing is saved
 // into memory that is not there, and closing it leaves the screen alone.
 // The allocator is wrapped at link time so it can be made to fail.
-#include "platform/conio.h"
-#include "platform/headless.h"
 #include "shell/pager.h"
+#include "term/conio.h"
+#include "term/headless.h"
 #include "ui/utils.h"
 
 #include <gtest/gtest.h>

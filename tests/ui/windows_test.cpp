@@ -1,6 +1,6 @@
-#include "platform/conio.h"
-#include "platform/headless.h"
 #include "shell/pager.h"
+#include "term/conio.h"
+#include "term/headless.h"
 #include "ui/utils.h"
 
 #include <gtest/gtest.h>

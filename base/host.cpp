@@ -1,0 +1,50 @@
+#include "base/host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> at_exit;
+
+void tell_at_exit() {
+    for (const std::string &text : at_exit)
+        std::fprintf(stderr, "norvak: %s\n", text.c_str());
+}
+
+} // namespace
+
+std::string host_time_text(const char *format) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[128];
+    std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+bool host_is_terminal(FILE *stream) {
+    return stream && isatty(fileno(stream));
+}
+
+std::string host_iso_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // strftime gives +0100; ISO 8601's extended form has +01:00.
+    if (length < 5) return std::string(text, length);
+    return std::string(text, length - 2) + ":" + std::string(text + length - 2, 2);
+}
+
+void host_tell_at_exit(const std::string &text) {
+    for (const std::string &told : at_exit)
+        if (told == text) return;
+    if (at_exit.empty()) std::atexit(tell_at_exit);
+    at_exit.push_back(text);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The host around the program: the local date and time, whether a stream
+// goes to a terminal, and reasons to tell when the program ends.
+#include <cstdio>
+#include <string>
+
+// The local date and time, written with strftime's format.
+std::string host_time_text(const char *format);
+
+// Whether stream goes to (or comes from) a terminal.
+bool host_is_terminal(FILE *stream);
+
+// The local date and time as ISO 8601 with the offset from UTC:
+// 2026-12-25T11:50:20+01:00.
+std::string host_iso_time();
+
+// A reason told on standard error when the program ends ("norvak: " before
+// it), each text once.
+void host_tell_at_exit(const std::string &text);

@@ -1,0 +1,311 @@
+#include "print/print_queue.h"
+
+#include <cups/cups.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+
+// Between two looks at a job: a label takes a second or so to print, and the
+// operator waits on the answer.
+constexpr auto LOOK_AGAIN = std::chrono::milliseconds(100);
+
+// The service's answers are freed when they go out of scope.
+struct IPP_FREE {
+    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+};
+using ANSWER = std::unique_ptr<ipp_t, IPP_FREE>;
+struct HTTP_CLOSE {
+    void operator()(http_t *http) const { httpClose(http); }
+};
+using CONNECTION = std::unique_ptr<http_t, HTTP_CLOSE>;
+
+// A write to a service that has hung up raises SIGPIPE, which ends the
+// program; while the label goes out the signal waits in this thread, and the
+// write fails as a closed connection instead.
+class SIGPIPE_HELD {
+    sigset_t pipe_only{}, before{};
+    bool held = false;
+
+  public:
+    SIGPIPE_HELD() {
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        if (pthread_sigmask(SIG_BLOCK, &pipe_only, &before) != 0) return;
+        // One that was blocked or waiting already belongs to the caller.
+        held = !sigismember(&before, SIGPIPE) && !sigismember(&pending, SIGPIPE);
+    }
+    ~SIGPIPE_HELD() {
+        if (!held) return;
+        // A SIGPIPE of ours is taken away before the caller sees it (one at
+        // most: it does not queue).
+        timespec none{};
+        sigtimedwait(&pipe_only, nullptr, &none);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    SIGPIPE_HELD(const SIGPIPE_HELD &) = delete;
+    SIGPIPE_HELD &operator=(const SIGPIPE_HELD &) = delete;
+};
+
+// A service that wants a password is told there is none: the operator's
+// screen is not the place for libcups's prompt.
+const char *no_password(const char *, http_t *, const char *, const char *, void *) {
+    return nullptr;
+}
+
+std::string text(ipp_t *answer, const char *name) {
+    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    const char *value = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+    return value ? value : "";
+}
+
+int number(ipp_t *answer, const char *name, int otherwise) {
+    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    return attr ? ippGetInteger(attr, 0) : otherwise;
+}
+
+// The keywords of a reasons attribute, "none" left out, joined by commas.
+std::string reasons(ipp_t *answer, const char *name) {
+    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    std::string joined;
+    for (int i = 0; attr && i < ippGetCount(attr); ++i) {
+        const char *value = ippGetString(attr, i, nullptr);
+        if (!value || !strcmp(value, "none")) continue;
+        joined += (joined.empty() ? "" : ", ") + std::string(value);
+    }
+    return joined;
+}
+
+// What went wrong with the last request, as the operator should read it.
+std::string request_problem(const std::string &what) {
+    std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return "the printing service cannot be reached (" + why + ")";
+    return what + ": " + why;
+}
+
+// The service finds the queue by the path; the host is localhost as libcups
+// itself writes it, whichever service the connection goes to.
+std::string queue_uri(const std::string &queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    return uri;
+}
+
+// Why the service cannot be reached. libcups tells every connection that
+// failed as "Host is down"; one plain connection to the service's first
+// address, waiting at most ms, tells the operator what really stands in the
+// way (no socket there, nobody listening, no permission).
+std::string why_unreachable(const char *server, int port, int ms) {
+    http_addrlist_t *addresses = httpAddrGetList(server, AF_UNSPEC, std::to_string(port).c_str());
+    if (!addresses) return cupsLastErrorString() ? cupsLastErrorString() : "unknown service";
+    http_addr_t *address = &addresses->addr;
+    int error = ETIMEDOUT;
+    int fd = socket(httpAddrFamily(address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        error = errno;
+    else if (connect(fd, &address->addr, socklen_t(httpAddrLength(address))) == 0)
+        error = 0;
+    else if (errno != EINPROGRESS)
+        error = errno;
+    else if (pollfd look{fd, POLLOUT, 0}; poll(&look, 1, ms) == 1) {
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    }
+    if (fd >= 0) close(fd);
+    httpAddrFreeList(addresses);
+    // It answers now: what libcups met was past the connection.
+    if (error == 0) return cupsLastErrorString() ? cupsLastErrorString() : "no answer";
+    return strerror(error);
+}
+
+const char *const QUEUE_ATTRIBUTES[] = {"printer-name", "printer-state", "printer-state-message",
+                                        "printer-state-reasons", "printer-is-accepting-jobs"};
+
+ipp_t *question(ipp_op_t op) {
+    ipp_t *request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+// The queue's state, or null with the problem; queue empty asks for the
+// service's default queue and learns its name.
+ANSWER look_at_queue(http_t *http, std::string &queue, std::string &problem) {
+    ipp_t *request =
+        question(queue.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
+    if (!queue.empty())
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queue_uri(queue).c_str());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(QUEUE_ATTRIBUTES)), nullptr, QUEUE_ATTRIBUTES);
+    ANSWER answer(cupsDoRequest(http, request, "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        problem =
+            queue.empty() ? "there is no default print queue" : "no print queue named " + queue;
+        return nullptr;
+    }
+    if (!answer || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        problem = request_problem(queue.empty() ? "the default print queue cannot be asked"
+                                                : "queue " + queue + " cannot be asked");
+        return nullptr;
+    }
+    if (queue.empty()) queue = text(answer.get(), "printer-name");
+    return answer;
+}
+
+// Why a queue is stopped, in its own words when it has them.
+std::string stopped_problem(const std::string &queue, ipp_t *state) {
+    std::string why = text(state, "printer-state-message");
+    if (why.empty()) why = reasons(state, "printer-state-reasons");
+    return "queue " + queue + " is stopped" + (why.empty() ? "" : ": " + why);
+}
+
+// Why a job went wrong: what the printer said last, else the service's
+// reasons for the job.
+std::string job_reason(ipp_t *job) {
+    std::string why = text(job, "job-printer-state-message");
+    if (why.empty()) why = reasons(job, "job-state-reasons");
+    return why.empty() ? "no reason given" : why;
+}
+
+// Makes the job and sends the bytes; the job number, or 0 with the problem.
+int send_job(http_t *http, const std::string &queue, const char *title, const std::string &bytes,
+             std::string &problem) {
+    int job = cupsCreateJob(http, queue.c_str(), title, 0, nullptr);
+    if (job <= 0) {
+        problem = request_problem("queue " + queue + " refused the job");
+        return 0;
+    }
+    bool sent = cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
+                HTTP_STATUS_CONTINUE;
+    constexpr size_t PIECE = 64 * 1024;
+    for (size_t at = 0; sent && at < bytes.size(); at += PIECE)
+        sent = cupsWriteRequestData(http, bytes.data() + at, std::min(PIECE, bytes.size() - at)) ==
+               HTTP_STATUS_CONTINUE;
+    // The document is closed whether or not it all went: the service needs
+    // the end of the request to answer at all.
+    if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_CONFLICTING || !sent) {
+        problem =
+            request_problem("job " + std::to_string(job) + " on " + queue + " could not be sent");
+        // A job with half a label must not print later.
+        cupsCancelJob2(http, queue.c_str(), job, 0);
+        return 0;
+    }
+    return job;
+}
+
+const char *const JOB_ATTRIBUTES[] = {"job-state", "job-state-reasons",
+                                      "job-printer-state-message"};
+
+// One look at the job and its queue: true once the outcome is known.
+bool look_at_job(http_t *http, PRINT_JOB_OUTCOME &outcome) {
+    std::string job_name = "job " + std::to_string(outcome.job) + " on " + outcome.queue;
+    ipp_t *request = question(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", outcome.job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(JOB_ATTRIBUTES)), nullptr, JOB_ATTRIBUTES);
+    ANSWER job(cupsDoRequest(http, request, "/"));
+    if (!job || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        outcome.problem = request_problem(job_name + " cannot be followed");
+        return true;
+    }
+    switch (number(job.get(), "job-state", 0)) {
+    case IPP_JSTATE_COMPLETED: outcome.printed = true; return true;
+    case IPP_JSTATE_CANCELED:
+        outcome.problem = job_name + " was canceled: " + job_reason(job.get());
+        return true;
+    case IPP_JSTATE_ABORTED:
+        outcome.problem = job_name + " was aborted: " + job_reason(job.get());
+        return true;
+    case IPP_JSTATE_HELD:
+        outcome.problem =
+            job_name + " is held: " + job_reason(job.get()) + "; it stays in the queue";
+        return true;
+    default: break;
+    }
+    std::string queue = outcome.queue;
+    ANSWER state = look_at_queue(http, queue, outcome.problem);
+    if (!state) return true;
+    if (number(state.get(), "printer-state", 0) == IPP_PSTATE_STOPPED) {
+        outcome.problem = stopped_problem(outcome.queue, state.get()) + "; job " +
+                          std::to_string(outcome.job) + " stays in the queue";
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std::string &bytes,
+                                int wait_seconds) {
+    PRINT_JOB_OUTCOME outcome;
+    outcome.queue = queue ? queue : "";
+    if (bytes.empty()) {
+        outcome.problem = "the label is empty; nothing was sent";
+        return outcome;
+    }
+    const auto deadline = CLOCK::now() + std::chrono::seconds(std::max(wait_seconds, 0));
+    SIGPIPE_HELD sigpipe_held;
+    cupsSetPasswordCB2(no_password, nullptr);
+    // libcups keeps the first service it found for the thread; the
+    // environment may name another one since.
+    cupsSetServer(nullptr);
+
+    const int wait_ms = std::max(wait_seconds, 1) * 1000;
+    CONNECTION http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                 wait_ms, nullptr));
+    if (!http) {
+        outcome.problem = "the printing service cannot be reached (" +
+                          why_unreachable(cupsServer(), ippPort(), 1000) + ")";
+        return outcome;
+    }
+    // A service that stops answering fails the request instead of holding
+    // the operator past the wait.
+    httpSetTimeout(http.get(), std::max(wait_seconds, 1), nullptr, nullptr);
+
+    ANSWER state = look_at_queue(http.get(), outcome.queue, outcome.problem);
+    if (!state) return outcome;
+    if (number(state.get(), "printer-state", 0) == IPP_PSTATE_STOPPED) {
+        outcome.problem = stopped_problem(outcome.queue, state.get());
+        return outcome;
+    }
+    ipp_attribute_t *accepting =
+        ippFindAttribute(state.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting && !ippGetBoolean(accepting, 0)) {
+        std::string why = text(state.get(), "printer-state-message");
+        outcome.problem =
+            "queue " + outcome.queue + " is not accepting jobs" + (why.empty() ? "" : ": " + why);
+        return outcome;
+    }
+
+    outcome.job = send_job(http.get(), outcome.queue, title, bytes, outcome.problem);
+    if (!outcome.job) return outcome;
+    for (;;) {
+        if (look_at_job(http.get(), outcome)) return outcome;
+        auto left = deadline - CLOCK::now();
+        if (left <= CLOCK::duration::zero()) break;
+        std::this_thread::sleep_for(std::min<CLOCK::duration>(left, LOOK_AGAIN));
+    }
+    outcome.problem = "job " + std::to_string(outcome.job) + " on " + outcome.queue +
+                      " is not printed after " + std::to_string(std::max(wait_seconds, 0)) +
+                      " s; it stays in the queue";
+    return outcome;
+}

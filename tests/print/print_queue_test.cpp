@@ -1,0 +1,264 @@
+// Labels sent to a private printing service (tests/support/cups_server.h):
+// what the printer's device receives, and what the operator is told when a
+// label does not print.
+#include "print/print_queue.h"
+#include "tests/support/cups_server.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+namespace {
+
+// How long a label may take to print in these tests. Every answer but the
+// one that waits it out comes long before it: a test that sees half of it
+// pass has found a call that waits when it should tell.
+constexpr int WAIT = 30;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string every_byte() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    for (int i = 255; i >= 0; --i)
+        bytes += char(i);
+    return bytes;
+}
+
+// A label in a label printer's command language: STX commands, ESC
+// sequences, CR LF line ends and a form feed at the end.
+const std::string COMMANDS = std::string("\x02L\r\nD11\r\nH14\r\n") +
+                             "1911A1801000100CAPCODE 1234567\r\n" + "\x1b@\x1b!\x08" +
+                             std::string("\x00\x1b\x02\x03", 4) + "E\r\n\x0c";
+
+std::string bytes_of(size_t size) {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < size; ++i)
+        bytes += i % 7 == 0 ? std::string("\0\r\n\x0c", 4) : std::string(1, char(i * 37));
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(PrintQueue, LabelBytesArriveWhole) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels")}));
+    const struct {
+        const char *what;
+        std::string bytes;
+    } labels[] = {
+        {"every byte value", every_byte()},
+        {"printer commands", COMMANDS},
+        {"a few KB with NULs and line ends", bytes_of(5000)},
+        {"more than one write to the service", bytes_of(200 * 1024 + 3)},
+    };
+    int last_job = 0;
+    for (const auto &label : labels) {
+        SCOPED_TRACE(label.what);
+        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", label.bytes, WAIT);
+        EXPECT_TRUE(outcome.printed) << outcome.problem << "\n" << cups.log();
+        EXPECT_EQ(outcome.problem, "");
+        EXPECT_EQ(outcome.queue, "labels");
+        EXPECT_GT(outcome.job, last_job);
+        last_job = outcome.job;
+        std::optional<std::string> received = cups.take("labels");
+        ASSERT_TRUE(received) << cups.log();
+        EXPECT_EQ(received->size(), label.bytes.size());
+        EXPECT_TRUE(*received == label.bytes);
+    }
+}
+
+// The service refuses a job without a document only once the job is made;
+// an empty label is told before that.
+TEST(PrintQueue, EmptyLabelMakesNoJob) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels")}));
+    PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", "", WAIT);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(outcome.problem, "the label is empty; nothing was sent");
+    EXPECT_EQ(outcome.job, 0);
+    EXPECT_FALSE(cups.take("labels", 1));
+}
+
+TEST(PrintQueue, NoQueueNamedGoesToTheDefaultQueue) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("other"), TEST_QUEUE("labels").as_default()}));
+    for (const char *queue : {static_cast<const char *>(nullptr), ""}) {
+        SCOPED_TRACE(queue ? "empty queue name" : "no queue name");
+        PRINT_JOB_OUTCOME outcome = print_raw_job(queue, "pager label", COMMANDS, WAIT);
+        EXPECT_TRUE(outcome.printed) << outcome.problem << "\n" << cups.log();
+        EXPECT_EQ(outcome.queue, "labels");
+        EXPECT_GT(outcome.job, 0);
+        EXPECT_EQ(cups.take("labels"), COMMANDS);
+    }
+    EXPECT_FALSE(std::filesystem::exists(cups.device_file("other")));
+}
+
+TEST(PrintQueue, NoQueueNamedAndNoDefaultQueue) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels")}));
+    PRINT_JOB_OUTCOME outcome = print_raw_job(nullptr, "pager label", COMMANDS, WAIT);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(outcome.problem, "there is no default print queue");
+    EXPECT_EQ(outcome.queue, "");
+    EXPECT_EQ(outcome.job, 0);
+}
+
+// A queue that cannot take the label is told before a job is made: no label
+// waits in it to come out later, when the operator has printed it again.
+TEST(PrintQueue, QueueThatCannotPrintIsToldAtOnceAndKeepsNoJob) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({
+        TEST_QUEUE("labels"),
+        TEST_QUEUE("empty").stopped_with("Out of labels"),
+        TEST_QUEUE("paused").stopped_with(""),
+        TEST_QUEUE("closed").rejecting_with("Closed for the night"),
+    }));
+    const struct {
+        const char *queue, *problem;
+    } cases[] = {
+        {"labels2", "no print queue named labels2"},
+        {"empty", "queue empty is stopped: Out of labels"},
+        {"paused", "queue paused is stopped: paused"},
+        {"closed", "queue closed is not accepting jobs: Closed for the night"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.queue);
+        auto start = std::chrono::steady_clock::now();
+        PRINT_JOB_OUTCOME outcome = print_raw_job(c.queue, "pager label", COMMANDS, WAIT);
+        EXPECT_LT(seconds_since(start), WAIT / 2);
+        EXPECT_FALSE(outcome.printed);
+        EXPECT_EQ(outcome.problem, c.problem);
+        EXPECT_EQ(outcome.queue, c.queue);
+        EXPECT_EQ(outcome.job, 0);
+    }
+}
+
+// A local socket at path that takes no connections: bound, never listening.
+void socket_nobody_listens_on(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);
+}
+
+TEST(PrintQueue, ServiceThatIsNotRunningIsToldAtOnce) {
+    WORK_FOLDER work;
+    work.enter();
+    std::string refusing = (work.folder / "cups.sock").string();
+    socket_nobody_listens_on(refusing);
+    const struct {
+        std::string server;
+        const char *problem;
+    } cases[] = {
+        {refusing, "the printing service cannot be reached (Connection refused)"},
+        {(work.folder / "gone.sock").string(),
+         "the printing service cannot be reached (No such file or directory)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        ENV_SETTING server("CUPS_SERVER", c.server);
+        auto start = std::chrono::steady_clock::now();
+        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", COMMANDS, WAIT);
+        EXPECT_LT(seconds_since(start), WAIT / 2);
+        EXPECT_FALSE(outcome.printed);
+        EXPECT_EQ(outcome.problem, c.problem);
+        EXPECT_EQ(outcome.queue, "labels");
+        EXPECT_EQ(outcome.job, 0);
+    }
+    work.leave();
+}
+
+// A printer that cannot be written to fails the job; what the service does
+// next is the queue's error policy, and each is told at once in the words of
+// the printer's failure, with where the label is now.
+TEST(PrintQueue, JobThatFailsAtThePrinterIsToldAtOnce) {
+    CUPS_SERVER cups;
+    // A printer in a folder that is not there.
+    std::string nowhere = "nowhere/label.out";
+    ASSERT_TRUE(cups.start({
+        TEST_QUEUE("aborts").device_at(nowhere, "abort-job"),
+        TEST_QUEUE("retries").device_at(nowhere, "retry-job"),
+        TEST_QUEUE("stops").device_at(nowhere, "stop-printer"),
+    }));
+    const struct {
+        const char *queue, *before, *after;
+    } cases[] = {
+        {"aborts", "job N on aborts was aborted: ", ""},
+        {"retries", "job N on retries is held: ", "; it stays in the queue"},
+        {"stops", "queue stops is stopped: ", "; job N stays in the queue"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.queue);
+        auto start = std::chrono::steady_clock::now();
+        PRINT_JOB_OUTCOME outcome = print_raw_job(c.queue, "pager label", COMMANDS, WAIT);
+        EXPECT_LT(seconds_since(start), WAIT / 2);
+        EXPECT_FALSE(outcome.printed);
+        EXPECT_GT(outcome.job, 0);
+        EXPECT_EQ(outcome.queue, c.queue);
+        std::string expected =
+            std::string(c.before) + "cannot write " + cups.path() + "/" + nowhere + c.after;
+        for (size_t at; (at = expected.find("job N")) != std::string::npos;)
+            expected.replace(at, 5, "job " + std::to_string(outcome.job));
+        EXPECT_EQ(outcome.problem, expected) << cups.log();
+    }
+}
+
+// Everything written to the pipe at path until its writer closes it; what
+// came within seconds when it does not.
+std::string read_pipe(const std::string &path, int seconds) {
+    // Opened without waiting for a writer; poll then waits for the first
+    // bytes or the hang-up, which Linux tells only once a writer has been.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    std::string bytes;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (fd >= 0 && std::chrono::steady_clock::now() < until) {
+        pollfd look{fd, POLLIN, 0};
+        if (poll(&look, 1, 100) != 1) continue;
+        char piece[4096];
+        ssize_t n = read(fd, piece, sizeof piece);
+        if (n > 0)
+            bytes.append(piece, size_t(n));
+        else if (n == 0 || errno != EAGAIN)
+            break;
+    }
+    if (fd >= 0) close(fd);
+    return bytes;
+}
+
+// A printer that takes the label but does not finish it within the wait:
+// the call gives up and says the label is still queued, and it is: the
+// label comes out when the printer goes on.
+TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
+    // The device writes into a pipe that nobody reads yet.
+    std::string pipe = cups.device_file("slow") + ".part";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto start = std::chrono::steady_clock::now();
+    PRINT_JOB_OUTCOME outcome = print_raw_job("slow", "pager label", COMMANDS, 1);
+    EXPECT_GE(seconds_since(start), 1.0);
+    EXPECT_LT(seconds_since(start), WAIT / 2);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_GT(outcome.job, 0);
+    EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
+                                   " on slow is not printed after 1 s; it stays in the queue")
+        << cups.log();
+    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+}
+
+} // namespace
