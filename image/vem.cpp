@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+int8u data[128];
+
 const char *INVERTED_USER_MESSAGE = "0123456789*U -)(";
 
 namespace {

@@ -3,6 +3,9 @@
 #include "pc/machine.h"
 #include "pc/pc_chips.h"
 
+volatile int32u wait_timer;
+volatile int32u clock_tick;
+
 namespace {
 
 interrupt_handler old_timer;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+const char *error_defs[6] = {"Success",     "Port Not Responding", "Read Error",
+                             "Write Error", "Verify Error",        "User Aborted"};
+
 const PORT_ENTRY PORTS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 const char GREETING[17] = "     VEM SERIES ";
 

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+int8u MY_PAGER;
+
 namespace {
 
 // The form's field texts, FORM_TEXTS of pager/edit.h, spaces until the form

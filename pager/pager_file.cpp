@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+char file_name[120];
+
 namespace {
 
 const TOKEN_ENTRY TOKENS[14] = {

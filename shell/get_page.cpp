@@ -5,6 +5,8 @@
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
+pagers PAGER = ZAN_VEM;
+
 namespace {
 
 char vem_item[] = "VEM";

@@ -1,7 +1,5 @@
 #pragma once
-// The program itself and the model choice. The storage of every program-wide
-// global, with its initial value, is in shell/globals.cpp; each is declared
-// by the module that owns it.
+// The program itself and the model choice.
 #include "base/types.h"
 
 enum pagers : int16u { ZAN_VEM = 0, ZAN_QK = 1 };

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+int8u DATA_STATUS;
+const char *PAGER_MESSAGE_CHARACTERS = "abcdefghijklmnopqrstuvwxyz"
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789"
+                                       "\\.~`!@#$%^&*(){}|;:'\"/?,<> ";
+const char *USER_MSG_CODE_CHARACTERS = "0123456789*U -)(";
+
 namespace {
 
 const int FREQUENCY_WIDTH = 8; // "000.0000": a 7-digit count of 100 Hz steps

@@ -1,0 +1,3 @@
+#include "records/pager_info.h"
+
+PAGER_INFO pager_info;

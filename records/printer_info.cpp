@@ -1,0 +1,3 @@
+#include "records/printer_info.h"
+
+PRINTER_INFO printer_info;
