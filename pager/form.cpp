@@ -378,7 +378,9 @@ bool program_and_advance(int8 selection, std::string &next) {
     next.clear();
     if (!program(selection)) return false;
     RUN_INFO run;
-    if (read_run(run, file_name).file != RECORD_OPENED) run_defaults(run);
+    RECORD_READ progress = read_run(run, file_name);
+    sound_read(progress);
+    if (progress.file != RECORD_OPENED) run_defaults(run);
     put_pager_info();
     PAGER_INFO moved = pager_info;
     if (!advance_capcodes(moved, run, 1)) {

@@ -5,6 +5,7 @@
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "ui/alert.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -158,6 +159,7 @@ const RECORD_SAVE &last_pager_save() {
 
 void read_pager(const char *name) {
     RECORD_READ read = read_pager_record(pager_info, name);
+    sound_read(read);
     // A record that is not there yet is made by the operator at the form: it
     // is theirs, so it can be edited and programmed. One that is there keeps
     // its own code, and so does one that cannot be read.
@@ -171,6 +173,7 @@ void read_pager(const char *name) {
 bool write_pager(const char *name) {
     bool same = std::strcmp(name, form_name) == 0;
     form_save = write_pager_record(pager_info, name, same ? &form_stamp : nullptr);
+    sound_save(form_save);
     if (form_save.saved) {
         copy_fixed(form_name, sizeof form_name, name);
         form_stamp = form_save.stamp;

@@ -2,7 +2,6 @@
 // backup generation, and the reading procedure that every record reader
 // runs with its own keyword table.
 #include "files/dosfile.h"
-#include "records/alert.h"
 #include "records/fixed_text.h"
 #include "records/records.h"
 
@@ -28,13 +27,6 @@ bool same_text(const char *a, const char *b) {
     return *a == *b;
 }
 
-// Tone 0 for a failed file operation; the caller still learns why.
-void refuse_file() {
-    int error = errno;
-    alert(0);
-    errno = error;
-}
-
 } // namespace
 
 FILE *read_db(const char *file, const RECORD_FILES &files) {
@@ -42,7 +34,6 @@ FILE *read_db(const char *file, const RECORD_FILES &files) {
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
     if (record_path(path, sizeof path, file, files.data)) handle = dos_fopen(path, "r");
-    if (!handle) refuse_file();
     return handle;
 }
 
@@ -53,7 +44,6 @@ FILE *write_db(const char *file, const RECORD_FILES &files) {
     if (record_path(path, sizeof path, file, files.data) &&
         record_path(backup, sizeof backup, file, files.backup))
         handle = dos_fopen_replace(path, backup, "w");
-    if (!handle) refuse_file();
     return handle;
 }
 
@@ -62,10 +52,6 @@ RECORD_SAVE commit_db(FILE *handle) {
     int result = dos_commit(handle, &save.error, &save.backup_error);
     save.saved = result != DOS_COMMIT_FAILED;
     save.backup_kept = result == DOS_COMMIT_REPLACED;
-    // Tone 0 whenever the previous version is not kept as the backup: a
-    // first save has none, and a backup that cannot be made loses it. The
-    // save itself stands in both.
-    if (!save.backup_kept) alert(0);
     return save;
 }
 
@@ -85,16 +71,12 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
     char path[160];
     if (!record_path(path, sizeof path, file, files.data)) {
         errno = ENAMETOOLONG;
-        refuse_file();
         return save_not_begun();
     }
     // A save waits for another program's save of the same folder, a few
     // seconds at most.
     int lock = dos_lock_folder(path, 5000);
-    if (lock < 0) {
-        refuse_file();
-        return save_not_begun();
-    }
+    if (lock < 0) return save_not_begun();
     RECORD_SAVE save;
     RECORD_STAMP now = dos_stamp(path);
     if (now.error != 0 && now.error != ENOENT) {
@@ -110,7 +92,6 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
     } else {
         save = save_not_begun();
     }
-    if (save.changed || save.unreadable) alert(0);
     dos_unlock(lock);
     return save;
 }
@@ -134,7 +115,6 @@ char *next_token(READER_STATE *reader, const char *separators) {
 
 void refuse_line(READER_STATE *reader) {
     RECORD_READ &report = *reader->report;
-    if (report.refusals < SOUNDED_REFUSALS) alert(0);
     if (report.refused.size() < REFUSED_LINES_KEPT)
         report.refused.push_back({reader->line_number, reader->line});
     if (report.refusals < 0xFFFFFFFFu) ++report.refusals;
@@ -198,6 +178,7 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     FILE *handle = read_db(file, files);
     if (!handle) {
         RECORD_READ report;
+        report.open_failed = true;
         report.error = errno ? errno : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;

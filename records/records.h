@@ -18,19 +18,19 @@ struct RECORD_FILES {
 };
 extern const RECORD_FILES DAT_FILES;
 
-// A text stream on the data file, or none after tone 0 (errno tells why).
+// A text stream on the data file, or none (errno tells why).
 FILE *read_db(const char *file, const RECORD_FILES &files = DAT_FILES);
 // A text stream on which the new contents of the data file are written; none
-// after tone 0 (errno tells why). The data file and the backup change only in
-// close_db.
+// when it cannot be (errno tells why). The data file and the backup change
+// only in close_db.
 FILE *write_db(const char *file, const RECORD_FILES &files = DAT_FILES);
 // Ends a save begun by write_db: when everything written is safely on disk,
 // the data file becomes the backup and the new contents the data file. A
-// failure sounds tone 0 and leaves both files as they were. The first save of
-// a record (there was nothing to keep as the backup) and a backup that cannot
-// be made (a folder of that name, for one; the previous version is lost) sound
-// tone 0 too, and still write the data file. True when the data file holds
-// the new contents.
+// failure leaves both files as they were. The first save of a record (there
+// was nothing to keep as the backup) and a backup that cannot be made (a
+// folder of that name, for one; the previous version is lost) still write the
+// data file. True when the data file holds the new contents. Nothing here
+// sounds a tone: the screens sound what the results tell (ui/alert.h).
 bool close_db(FILE *handle);
 
 // What a record's data file was when it was read or last saved: a save
@@ -56,7 +56,7 @@ RECORD_SAVE save_not_begun();
 // lines. Saves of one folder hold its lock, so they never interleave across
 // programs. A data file there that cannot be read is never written over; nor
 // is one that is no longer what `expected` says (as the caller read or last
-// saved it), when given. Tone 0 for a failed save, as close_db.
+// saved it), when given.
 RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE *stream),
                         const void *record, const RECORD_STAMP *expected,
                         const RECORD_FILES &files = DAT_FILES);
@@ -67,7 +67,7 @@ enum RECORD_FILE : int8u {
     RECORD_MISSING,    // no such file: the record keeps its defaults
     RECORD_UNREADABLE, // there, but it could not be opened or read to its end
 };
-// A line that was refused with tone 0: an unknown keyword, a key outside
+// A line that was refused: an unknown keyword, a key outside
 // the record's block, an index out of range.
 struct REFUSED_LINE {
     int32u number;    // counted from 1
@@ -75,8 +75,9 @@ struct REFUSED_LINE {
 };
 struct RECORD_READ {
     RECORD_FILE file = RECORD_MISSING;
-    int error = 0;   // errno when missing or unreadable
-    int32u keys = 0; // key lines whose values were taken
+    bool open_failed = false; // the data file could not be opened at all
+    int error = 0;            // errno when missing or unreadable
+    int32u keys = 0;          // key lines whose values were taken
     // The refused lines in order, the first REFUSED_LINES_KEPT of them, and
     // how many there were in all.
     std::vector<REFUSED_LINE> refused;
@@ -111,10 +112,7 @@ struct READER_STATE {
     RECORD_READ *report;
 };
 
-// Tone 0 for a bad line of the file being read. Only the first few of one
-// reading sound: a damaged or foreign file of thousands of bad lines would
-// otherwise hold the program for as many tones.
-const int16u SOUNDED_REFUSALS = 3;
+// Counts a bad line of the file being read, and keeps the first of them.
 void refuse_line(READER_STATE *reader);
 
 // The next token of the current line: separators in front are skipped and
@@ -136,11 +134,11 @@ struct RECORD_KIND {
 
 // Reads the open stream into record: the lines inside a block "begin
 // SECTION" ... "end" whose keywords are in the kind's table go to its store
-// action; unknown keywords, keys outside the block and bad indexes sound
-// tone 0. The caller sets the defaults first and closes the stream.
+// action; unknown keywords, keys outside the block and bad indexes are
+// refused. The caller sets the defaults first and closes the stream.
 RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record);
 // The same on the data file of the record named file (missing or unreadable:
-// tone 0, the record keeps its defaults).
+// the record keeps its defaults).
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files = DAT_FILES);
 
@@ -167,7 +165,7 @@ void set_defaults(void *record, const FIELD *fields, int16u count);
 const FIELD *find_field(const FIELD *fields, int16u count, int8u action);
 
 // An indexed key: the value is the index of one of count entries of stride
-// bytes from offset in reader->record (tone 0 and nothing stored when out of
+// bytes from offset in reader->record (refused and nothing stored when out of
 // range); the
 // further tokens of the line, cut at separators, fill that entry's fields in
 // order until one is missing.

@@ -3,6 +3,7 @@
 #include "records/printer_info.h"
 #include "records/records.h"
 #include "setup/setup.h"
+#include "ui/alert.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -99,11 +100,14 @@ const RECORD_SAVE &last_printer_save() {
 }
 
 void read_printer() {
-    setup_stamp = read_printer_record(printer_info).stamp;
+    RECORD_READ read = read_printer_record(printer_info);
+    sound_read(read);
+    setup_stamp = read.stamp;
 }
 
 bool write_printer() {
     setup_save = write_printer_record(printer_info, &setup_stamp);
+    sound_save(setup_save);
     if (setup_save.saved) setup_stamp = setup_save.stamp;
     return setup_save.saved;
 }

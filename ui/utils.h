@@ -2,7 +2,7 @@
 // Tones, windows drawn from static descriptors, field editors, the file-name
 // prompt and the help viewer.
 #include "base/types.h"
-#include "records/alert.h"
+#include "ui/alert.h"
 
 // One line of a window. x is a row offset from the window's top frame row,
 // y a column offset from its left frame column.

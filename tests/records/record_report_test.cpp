@@ -8,6 +8,7 @@
 #include "setup/setup.h"
 #include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
+#include "ui/alert.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,6 +80,7 @@ TEST_F(RecordReport, ManyRefusedLinesAreCountedAndTheFirstKept) {
     put("data/junk.dat", junk);
     headless_clear_tones();
     RECORD_READ read = read_pager_record(record, "junk");
+    sound_read(read); // as the screens that read records do
     EXPECT_EQ(read.keys, 0u);
     EXPECT_EQ(read.refusals, 5000u);
     EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);

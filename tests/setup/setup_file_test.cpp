@@ -3,6 +3,7 @@
 #include "setup/setup.h"
 #include "tests/support/default_record.h"
 #include "tests/support/temp_folder.h"
+#include "ui/alert.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "records/alert.h"
+#include "ui/alert.h"
 
 #include "term/conio.h"
 
@@ -10,4 +10,14 @@ const SOUND SOUNDS[3] = {
 
 void alert(int8u tone) {
     sound_tone(SOUNDS[tone].frequency, int16u(SOUNDS[tone].duration * 29));
+}
+
+void sound_read(const RECORD_READ &read) {
+    if (read.open_failed) alert(0);
+    for (int32u i = 0; i < read.refusals && i < SOUNDED_REFUSALS; ++i)
+        alert(0);
+}
+
+void sound_save(const RECORD_SAVE &save) {
+    if (!save.backup_kept) alert(0);
 }
