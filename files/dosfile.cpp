@@ -621,14 +621,6 @@ std::string host_file_kind(const char *path) {
     return "a device";
 }
 
-int dos_remove(const char *path) {
-    return unlink(dos_host_path(path).c_str()) == 0 ? 0 : -1;
-}
-
-int dos_rename(const char *from, const char *to) {
-    return rename(dos_host_path(from).c_str(), dos_host_path(to).c_str()) == 0 ? 0 : -1;
-}
-
 int dos_mkdir(const char *path) {
     return mkdir(dos_host_path(path).c_str(), 0777) == 0 ? 0 : -1;
 }

@@ -17,8 +17,6 @@ FILE *host_fopen(const char *path, const char *mode);
 // folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
 // nothing at all.
 std::string host_file_kind(const char *path);
-int dos_remove(const char *path);
-int dos_rename(const char *from, const char *to);
 int dos_mkdir(const char *path);
 
 // The files of the DOS folder whose names end with ending in any letter case

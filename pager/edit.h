@@ -20,10 +20,8 @@ bool write_pager(const char *name);
 
 // Any pager record. The defaults of a new record into info.
 void pager_defaults(PAGER_INFO &info);
-// The defaults, then what the record file data\NAME.dat holds, or what the
-// open stream holds (read to its end, left open).
+// The defaults, then what the record file data\NAME.dat holds.
 RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
-RECORD_READ read_pager_stream(PAGER_INFO &info, FILE *stream);
 // Saves info as data\NAME.dat, the version before kept as data\NAME.old.
 // Never over a file that cannot be read, nor, with `expected`, over one
 // that changed since it was read as that.

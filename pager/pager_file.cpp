@@ -118,11 +118,6 @@ void pager_defaults(PAGER_INFO &info) {
         set_defaults(&capcode, CAPCODE_FIELDS, 6);
 }
 
-RECORD_READ read_pager_stream(PAGER_INFO &info, FILE *stream) {
-    pager_defaults(info);
-    return read_record_stream(stream, PAGER_RECORD, &info);
-}
-
 RECORD_READ read_pager_record(PAGER_INFO &info, const char *name) {
     pager_defaults(info);
     char record[RECORD_NAME_SIZE];

@@ -11,12 +11,10 @@ void read_printer();
 // True when setup.dat holds printer_info.
 bool write_printer();
 
-// Any setup record: its defaults; the defaults, then what setup.dat or the
-// open stream (read to its end, left open) holds; saved as setup.dat with
-// the version before kept as setup.old.
+// Any setup record: its defaults; the defaults, then what setup.dat holds;
+// saved as setup.dat with the version before kept as setup.old.
 void printer_defaults(PRINTER_INFO &info);
 RECORD_READ read_printer_record(PRINTER_INFO &info);
-RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream);
 // Never over a setup.dat that cannot be read, nor, with `expected`, over one
 // that changed since it was read as that.
 RECORD_SAVE write_printer_record(const PRINTER_INFO &info, const RECORD_STAMP *expected = nullptr);

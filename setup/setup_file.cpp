@@ -65,11 +65,6 @@ RECORD_READ read_printer_record(PRINTER_INFO &info) {
     return read_record("setup", SETUP_RECORD, &info);
 }
 
-RECORD_READ read_printer_stream(PRINTER_INFO &info, FILE *stream) {
-    printer_defaults(info);
-    return read_record_stream(stream, SETUP_RECORD, &info);
-}
-
 namespace {
 
 void print_printer(const void *record, FILE *handle) {

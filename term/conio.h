@@ -6,7 +6,6 @@
 
 // Console: an 80x25 screen of cells (a code page 437 character and an attribute).
 void clrscr();             // clear the text window, cursor to its top left
-void clreol();             // clear from the cursor to the window's right edge
 void delline();            // delete the cursor's line inside the text window
 void gotoxy(int x, int y); // relative to the text window; ignored outside it
 int wherex();              // cursor column inside the text window
@@ -15,7 +14,6 @@ void textattr(int attr);   // attribute of everything printed or cleared next
 void window(int left, int top, int right, int bottom); // absolute; ignored when invalid
 void putch(int c);                                     // one character; \a \b \n \r act as on DOS
 void cputs(const char *s);                             // a text, with putch's rules
-int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int gettext(int left, int top, int right, int bottom, void *dest);
 int puttext(int left, int top, int right, int bottom, const void *source);
 void setcursortype(int shape); // NOCURSOR, SOLIDCURSOR or NORMALCURSOR

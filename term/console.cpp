@@ -3,7 +3,6 @@
 #include "term/screen.h"
 #include "term/sound_bell.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -78,11 +77,6 @@ void clrscr() {
     changed();
 }
 
-void clreol() {
-    blank_row(scr.cursor_row, scr.cursor_col, win_right);
-    changed();
-}
-
 void delline() {
     for (int r = scr.cursor_row; r < win_bottom; ++r)
         std::memcpy(&scr.cells[r - 1][win_left - 1], &scr.cells[r][win_left - 1],
@@ -129,16 +123,6 @@ void putch(int c) {
 void cputs(const char *s) {
     while (*s)
         putch((unsigned char)*s++);
-}
-
-int cprintf(const char *format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    cputs(buffer);
-    return n;
 }
 
 int gettext(int left, int top, int right, int bottom, void *dest) {

@@ -71,13 +71,6 @@ TEST_F(DosFile, NamesAreFoundWhateverTheirLetterCase) {
     put("DATA/default.dat", "exact");
     EXPECT_EQ(dos_host_path("data\\default.dat"), "DATA/default.dat");
 
-    ASSERT_EQ(dos_rename("data\\default.dat", "data\\other.dat"), 0);
-    EXPECT_EQ(listing("DATA"), "DEFAULT.DAT other.dat");
-    EXPECT_EQ(get("DATA/other.dat"), "exact");
-    ASSERT_EQ(dos_remove("Data\\Other.Dat"), 0);
-    EXPECT_EQ(listing("DATA"), "DEFAULT.DAT");
-    EXPECT_EQ(dos_remove("data\\missing.dat"), -1);
-
     EXPECT_EQ(dos_mkdir("data"), -1); // there already, as DATA
     EXPECT_EQ(dos_mkdir("help"), 0);
     EXPECT_EQ(listing("."), "DATA help");

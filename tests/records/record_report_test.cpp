@@ -88,26 +88,6 @@ TEST_F(RecordReport, ManyRefusedLinesAreCountedAndTheFirstKept) {
     EXPECT_EQ(tones(), std::size_t(SOUNDED_REFUSALS));
 }
 
-TEST_F(RecordReport, ARecordComesFromAnyOpenStream) {
-    put("elsewhere.txt", dos("begin edit\n\tpocsag_logic=INVERTED\nend edit;\n"));
-    FILE *stream = dos_fopen("elsewhere.txt", "r");
-    ASSERT_NE(stream, nullptr);
-    RECORD_READ read = read_pager_stream(record, stream);
-    std::fclose(stream);
-    EXPECT_EQ(read.file, RECORD_OPENED);
-    EXPECT_EQ(read.keys, 1u);
-    EXPECT_STREQ(record.pocsag_logic, "INVERTED");
-    EXPECT_STREQ(record.number_of_beep, "NORMAL"); // the rest are the defaults
-
-    put("setup.txt", dos("begin setup\n\tio_port=COM2\nend setup;\n"));
-    stream = dos_fopen("setup.txt", "r");
-    ASSERT_NE(stream, nullptr);
-    PRINTER_INFO setup;
-    EXPECT_EQ(read_printer_stream(setup, stream).keys, 1u);
-    std::fclose(stream);
-    EXPECT_STREQ(setup.io_port, "COM2");
-}
-
 TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
     pager_defaults(record);
     RECORD_SAVE first = write_pager_record(record, "unit");
