@@ -1,6 +1,7 @@
 // The PC under the serial driver, from the processor's side: ports, vectors
 // and the interrupt flag. The 8259 (pic.cpp), the four 8250 UARTs
 // (uart8250.cpp) and the BIOS tick (tick.cpp) all run on the one event queue.
+#include "pc/machine.h"
 #include "pc/machine_parts.h"
 #include "pc/pc_chips.h"
 

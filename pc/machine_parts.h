@@ -3,7 +3,7 @@
 // (ports, the interrupt flag, the vectors), pic.cpp the first 8259,
 // uart8250.cpp the four UARTs and tick.cpp the BIOS timer tick. Nothing
 // outside these files uses what is declared here.
-#include "pc/machine.h"
+#include "base/types.h"
 
 // The processor's side -------------------------------------------------------
 void machine_ensure_started(); // powers the PC on at its first use

@@ -1,6 +1,7 @@
 // The first 8259 interrupt controller: the mask, the requests latched from the
 // tick and from foreign devices, the UARTs' interrupt lines, the in-service
 // register and the end of interrupt.
+#include "pc/machine.h"
 #include "pc/machine_parts.h"
 #include "pc/pc_chips.h"
 

@@ -1,6 +1,7 @@
 // The BIOS timer tick, about 18.2 times a second on IRQ 0. It runs only while
 // a handler hooks the timer's vector or the user tick vector, so that a PC at
 // rest leaves the event queue empty.
+#include "pc/machine.h"
 #include "pc/machine_parts.h"
 #include "pc/pc_chips.h"
 

@@ -1,6 +1,7 @@
 // The 8250 UARTs of COM1 to COM4: the divisor latch, the holding and shift
 // registers timed at the line's bit rate, the received byte and its overrun,
 // the pending causes and the interrupt line that OUT2 lets through.
+#include "pc/machine.h"
 #include "pc/machine_parts.h"
 #include "pc/pc_chips.h"
 
