@@ -1,7 +1,7 @@
 // The programming log: every read and programming of the commands leaves one
 // line in data/log.csv that tells the pager as the exchange found it.
 #include "cli_fixture.h"
-#include "runs/programming_log.h"
+#include "log/programming_log.h"
 
 #include <pty.h>
 #include <sys/stat.h>
