@@ -58,7 +58,7 @@ struct RUN_PAGER {
     int log_error = 0; // a pager given up: errno when its line could not be logged, else 0
 };
 
-// What differs between those who run a run. Each callback gets the run as it
+// What differs between the callers of a run. Each callback gets the run as it
 // stands and the pager; caller is handed back as it was given.
 struct RUN_CALLS {
     void *caller;
