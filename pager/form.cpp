@@ -11,7 +11,7 @@
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/readers.h"
-#include "runs/run_file.h"
+#include "runs/production_run.h"
 #include "ui/edit.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
@@ -377,23 +377,21 @@ bool program(int8 selection) {
 bool program_and_advance(int8 selection, std::string &next) {
     next.clear();
     if (!program(selection)) return false;
-    RUN_INFO run;
-    RECORD_READ progress = read_run(run, file_name);
+    RECORD_READ progress;
+    RUN_INFO run = record_run(file_name, &progress);
     sound_read(progress);
-    if (progress.file != RECORD_OPENED) run_defaults(run);
     put_pager_info();
-    PAGER_INFO moved = pager_info;
-    if (!advance_capcodes(moved, run, 1)) {
+    NEXT_PAGER moved = next_pager(pager_info, run, 1);
+    if (!moved.fits) {
         alert(0); // the next pager's capcode would pass the last one
         return true;
     }
-    pager_info = moved;
+    pager_info = moved.pager;
     DATA_STATUS = 1;
     if (saved(write_pager(file_name))) DATA_STATUS = 0;
     get_pager_info();
     reopen_form();
-    for (int i = 0; i < 6 && next.empty(); ++i)
-        if (run.advance[i]) next = pager_info.capcode_info[i].capcode;
+    if (moved.first >= 0) next = pager_info.capcode_info[moved.first].capcode;
     return true;
 }
 

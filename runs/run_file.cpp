@@ -6,7 +6,6 @@
 #include <string>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 const RECORD_FILES RUN_FILES = {".run", ".rbk"};
@@ -137,27 +136,4 @@ RECORD_SAVE write_run(const RUN_INFO &run, const char *name, const RECORD_STAMP 
     char path[200];
     run_path(path, sizeof path, name);
     return save_record(path, print_run, &run, expected, RUN_FILES);
-}
-
-bool advance_capcodes(PAGER_INFO &record, const RUN_INFO &run, int32 place) {
-    long capcodes[6];
-    for (int i = 0; i < 6; ++i) {
-        capcodes[i] = std::atol(record.capcode_info[i].capcode);
-        if (run.advance[i]) capcodes[i] += long(run.step) * place;
-        if (run.advance[i] && (capcodes[i] > LAST_CAPCODE || capcodes[i] < 0)) return false;
-    }
-    for (int i = 0; i < 6; ++i)
-        if (run.advance[i])
-            std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode,
-                          "%07ld", capcodes[i]);
-    return true;
-}
-
-std::string run_serial(const RUN_INFO &run, int32 place) {
-    if (!*run.serial) return "";
-    long serial = std::atol(run.serial) + long(run.serial_step) * place;
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", int(std::strlen(run.serial)), serial);
-    if (std::strlen(text) >= sizeof(PAGER_INFO::serial_number)) return "";
-    return text;
 }

@@ -6,8 +6,6 @@
 #include "records/pager_info.h"
 #include "records/records.h"
 
-#include <string>
-
 extern const RECORD_FILES RUN_FILES; // NAME.run, its backup NAME.rbk
 
 // The highest capcode a pager takes (21 bits).
@@ -35,12 +33,3 @@ void run_defaults(RUN_INFO &run);
 // that changed since it was read as `expected`, when given).
 RECORD_READ read_run(RUN_INFO &run, const char *name);
 RECORD_SAVE write_run(const RUN_INFO &run, const char *name, const RECORD_STAMP *expected);
-
-// The configuration of the pager at place of the run: record's capcodes
-// named by the run advanced by step times place. False, record unchanged,
-// when one of them would pass LAST_CAPCODE.
-bool advance_capcodes(PAGER_INFO &record, const RUN_INFO &run, int32 place);
-// The serial number of the pager at place, as wide as the first one (with
-// its leading zeros); empty when the run gives none, or when it would not
-// fit in the record's serial number.
-std::string run_serial(const RUN_INFO &run, int32 place);

@@ -7,12 +7,13 @@
 #include "image/vem.h"
 #include "labels/label.h"
 #include "link/vem_io.h"
+#include "log/programming_log.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "records/fixed_text.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
-#include "runs/programming_log.h"
+#include "runs/production_run.h"
 #include "runs/run_file.h"
 #include "serial/serial.h"
 #include "setup/setup.h"
@@ -574,19 +575,6 @@ void log_exchange(const LOG_ENTRY &entry) {
     if (int error = append_log(entry)) tell_unlogged(error, entry.operation);
 }
 
-// A pager of a run given up, with its capcodes, which no other pager gets:
-// the log says why, so that no capcode is missing from it unexplained.
-void log_given_up(const COMMAND_OPTIONS &o, const PAGER_INFO *pager, const char *why,
-                  const char *serial = "") {
-    LOG_ENTRY entry;
-    entry.operation = "run";
-    entry.record = o.name.c_str();
-    entry.config = pager;
-    entry.serial = serial;
-    entry.note = why;
-    log_exchange(entry);
-}
-
 // The day a label gives.
 std::string today() {
     return host_time_text("%Y-%m-%d");
@@ -939,33 +927,27 @@ struct RUN_ROW {
     std::string capcodes, serial, outcome;
 };
 
-// The capcodes that the run advances, as the pager at its place gets them.
-std::string advanced_capcodes(const PAGER_INFO &pager, const RUN_INFO &run) {
-    std::string list;
-    for (int i = 0; i < 6; ++i)
-        if (run.advance[i])
-            list += (list.empty() ? "" : " ") + shown(pager.capcode_info[i].capcode);
-    return list;
-}
+// What the run command keeps while its run calls it back.
+struct RUN_COMMAND {
+    const COMMAND_OPTIONS &o;
+    const PRINTER_INFO &setup;
+    int16u port;
+    bool label_missed = false; // the pager just programmed got no label
+    std::vector<RUN_ROW> rows; // this session's pagers
+};
 
-// The run's progress, safely on disk before the next step; false after
-// telling why not.
-bool keep_progress(const COMMAND_OPTIONS &o, const RUN_INFO &run, RECORD_STAMP &stamp,
-                   const std::string &after) {
-    RECORD_SAVE save = write_run(run, o.name.c_str(), &stamp);
-    std::string file = shown_path("data\\" + o.name + ".run");
-    if (!save.saved) {
-        tell_save(file, save, after);
-        return false;
-    }
-    stamp = save.stamp;
-    return true;
+// A pager of the run as its question and its outcome tell it.
+std::string run_pager_what(const RUN_INFO &run, const RUN_PAGER &pager) {
+    return "pager " + std::to_string(pager.place + 1) +
+           (run.count ? " of " + std::to_string(run.count) : std::string()) + ", capcode " +
+           pager.capcodes + (pager.serial.empty() ? std::string() : ", serial " + pager.serial);
 }
 
 // The operator's word before a pager: Enter programs it, s skips it, q ends
 // the run, as does the end of the input.
-enum RUN_ANSWER { ANSWER_PROGRAM, ANSWER_SKIP, ANSWER_END };
-RUN_ANSWER ask_operator(const std::string &question) {
+RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
+    std::string question =
+        run_pager_what(run, pager) + ": Enter programs it, s skips it, q ends the run: ";
     for (;;) {
         put_text(err, question);
         std::fflush(err);
@@ -984,6 +966,59 @@ RUN_ANSWER ask_operator(const std::string &question) {
     }
 }
 
+// One pager of the run programmed as `program` would, logged with its serial
+// number, and its label printed when the setup asks for labels.
+int16 program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    COMMAND_OPTIONS each = c.o;
+    each.verify = run.verify;
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    LOG_ENTRY entry;
+    entry.operation = "run";
+    entry.record = c.o.name.c_str();
+    entry.serial = pager.serial.c_str();
+    int16 result;
+    {
+        SIGNALS_AS_KEYS signals;
+        result = program_pager(each, image, c.port, entry);
+    }
+    c.label_missed =
+        result == VEM_SUCCESS && !label_programmed(c.o, c.setup, c.o.name.c_str(),
+                                                   "pager " + std::to_string(pager.place + 1),
+                                                   pager.pager, pager.serial.c_str(), c.port);
+    return result;
+}
+
+// Each pager's outcome as the run goes, kept for the summary.
+void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    if (pager.log_error) tell_unlogged(pager.log_error, "run");
+    RUN_ROW row{pager.place, pager.capcodes, pager.serial, ""};
+    if (pager.outcome == PAGER_SKIPPED)
+        row.outcome = "skipped";
+    else if (pager.outcome == PAGER_PROGRAMMED)
+        row.outcome = std::string(run.verify ? "programmed and verified" : "programmed") +
+                      (c.label_missed ? ", label not printed" : "");
+    else
+        row.outcome = std::string(error_defs[pager.result]) + ", not programmed";
+    put_text(out, run_pager_what(run, pager) + ": " + row.outcome + "\n");
+    std::fflush(out);
+    c.rows.push_back(row);
+}
+
+// The run's progress that could not be saved, told; the status.
+int tell_run_not_saved(const std::string &file, const PRODUCTION_RUN &r) {
+    std::string number = std::to_string(r.place + 1);
+    const std::string AFTER[] = {
+        "; no pager was programmed",                                   // SAVE_AT_START
+        "; pager " + number + " was not programmed",                   // SAVE_TAKEN
+        "; a resume takes pager " + number + " as of unknown outcome", // SAVE_DONE
+    };
+    tell_save(file, r.save, AFTER[r.save_point]);
+    return EXIT_NOT_SAVED;
+}
+
 int run_run(const COMMAND_OPTIONS &o) {
     PRINTER_INFO setup;
     PAGER_INFO record;
@@ -996,144 +1031,66 @@ int run_run(const COMMAND_OPTIONS &o) {
              "no pager was programmed");
         return EXIT_REFUSED;
     }
+    RUN_INFO settings;
+    run_defaults(settings);
+    settings.count = int32(o.count);
+    settings.step = int32(o.step);
+    std::memcpy(settings.advance, o.advance, sizeof settings.advance);
+    settings.verify = o.verify;
+    copy_fixed(settings.serial, sizeof settings.serial, o.serial.c_str());
+    settings.serial_step = int32(o.serial_step);
     // Every pager gets what F6 sends for the record, its capcodes advanced.
-    const PAGER_INFO base = record_as_programmed(record, setup);
-    RUN_INFO run;
-    RECORD_READ progress = read_run(run, o.name.c_str());
-    tell_refused(file, progress);
-    if (progress.file == RECORD_UNREADABLE) {
-        fail("cannot read " + file + ": " + reason(progress.error) + "; no pager was programmed");
+    PRODUCTION_RUN r = begin_run(o.name.c_str(), record_as_programmed(record, setup), settings,
+                                 o.given & OPTION_RESUME, o.reuse_unknown);
+    tell_refused(file, r.read);
+    if (r.stop == RUN_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(r.read.error) + "; no pager was programmed");
         return EXIT_CANNOT_READ;
     }
-    bool resume = o.given & OPTION_RESUME;
-    if (resume && progress.file == RECORD_MISSING) {
+    if (r.stop == RUN_NONE_TO_RESUME) {
         fail("no run to resume: there is no " + file);
         return EXIT_MISSING;
     }
-    if (!resume && progress.file == RECORD_OPENED) {
-        // Its places were given out: beginning again would give their capcodes twice.
-        fail(file + " holds a run of this record (" + std::to_string(run.programmed) +
+    if (r.stop == RUN_KEPT) {
+        fail(file + " holds a run of this record (" + std::to_string(r.run.programmed) +
              " pagers programmed): --resume goes on with it; to begin again from the record's "
              "capcodes, remove " +
              file);
         return EXIT_USAGE;
     }
-    if (!resume) {
-        run.count = int32(o.count);
-        run.step = int32(o.step);
-        std::memcpy(run.advance, o.advance, sizeof run.advance);
-        run.verify = o.verify;
-        copy_fixed(run.serial, sizeof run.serial, o.serial.c_str());
-        run.serial_step = int32(o.serial_step);
+    const RUN_PAGER &unknown = r.unknown;
+    std::string pager = "pager " + std::to_string(unknown.place + 1);
+    std::string capcodes = unknown.fits ? unknown.capcodes : "?";
+    if (unknown.outcome == PAGER_REUSED)
+        tell(o, "the run stopped during " + pager + ": capcode " + capcodes +
+                    " goes to the next pager again, as --reuse-unknown asks");
+    if (unknown.outcome == PAGER_UNKNOWN) {
+        fail("the run stopped during " + pager + ": whether it got capcode " + capcodes +
+             " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
+        if (unknown.log_error) tell_unlogged(unknown.log_error, "run");
     }
-    if (run.taken >= 0) {
-        PAGER_INFO unknown = base;
-        bool fits = advance_capcodes(unknown, run, run.taken);
-        std::string pager = "pager " + std::to_string(run.taken + 1);
-        std::string capcodes = fits ? advanced_capcodes(unknown, run) : "?";
-        if (o.reuse_unknown) {
-            tell(o, "the run stopped during " + pager + ": capcode " + capcodes +
-                        " goes to the next pager again, as --reuse-unknown asks");
-            run.next = run.taken;
-        } else {
-            fail("the run stopped during " + pager + ": whether it got capcode " + capcodes +
-                 " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
-            run.next = run.taken + 1;
-            run.skipped += 1;
-            log_given_up(o, fits ? &unknown : nullptr,
-                         "outcome unknown: the run stopped during it");
-        }
-        run.taken = -1;
-    }
-    RECORD_STAMP stamp = progress.stamp;
-    if (!keep_progress(o, run, stamp, "; no pager was programmed")) return EXIT_NOT_SAVED;
-    int16u port = exchange_port(o, setup);
-    COMMAND_OPTIONS each = o;
-    each.verify = run.verify;
-    std::vector<RUN_ROW> rows;
-    int16 last_failure = VEM_SUCCESS;
-    bool past_limit = false;
-    while (run.count == 0 || run.next < run.count) {
-        int32 place = run.next;
-        PAGER_INFO pager = base;
-        std::string number = std::to_string(place + 1);
-        if (!advance_capcodes(pager, run, place)) {
-            fail("the capcodes of pager " + number + " would pass " + std::to_string(LAST_CAPCODE) +
-                 ": the run ends before it");
-            past_limit = true;
-            break;
-        }
-        std::string serial = run_serial(run, place);
-        copy_fixed(pager.serial_number, sizeof pager.serial_number, serial.c_str());
-        RUN_ROW row{place, advanced_capcodes(pager, run), serial, ""};
-        std::string what =
-            "pager " + number + (run.count ? " of " + std::to_string(run.count) : std::string()) +
-            ", capcode " + row.capcodes + (serial.empty() ? std::string() : ", serial " + serial);
-        RUN_ANSWER answer =
-            ask_operator(what + ": Enter programs it, s skips it, q ends the run: ");
-        if (answer == ANSWER_END) break;
-        if (answer == ANSWER_SKIP) {
-            run.next += 1;
-            run.skipped += 1;
-            row.outcome = "skipped";
-            log_given_up(o, &pager, "skipped by the operator", serial.c_str());
-        } else {
-            // The capcode is taken before any byte goes to the pager.
-            run.taken = place;
-            if (!keep_progress(o, run, stamp, "; pager " + number + " was not programmed"))
-                return EXIT_NOT_SAVED;
-            int8u image[128] = {};
-            pager_info_to_data(pager, image);
-            LOG_ENTRY entry;
-            entry.operation = "run";
-            entry.record = o.name.c_str();
-            entry.serial = serial.c_str();
-            int16 result;
-            {
-                SIGNALS_AS_KEYS signals;
-                result = program_pager(each, image, port, entry);
-            }
-            run.taken = -1;
-            if (result == VEM_SUCCESS) {
-                run.next += 1;
-                run.programmed += 1;
-                row.outcome = run.verify ? "programmed and verified" : "programmed";
-                if (!label_programmed(o, setup, o.name.c_str(), "pager " + number, pager,
-                                      serial.c_str(), port))
-                    row.outcome += ", label not printed";
-            } else {
-                // The place stays: the next pager, or this one again, gets its capcode.
-                run.failed += 1;
-                last_failure = result;
-                row.outcome = std::string(error_defs[result]) + ", not programmed";
-            }
-        }
-        put_text(out, what + ": " + row.outcome + "\n");
-        std::fflush(out);
-        rows.push_back(row);
-        if (!keep_progress(o, run, stamp,
-                           "; a resume takes pager " + number + " as of unknown outcome"))
-            return EXIT_NOT_SAVED;
-        if (last_failure == USER_ABORTED) break;
-    }
+    if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
+    RUN_COMMAND command{o, setup, exchange_port(o, setup), false, {}};
+    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager});
+    if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
+    if (r.stop == RUN_PAST_LAST_CAPCODE)
+        fail("the capcodes of pager " + std::to_string(r.place + 1) + " would pass " +
+             std::to_string(LAST_CAPCODE) + ": the run ends before it");
     // The summary: this session's pagers, then the whole run's count.
+    const RUN_INFO &run = r.run;
     std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
-    for (const RUN_ROW &row : rows)
+    for (const RUN_ROW &row : command.rows)
         put_text(out, [&] {
             char line[200];
             std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
                           row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
             return std::string(line);
         }());
-    bool finished = run.count > 0 && run.next >= run.count;
     std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
                  run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
                  long(run.skipped),
-                 finished ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
-    if (run.count > 0 && run.programmed == run.count) return 0;
-    if (past_limit) return EXIT_NOTHING_USABLE;
-    if (run.count == 0 && run.skipped == 0 && last_failure == VEM_SUCCESS) return 0;
-    return last_failure != VEM_SUCCESS ? last_failure : USER_ABORTED;
+                 run_finished(run) ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
+    return r.stop == RUN_PAST_LAST_CAPCODE ? int(EXIT_NOTHING_USABLE) : r.result;
 }
 
 // A label on demand: printed on the setup's printer 1 as after a

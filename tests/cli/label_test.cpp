@@ -4,8 +4,8 @@
 #include "base/host.h"
 #include "cli_fixture.h"
 #include "labels/label.h"
+#include "log/programming_log.h"
 #include "pager/edit.h"
-#include "runs/programming_log.h"
 #include "setup/setup.h"
 #include "tests/support/pty_printer.h"
 

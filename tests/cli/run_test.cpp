@@ -2,7 +2,7 @@
 // each pager's place, its progress kept in data/NAME.run for a resume.
 #include "cli_fixture.h"
 #include "image/convert.h"
-#include "runs/programming_log.h"
+#include "log/programming_log.h"
 
 #include <functional>
 

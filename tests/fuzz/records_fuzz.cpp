@@ -2,10 +2,10 @@
 // programming log: the readers must not crash, and every text field must end
 // in NUL bytes within its width.
 #include "image/vem.h"
+#include "log/programming_log.h"
 #include "pager/edit.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
-#include "runs/programming_log.h"
 #include "runs/run_file.h"
 #include "setup/setup.h"
 #include "term/headless.h"

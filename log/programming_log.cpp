@@ -1,4 +1,4 @@
-#include "runs/programming_log.h"
+#include "log/programming_log.h"
 #include "base/cp437.h"
 #include "base/host.h"
 #include "files/dosfile.h"

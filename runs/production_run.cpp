@@ -1,0 +1,190 @@
+#include "runs/production_run.h"
+#include "link/vem_io.h"
+#include "log/programming_log.h"
+#include "records/fixed_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A pager of the run given up, with its capcodes (none when they would not
+// fit), which no other pager gets: the log says why, so that no capcode is
+// missing from it unexplained. 0, or the errno of why the log did not take it.
+int log_given_up(const std::string &name, const PAGER_INFO *pager, const char *why,
+                 const std::string &serial) {
+    LOG_ENTRY entry;
+    entry.operation = "run";
+    entry.record = name.c_str();
+    entry.config = pager;
+    entry.serial = serial.c_str();
+    entry.note = why;
+    return append_log(entry);
+}
+
+// The run's progress, safely on disk before the next step; false, with why
+// not in the run, when it is not.
+bool keep_progress(PRODUCTION_RUN &r, RUN_SAVE_POINT point, int32 place) {
+    RECORD_SAVE save = write_run(r.run, r.name.c_str(), &r.stamp);
+    if (!save.saved) {
+        r.stop = RUN_NOT_SAVED;
+        r.save_point = point;
+        r.place = place;
+        r.save = save;
+        return false;
+    }
+    r.stamp = save.stamp;
+    return true;
+}
+
+} // namespace
+
+NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places) {
+    NEXT_PAGER next;
+    next.pager = record;
+    long capcodes[6];
+    for (int i = 0; i < 6; ++i) {
+        capcodes[i] = std::atol(record.capcode_info[i].capcode);
+        if (run.advance[i]) capcodes[i] += long(run.step) * places;
+        if (run.advance[i] && (capcodes[i] > LAST_CAPCODE || capcodes[i] < 0)) return next;
+    }
+    next.fits = true;
+    for (int i = 0; i < 6; ++i) {
+        if (!run.advance[i]) continue;
+        char *capcode = next.pager.capcode_info[i].capcode;
+        std::snprintf(capcode, sizeof next.pager.capcode_info[i].capcode, "%07ld", capcodes[i]);
+        next.capcodes += (next.capcodes.empty() ? "" : " ") + std::string(capcode);
+        if (next.first < 0) next.first = i;
+    }
+    return next;
+}
+
+RUN_INFO record_run(const char *name, RECORD_READ *read) {
+    RUN_INFO run;
+    RECORD_READ progress = read_run(run, name);
+    if (progress.file != RECORD_OPENED) run_defaults(run);
+    if (read) *read = progress;
+    return run;
+}
+
+std::string run_serial(const RUN_INFO &run, int32 place) {
+    if (!*run.serial) return "";
+    long serial = std::atol(run.serial) + long(run.serial_step) * place;
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", int(std::strlen(run.serial)), serial);
+    if (std::strlen(text) >= sizeof(PAGER_INFO::serial_number)) return "";
+    return text;
+}
+
+PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
+                         bool resume, bool reuse_unknown) {
+    PRODUCTION_RUN r;
+    r.name = name;
+    r.base = base;
+    RUN_INFO &run = r.run;
+    r.read = read_run(run, name);
+    r.stamp = r.read.stamp;
+    if (r.read.file == RECORD_UNREADABLE) {
+        r.stop = RUN_UNREADABLE;
+        return r;
+    }
+    if (resume && r.read.file == RECORD_MISSING) {
+        r.stop = RUN_NONE_TO_RESUME;
+        return r;
+    }
+    if (!resume && r.read.file == RECORD_OPENED) {
+        // Its places were given out: beginning again would give their capcodes twice.
+        r.stop = RUN_KEPT;
+        return r;
+    }
+    if (!resume) {
+        run.count = settings.count;
+        run.step = settings.step;
+        std::memcpy(run.advance, settings.advance, sizeof run.advance);
+        run.verify = settings.verify;
+        std::memcpy(run.serial, settings.serial, sizeof run.serial);
+        run.serial_step = settings.serial_step;
+    }
+    if (run.taken >= 0) {
+        RUN_PAGER &unknown = r.unknown;
+        NEXT_PAGER next = next_pager(base, run, run.taken);
+        unknown.place = run.taken;
+        unknown.fits = next.fits;
+        unknown.pager = next.pager;
+        unknown.capcodes = next.capcodes;
+        if (reuse_unknown) {
+            unknown.outcome = PAGER_REUSED;
+            run.next = run.taken;
+        } else {
+            unknown.outcome = PAGER_UNKNOWN;
+            run.next = run.taken + 1;
+            run.skipped += 1;
+            unknown.log_error = log_given_up(r.name, next.fits ? &unknown.pager : nullptr,
+                                             "outcome unknown: the run stopped during it", "");
+        }
+        run.taken = -1;
+    }
+    keep_progress(r, SAVE_AT_START, run.next);
+    return r;
+}
+
+void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
+    if (r.stop != RUN_GOES_ON) return;
+    RUN_INFO &run = r.run;
+    int16 last_failure = VEM_SUCCESS;
+    while (run.count == 0 || run.next < run.count) {
+        RUN_PAGER pager;
+        pager.place = run.next;
+        NEXT_PAGER next = next_pager(r.base, run, pager.place);
+        if (!next.fits) {
+            r.stop = RUN_PAST_LAST_CAPCODE;
+            r.place = pager.place;
+            break;
+        }
+        pager.fits = true;
+        pager.pager = next.pager;
+        pager.capcodes = next.capcodes;
+        pager.serial = run_serial(run, pager.place);
+        copy_fixed(pager.pager.serial_number, sizeof pager.pager.serial_number,
+                   pager.serial.c_str());
+        RUN_ANSWER answer = calls.ask(calls.caller, run, pager);
+        if (answer == ANSWER_END) break;
+        if (answer == ANSWER_SKIP) {
+            run.next += 1;
+            run.skipped += 1;
+            pager.outcome = PAGER_SKIPPED;
+            pager.log_error =
+                log_given_up(r.name, &pager.pager, "skipped by the operator", pager.serial);
+        } else {
+            // The capcode is taken before any byte goes to the pager.
+            run.taken = pager.place;
+            if (!keep_progress(r, SAVE_TAKEN, pager.place)) return;
+            pager.result = calls.program(calls.caller, run, pager);
+            run.taken = -1;
+            if (pager.result == VEM_SUCCESS) {
+                run.next += 1;
+                run.programmed += 1;
+                pager.outcome = PAGER_PROGRAMMED;
+            } else {
+                // The place stays: the next pager, or this one again, gets its capcode.
+                run.failed += 1;
+                last_failure = pager.result;
+                pager.outcome = PAGER_FAILED;
+            }
+        }
+        calls.done(calls.caller, run, pager);
+        if (!keep_progress(r, SAVE_DONE, pager.place)) return;
+        if (last_failure == VEM_USER_ABORTED) break;
+    }
+    if (run.count > 0 && run.programmed == run.count)
+        r.result = VEM_SUCCESS;
+    else if (run.count == 0 && run.skipped == 0 && last_failure == VEM_SUCCESS)
+        r.result = VEM_SUCCESS;
+    else
+        r.result = last_failure != VEM_SUCCESS ? last_failure : int16(VEM_USER_ABORTED);
+}
+
+bool run_finished(const RUN_INFO &run) {
+    return run.count > 0 && run.next >= run.count;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// A production run: the record's configuration programmed into pager after
+// pager, each with the capcodes of its place in the run and its serial
+// number. The rules of a run are here, wherever it is run from: the places,
+// the progress saved in data\NAME.run before every step (a place is taken
+// before its pager is programmed, so that a run stopped at any moment never
+// gives a capcode twice), a resume, a skip, a pager of unknown outcome, and
+// how the run went. What differs between callers comes in as callbacks:
+// how one pager is programmed, how the operator is asked, what is told.
+#include "runs/run_file.h"
+
+#include <string>
+
+// The pager `places` places on from record in run: the capcodes that the
+// run advances moved on by its step times places, the others as record has
+// them. F7 on the form gives the next pager one place on from the record,
+// a run the pager at each place from the record's own capcodes.
+struct NEXT_PAGER {
+    bool fits = false;    // false when one would pass LAST_CAPCODE: pager is record as it is
+    PAGER_INFO pager{};   // the configuration with those capcodes
+    std::string capcodes; // those that moved, as pager has them: "1234567 1234575"; empty when none
+    int first = -1;       // the first capcode that moved, 0 to 5; -1 when none did
+};
+NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places);
+
+// The run that moves record NAME on from one pager to the next: that of
+// data\NAME.run when it can be read, else a new run's (capcode 1 by 8).
+// What the reading found goes to *read when given (a screen sounds it).
+RUN_INFO record_run(const char *name, RECORD_READ *read = nullptr);
+
+// The serial number of the pager at place, as wide as the first one (with
+// its leading zeros); empty when the run gives none, or when it would not
+// fit in the record's serial number.
+std::string run_serial(const RUN_INFO &run, int32 place);
+
+// The operator's word before a pager.
+enum RUN_ANSWER : int8u { ANSWER_PROGRAM, ANSWER_SKIP, ANSWER_END };
+
+// What became of a pager of the run.
+enum RUN_OUTCOME : int8u {
+    PAGER_NONE,       // nothing yet; for a run's pager of unknown outcome: there was none
+    PAGER_PROGRAMMED, // programmed (and verified, when the run asks for it)
+    PAGER_FAILED,     // not programmed: its place stays, for the next pager or this one again
+    PAGER_SKIPPED,    // skipped by the operator: its capcodes go to no pager
+    PAGER_UNKNOWN,    // the run stopped during it: its capcodes go to no other pager
+    PAGER_REUSED,     // the run stopped during it: its capcodes go to the next pager again
+};
+
+// One pager of the run.
+struct RUN_PAGER {
+    int32 place = 0;      // its place in the run, from 0
+    bool fits = false;    // its capcodes stay within LAST_CAPCODE (only a pager of unknown
+                          // outcome found on a resume can be without)
+    PAGER_INFO pager{};   // what it gets: the run's configuration, its capcodes and serial number
+    std::string capcodes; // the capcodes that the run advances, as it gets them; empty unless fits
+    std::string serial;   // its serial number; empty when the run gives none
+    RUN_OUTCOME outcome = PAGER_NONE;
+    int16 result = 0;  // the result code of its programming, once programmed or failed
+    int log_error = 0; // a pager given up: errno when its line could not be logged, else 0
+};
+
+// What differs between the callers of a run. Each callback gets the run as it
+// stands and the pager; caller is handed back as it was given.
+struct RUN_CALLS {
+    void *caller;
+    // Asked before each pager is programmed.
+    RUN_ANSWER (*ask)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+    // Programs the pager (and logs the exchange); the exchange's result code.
+    // Its place is taken, on disk, when this is called.
+    int16 (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+    // What became of the pager (programmed, failed or skipped), as soon as it
+    // is known, before the progress is saved.
+    void (*done)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+};
+
+// How a run stands: why it could not begin or go on, or how it ended.
+enum RUN_STOP : int8u {
+    RUN_GOES_ON,           // begun or resumed; after go_on_run, ended by its count or the operator
+    RUN_UNREADABLE,        // data\NAME.run is there but cannot be read (read.error)
+    RUN_NONE_TO_RESUME,    // a resume, and there is no data\NAME.run
+    RUN_KEPT,              // a new run, but data\NAME.run holds one: its places were given out
+    RUN_PAST_LAST_CAPCODE, // the capcodes of the pager at `place` would pass LAST_CAPCODE
+    RUN_NOT_SAVED,         // the progress could not be saved at save_point (save tells why)
+};
+// The moments the progress is saved.
+enum RUN_SAVE_POINT : int8u {
+    SAVE_AT_START, // before the first pager: none was programmed
+    SAVE_TAKEN,    // the place of the pager at `place` taken: the pager was not programmed
+    SAVE_DONE,     // after the pager at `place`: a resume takes it as of unknown outcome
+};
+
+// A run of a record, from begin_run to the end of go_on_run.
+struct PRODUCTION_RUN {
+    std::string name;   // the record's
+    PAGER_INFO base{};  // what every pager gets, before its capcodes and serial number
+    RUN_INFO run{};     // its settings and progress
+    RECORD_READ read;   // data\NAME.run as begin_run found it
+    RECORD_STAMP stamp; // data\NAME.run as last read or saved
+    RUN_PAGER unknown;  // a resume's pager of unknown outcome: PAGER_UNKNOWN or PAGER_REUSED
+    RUN_STOP stop = RUN_GOES_ON;
+    int32 place = 0; // RUN_PAST_LAST_CAPCODE, RUN_NOT_SAVED: the pager it stopped at
+    RUN_SAVE_POINT save_point = SAVE_AT_START; // RUN_NOT_SAVED
+    RECORD_SAVE save;                          // RUN_NOT_SAVED: why not
+    // Once ended as RUN_GOES_ON: 0 when it went as asked (every pager of its
+    // count programmed; without a count, none failed or skipped), else the
+    // result code of its last failure, User Aborted when none failed.
+    int16 result = 0;
+};
+
+// The run of record NAME, each pager base with its place's capcodes: a new
+// one with settings' count, step, advance, verify, serial and serial_step,
+// or with resume the one that data\NAME.run keeps, with its own settings.
+// A pager during which the resumed run stopped is given up, its capcodes
+// logged with why (reuse_unknown: they go to the next pager again). The
+// run's progress is saved before any pager; stop tells why it cannot go on.
+PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
+                         bool resume, bool reuse_unknown);
+// The pagers of a run begun, one after another, until its count is reached
+// or the operator ends it, or a pager was User Aborted; stop and result tell
+// how it ended. A skipped pager is logged with why.
+void go_on_run(PRODUCTION_RUN &run, const RUN_CALLS &calls);
+// Whether every place of the run was given: never, for a run without a count.
+bool run_finished(const RUN_INFO &run);
