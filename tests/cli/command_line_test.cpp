@@ -245,6 +245,7 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--port=1"}, "--port is for read, program, ports and run"},
         {{"--image="}, "--image takes the image file"},
         {{"--image"}, "--image takes the image file"},
+        {{"--image", "f"}, "--image is for program"},
         {{"--capcode", "2097152"}, "--capcode takes a capcode 0 to 2097151"},
         {{"--capcode", "-1"}, "--capcode takes a capcode 0 to 2097151"},
         {{"--capcode", "1e3"}, "--capcode takes a capcode 0 to 2097151"},
