@@ -4,11 +4,10 @@
 #include "setup/setup.h"
 #include "term/conio.h"
 #include "ui/get_key.h"
+#include "ui/title.h"
 #include "ui/utils.h"
 
 #include <cstring>
-
-const char PROGRAM_TITLE[] = "Norvak Programming Software (V" NORVAK_VERSION ") Oct 05 1994";
 
 namespace {
 

@@ -13,8 +13,5 @@ extern MENU *const MAIN_MENU;
 extern MENU *const SPLASH_WINDOW;
 extern ELEMENT *const MAIN_MENU_LINES;
 
-// The program's name and version, as the main menu's title shows them.
-extern const char PROGRAM_TITLE[];
-
 // The program itself: start-up, main menu loop and shutdown.
 int pager_main();

@@ -2,8 +2,8 @@
 // The commands run in this process on the headless PC with the manual clock,
 // the built-in programmer on every COM port and a fresh folder as the
 // current one; what they print and tell is kept for the test.
+#include "cli/command_line.h"
 #include "image/vem.h"
-#include "shell/command_line.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -224,6 +224,74 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndExitWith64) {
     EXPECT_TRUE(has(err, "no record")) << err;
 }
 
+// Each option's value, refused at its edges with its own words, and taken
+// just inside them: a value taken gets as far as the check that the option
+// is not one of show's.
+TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
+    struct CASE {
+        std::vector<std::string> args; // after "show x"
+        const char *told;              // after "norvak: "
+    };
+    const std::string STEP = "--step takes a multiple of 8 (8, 16, 24, ...), so that the capcodes "
+                             "keep their frame";
+    const std::string SERIAL = "--serial takes the first serial number, 1 to 6 digits";
+    const CASE CASES[] = {
+        {{"--port", "0"}, "--port takes a port number 1 to 4"},
+        {{"--port", "5"}, "--port takes a port number 1 to 4"},
+        {{"--port", "01"}, "--port takes a port number 1 to 4"},
+        {{"--port="}, "--port takes a port number 1 to 4"},
+        {{"--port"}, "--port takes a port number 1 to 4"},
+        {{"--port", "4"}, "--port is for read, program, ports and run"},
+        {{"--port=1"}, "--port is for read, program, ports and run"},
+        {{"--image="}, "--image takes the image file"},
+        {{"--image"}, "--image takes the image file"},
+        {{"--image", "f"}, "--image is for program"},
+        {{"--capcode", "2097152"}, "--capcode takes a capcode 0 to 2097151"},
+        {{"--capcode", "-1"}, "--capcode takes a capcode 0 to 2097151"},
+        {{"--capcode", "1e3"}, "--capcode takes a capcode 0 to 2097151"},
+        {{"--capcode", "2097151"}, "--capcode is for log"},
+        {{"--capcode", "0"}, "--capcode is for log"},
+        {{"--record", "a/../b"}, "--record takes a record NAME, not a/../b"},
+        {{"--record"}, "--record takes a record NAME"},
+        {{"--record", "data/unit7.dat"}, "--record is for log"},
+        {{"--since", "2026-12-2"}, "--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50"},
+        {{"--since", "2026-12-25 11:50"},
+         "--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50"},
+        {{"--since", "2026-12-25T11:50"}, "--since is for log"},
+        {{"--count", "0"}, "--count takes a number of pagers, 1 or more"},
+        {{"--count", "1000000000"}, "--count takes a number of pagers, 1 or more"},
+        {{"--count", "999999999"}, "--count is for run"},
+        {{"--step", "0"}, STEP.c_str()},
+        {{"--step", "12"}, STEP.c_str()},
+        {{"--step", "2097152"}, STEP.c_str()},
+        {{"--step", "2097144"}, "--step is for run"},
+        {{"--advance", "7"}, "--advance takes a list of capcodes 1 to 6, 1,2 say"},
+        {{"--advance", "1,"}, "--advance takes a list of capcodes 1 to 6, 1,2 say"},
+        {{"--advance", "12"}, "--advance takes a list of capcodes 1 to 6, 1,2 say"},
+        {{"--advance", ""}, "--advance takes a list of capcodes 1 to 6, 1,2 say"},
+        {{"--advance", "6,1,3"}, "--advance is for run"},
+        {{"--serial", "1234567"}, SERIAL.c_str()},
+        {{"--serial", "12a"}, SERIAL.c_str()},
+        {{"--serial", ""}, SERIAL.c_str()},
+        {{"--serial", "000000"}, "--serial is for run and label"},
+        {{"--serial-step", "0"}, "--serial-step takes a number 1 to 999999"},
+        {{"--serial-step", "1000000"}, "--serial-step takes a number 1 to 999999"},
+        {{"--serial-step", "999999"}, "--serial-step is for run"},
+        {{"--out="}, "--out takes the file for the label's bytes, - for standard output"},
+        {{"--out", "-"}, "--out is for label"},
+        {{"--verify"}, "--verify is for program and run"},
+        {{"--resume"}, "--resume is for run"},
+        {{"--reuse-unknown"}, "--reuse-unknown is for run"},
+    };
+    for (const CASE &c : CASES) {
+        std::vector<std::string> args{"show", "x"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        EXPECT_EQ(run(args), EXIT_USAGE);
+        EXPECT_EQ(err, std::string("norvak: ") + c.told + "\nTry 'norvak --help'.\n");
+    }
+}
+
 // A NAME as the shell gives it: the record's path or file name, as long as
 // it stays below data/.
 TEST_F(CommandLine, NamesAsTheShellGivesThem) {

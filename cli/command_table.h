@@ -1,11 +1,8 @@
 #pragma once
-// The program without its screen, for scripts and for troubleshooting: usage
-// and version, reading and programming a pager, showing, decoding and
-// encoding records and images, a check of the ports, runs of pagers, the
-// programming log and labels. The commands work
-// on the same files as the full-screen program (setup.dat, data\NAME.dat in
-// the current folder) with the same records, conversions and exchanges.
-#include <cstdio>
+// The exit statuses of the commands, and the table of the commands and their
+// options that the command line is made from (the table itself is in
+// cli/command_line.cpp).
+#include <string>
 
 // Exit statuses besides an exchange's result code (0 success, 1 to 5): a
 // refused configuration, and the sysexits.h values for the rest.
@@ -60,19 +57,38 @@ struct COMMAND {
     const char *what[2];  // what each usage line does
     int (*run)(const COMMAND_OPTIONS &);
 };
+// How an option's value is taken: what it must be, and which member of
+// COMMAND_OPTIONS it goes into.
+enum OPTION_KIND : unsigned char {
+    TAKES_NOTHING, // a switch: sets `on`, if it names one
+    TAKES_NUMBER,  // a decimal number from lowest to highest, into `number`
+    TAKES_DIGIT,   // one digit from lowest to highest, into `number`
+    TAKES_NAME,    // a record NAME, as the record's name, into `text`
+    TAKES_DATE,    // YYYY-MM-DD, perhaps a time after a T (2026-12-25T11:50), into `text`
+    TAKES_FILE,    // a file: any text but an empty one, into `file`
+    TAKES_OWN,     // as its `take` says, which sets what it gives
+};
+// An option's row: its names, its line in the usage, and how its value is
+// taken, what is told when the value is not one it takes ("norvak: " before
+// it; a record NAME that is none is quoted after it) and where it goes. A
+// new option is its row in OPTIONS, its flag and the member it fills: the
+// parsing takes every row the same way.
 struct OPTION {
-    const char *name;  // --port
-    const char *alias; // -q, or none
-    const char *value; // N, or none for a switch
-    unsigned flag;
-    const char *what; // for the usage's list of options; none: not listed there
+    const char *name = nullptr;  // --port
+    const char *alias = nullptr; // -q, or none
+    const char *value = nullptr; // N, or none for a switch
+    unsigned flag = 0;
+    const char *what = nullptr; // for the usage's list of options; none: not listed there
+    OPTION_KIND kind = TAKES_NOTHING;
+    long lowest = 0, highest = 0;  // TAKES_NUMBER, TAKES_DIGIT
+    const char *refused = nullptr; // the usage error for a value it does not take
+    bool COMMAND_OPTIONS::*on = nullptr;
+    long COMMAND_OPTIONS::*number = nullptr;
+    std::string COMMAND_OPTIONS::*text = nullptr;
+    const char *COMMAND_OPTIONS::*file = nullptr;
+    bool (*take)(const char *value, COMMAND_OPTIONS &o) = nullptr; // false: not a value it takes
 };
 extern const COMMAND COMMANDS[];
 extern const int COMMAND_COUNT;
 extern const OPTION OPTIONS[];
 extern const int OPTION_COUNT;
-
-// Runs the command that argv names (argc is at least 2); what it prints goes
-// to out, its messages to err; a run takes the operator's answers from in.
-// Returns the exit status.
-int command_line(int argc, char **argv, FILE *out, FILE *err, FILE *in = stdin);

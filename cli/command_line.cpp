@@ -1,0 +1,523 @@
+// The command line: the table of commands and options, the usage and
+// --help, the checks of what was given, and the dispatch to the command's
+// handler (one file a command beside this one).
+#include "cli/command_line.h"
+#include "base/fatal_signals.h"
+#include "cli/command_parts.h"
+#include "cli/commands.h"
+#include "runs/run_file.h"
+#include "ui/edit.h"
+#include "ui/title.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+const char USAGE_FILES[] =
+    "Files, in the current folder: setup.dat (the setup: the operator's security\n"
+    "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
+    "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
+    "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
+    "programming log: a line for every read and programming) and data/NAME.run (a\n"
+    "run's settings and progress). With the setup's print labels at YES, every\n"
+    "pager programmed gets a label on the setup's printer 1. NAME is 1 to 40\n"
+    "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
+    "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
+    "Only a configuration with the setup's security code is programmed.\n"
+    "\n"
+    "Environment:\n"
+    "  NORVAK_COM1 ... NORVAK_COM4  what each port is: a device (default /dev/ttyS0\n"
+    "                  to /dev/ttyS3), or sim or sim:FILE for the built-in\n"
+    "                  programmer simulator, its pager's 128 bytes kept in FILE\n"
+    "  NORVAK_LPT1, NORVAK_LPT2  the print queue of each printer port (default:\n"
+    "                  the printing service's default queue); a label printer on\n"
+    "                  COM1 or COM2 is the device NORVAK_COM1 or NORVAK_COM2 names\n"
+    "  NORVAK_TRACE=FILE  append a trace of every exchange on the line to FILE\n"
+    "\n"
+    "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
+    "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
+    "Code Mismatch); 64 usage error; 65 a record or image that holds nothing\n"
+    "usable; 66 no such record or image; 69 the label was not printed; 73 a record\n"
+    "or kept copy could not be written; 74 the output could not be written; 77 a\n"
+    "record, image or the setup is there but cannot be read; 78 printer 1 of the\n"
+    "setup is neither STANDARD nor INTERMEC.\n";
+
+// The usage: a line for the screen, a line for each use of each command, the
+// options, then the files, the environment and the exit statuses.
+std::string usage() {
+    const int WIDTH = 30; // "norvak " and the widest use, and a gap
+    auto line = [](const char *lead, const std::string &use, const char *what) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%-*s%s\n", lead, WIDTH, use.c_str(), what);
+        return std::string(text);
+    };
+    std::string text = line("usage: ", "norvak", "the full-screen program");
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        for (int u = 0; u < 2 && COMMANDS[c].usage[u]; ++u)
+            text +=
+                line("       ", std::string("norvak ") + COMMANDS[c].usage[u], COMMANDS[c].what[u]);
+    text += "       norvak";
+    for (int o = 0, n = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
+            text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
+    text += "\n\noptions:\n";
+    auto named = [](const OPTION &option) {
+        return std::string(option.name) + (option.value ? " " : "") +
+               (option.value ? option.value : "");
+    };
+    int width = 9;
+    for (int o = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].what) width = std::max(width, int(named(OPTIONS[o]).size()));
+    for (int o = 0; o < OPTION_COUNT; ++o) {
+        const OPTION &option = OPTIONS[o];
+        if (!option.what) continue;
+        char row[200];
+        std::snprintf(row, sizeof row, "  %-*s  %s\n", width, named(option).c_str(), option.what);
+        text += row;
+    }
+    return text + "\n" + USAGE_FILES;
+}
+
+// How many letters must change to make one word the other.
+std::size_t distance(const std::string &a, const std::string &b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool starts_without_case(const std::string &text, const std::string &start) {
+    if (text.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (std::tolower((unsigned char)text[i]) != start[i]) return false;
+    return true;
+}
+
+// A NAME as the shell may give it: the record's path (data/unit7.dat,
+// data/unit7) or file name (unit7.dat) name record unit7; '/' between the
+// folders below data/ is taken as '\\'. False when it names nothing below
+// data/ that the file-name prompt could have typed.
+bool record_name_of(const char *given, std::string &name) {
+    name = given;
+    if (name.rfind('/', 0) == 0) return false; // a path from the root is no name below data/
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    if (starts_without_case(name, "data/") || starts_without_case(name, "data\\")) name.erase(0, 5);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.size() > 4 && starts_without_case(name.substr(name.size() - 4), ".dat"))
+        name.erase(name.size() - 4);
+    return file_name_typable(name.c_str());
+}
+
+const COMMAND *find_command(const std::string &name) {
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        if (name == COMMANDS[c].name) return &COMMANDS[c];
+    return nullptr;
+}
+
+// The commands that allow an option, as a list: "read, program and ports".
+std::string commands_with(unsigned flag) {
+    std::vector<std::string> names;
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        if (COMMANDS[c].options & flag) names.push_back(COMMANDS[c].name);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+// A decimal number from lowest to highest, all of the text.
+bool whole_number(const char *text, long lowest, long highest, long &number) {
+    if (!text || !*text || std::strlen(text) > 9) return false;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    number = std::atol(text);
+    return number >= lowest && number <= highest;
+}
+
+// A date as the log's times begin, YYYY-MM-DD, perhaps with more of the
+// time after it.
+bool iso_date(const char *text) {
+    if (!text) return false;
+    const char *FORM = "dddd-dd-dd";
+    std::size_t length = std::strlen(text);
+    if (length < 10) return false;
+    for (int i = 0; i < 10; ++i)
+        if (FORM[i] == 'd' ? !std::isdigit((unsigned char)text[i]) : text[i] != FORM[i])
+            return false;
+    return length == 10 || text[10] == 'T';
+}
+
+// --step S: a multiple of 8, so that the capcodes keep their frame.
+bool take_step(const char *value, COMMAND_OPTIONS &o) {
+    return whole_number(value, 8, LAST_CAPCODE, o.step) && o.step % 8 == 0;
+}
+
+// --advance LIST: capcodes 1 to 6 apart by commas, 1,2 say.
+bool take_advance(const char *value, COMMAND_OPTIONS &o) {
+    std::string list = value ? value : "";
+    int8u advance[6] = {};
+    bool good = !list.empty() && list.back() != ',';
+    for (std::size_t at = 0; good && at < list.size(); at += 2) {
+        good = list[at] >= '1' && list[at] <= '6' && (at + 1 == list.size() || list[at + 1] == ',');
+        if (good) advance[list[at] - '1'] = 1;
+    }
+    if (good) std::memcpy(o.advance, advance, sizeof advance);
+    return good;
+}
+
+// --serial FIRST: up to 6 digits, kept as given, with their leading zeros.
+bool take_serial(const char *value, COMMAND_OPTIONS &o) {
+    long first;
+    if (!value || std::strlen(value) > 6 || !whole_number(value, 0, 999999, first)) return false;
+    o.serial = value;
+    return true;
+}
+
+// Sets what an option gives, as its row says; false after telling what is
+// wrong.
+bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
+    bool taken = true;
+    switch (option.kind) {
+    case TAKES_NOTHING:
+        if (option.on) o.*option.on = true;
+        break;
+    case TAKES_NUMBER:
+        taken = whole_number(value, option.lowest, option.highest, o.*option.number);
+        break;
+    case TAKES_DIGIT:
+        taken = value && std::strlen(value) == 1 &&
+                whole_number(value, option.lowest, option.highest, o.*option.number);
+        break;
+    case TAKES_NAME: taken = value && record_name_of(value, o.*option.text); break;
+    case TAKES_DATE:
+        taken = iso_date(value);
+        if (taken) o.*option.text = value;
+        break;
+    case TAKES_FILE:
+        taken = value && *value;
+        if (taken) o.*option.file = value;
+        break;
+    case TAKES_OWN: taken = option.take(value, o); break;
+    }
+    if (taken) return true;
+    // A NAME that is none is quoted back.
+    status = usage_error(std::string(option.refused) +
+                         (option.kind == TAKES_NAME && value ? std::string(", not ") + value : ""));
+    return false;
+}
+
+// Options and operands in any order; false after telling what is wrong, or
+// after --help or --version.
+bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &status) {
+    std::vector<const char *> words;
+    given = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const OPTION *option = nullptr;
+        const char *value = nullptr;
+        for (int k = 0; k < OPTION_COUNT && !option; ++k) {
+            const OPTION &candidate = OPTIONS[k];
+            std::string name = candidate.name;
+            if (a == name || (candidate.alias && a == candidate.alias)) {
+                option = &candidate;
+                if (candidate.value) value = i + 1 < argc ? argv[++i] : nullptr;
+            } else if (candidate.value && a.rfind(name + "=", 0) == 0) {
+                option = &candidate;
+                value = argv[i] + name.size() + 1;
+            }
+        }
+        if (option && option->flag == OPTION_HELP) {
+            std::fputs(usage().c_str(), out);
+            status = 0;
+            return false;
+        }
+        if (option && option->flag == OPTION_VERSION) {
+            std::fprintf(out, "norvak %s, %s\n", PROGRAM_VERSION, PROGRAM_TITLE);
+            status = 0;
+            return false;
+        }
+        if (option) {
+            given |= option->flag;
+            if (!take_option(*option, value, o, status)) return false;
+        } else if (a.size() > 1 && a[0] == '-') {
+            status = usage_error("unknown option " + a);
+            return false;
+        } else {
+            words.push_back(argv[i]);
+        }
+    }
+    if (words.empty()) {
+        status = usage_error("no command");
+        return false;
+    }
+    if (words.size() > 2) {
+        status = usage_error(std::string("too many arguments: ") + words[2]);
+        return false;
+    }
+    o.command = find_command(words[0]);
+    if (!o.command) {
+        // A typing slip names the command it was meant to be.
+        const char *nearest = nullptr;
+        std::size_t best = 3;
+        for (int c = 0; c < COMMAND_COUNT; ++c)
+            if (std::size_t d = distance(words[0], COMMANDS[c].name); d < best) {
+                best = d;
+                nearest = COMMANDS[c].name;
+            }
+        status = usage_error(std::string("unknown command ") + words[0] +
+                             (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
+        return false;
+    }
+    if (words.size() == 2) o.operand = words[1];
+    return true;
+}
+
+// Whether the options and the operand fit the command; tells what does not.
+bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
+    const COMMAND &c = *o.command;
+    std::string name = c.name;
+    std::string problem;
+    o.given = given;
+    for (int k = 0; k < OPTION_COUNT && problem.empty(); ++k)
+        if ((given & OPTIONS[k].flag) && !(c.options & OPTIONS[k].flag))
+            problem = std::string(OPTIONS[k].name) + " is for " + commands_with(OPTIONS[k].flag);
+    if (!problem.empty()) {
+    } else if (c.operand == NO_OPERAND && o.operand) {
+        problem = name + " takes no argument";
+    } else if (o.image && o.operand) {
+        problem = name + " takes a NAME or --image FILE, not both";
+    } else if (c.operand == IMAGE_FILE && !o.operand) {
+        problem = name + " needs the IMAGE file";
+    } else if (c.operand == RECORD_NAME && !o.image && !o.operand) {
+        problem = name + " needs a record NAME";
+    } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
+        problem = std::string("not a record name: ") + o.operand +
+                  " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
+    }
+    if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
+        problem = "--resume goes on with the run's own settings: give none of --count, --step, "
+                  "--advance, --verify, --serial and --serial-step with it";
+    else if (problem.empty() && (given & OPTION_REUSE_UNKNOWN) && !(given & OPTION_RESUME))
+        problem = "--reuse-unknown goes with --resume";
+    else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
+        problem = "--serial-step goes with --serial";
+    if (problem.empty()) return true;
+    status = usage_error(problem);
+    return false;
+}
+
+// What the command printed must have reached its file to the end: a full
+// disk or a closed pipe is a failure of its own, told with its reason.
+int output_written(int status) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+    int error = errno ? errno : EIO;
+    fail(std::string("cannot write the output: ") + std::strerror(error));
+    return status == 0 ? EXIT_OUTPUT : status;
+}
+
+} // namespace
+} // namespace cli
+
+const COMMAND COMMANDS[] = {
+    {"read",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_QUIET,
+     {"read NAME"},
+     {"read the pager into record NAME"},
+     cli::run_read},
+    {"program",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
+     {"program NAME", "program --image FILE"},
+     {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
+     cli::run_program},
+    {"show",
+     RECORD_NAME,
+     OPTION_QUIET,
+     {"show NAME"},
+     {"print record NAME as a table"},
+     cli::run_show},
+    {"decode",
+     IMAGE_FILE,
+     OPTION_QUIET,
+     {"decode IMAGE"},
+     {"print the record that a 128-byte image holds"},
+     cli::run_decode},
+    {"encode",
+     RECORD_NAME,
+     OPTION_QUIET,
+     {"encode NAME"},
+     {"write record NAME's 128-byte image to standard output"},
+     cli::run_encode},
+    {"ports",
+     NO_OPERAND,
+     OPTION_PORT | OPTION_QUIET,
+     {"ports"},
+     {"tell what COM1 to COM4 are and whether they can be used"},
+     cli::run_ports},
+    {"run",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
+         OPTION_REUSE_UNKNOWN,
+     {"run NAME", "run NAME --resume"},
+     {"program pager after pager from record NAME", "go on with a run that stopped"},
+     cli::run_run},
+    {"label",
+     RECORD_NAME,
+     OPTION_OUT | OPTION_SERIAL | OPTION_QUIET,
+     {"label NAME", "label NAME --out FILE"},
+     {"print record NAME's label on the setup's printer 1",
+      "write the label's bytes for printer 1 to FILE"},
+     cli::run_label},
+    {"log",
+     NO_OPERAND,
+     OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
+     {"log"},
+     {"print the programming log, data/log.csv"},
+     cli::run_log},
+};
+const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+const OPTION OPTIONS[] = {
+    {.name = "--port",
+     .value = "N",
+     .flag = OPTION_PORT,
+     .what = "talk to the programmer on COMN (1 to 4), not on the setup's I/O port",
+     .kind = TAKES_DIGIT,
+     .lowest = 1,
+     .highest = 4,
+     .refused = "--port takes a port number 1 to 4",
+     .number = &COMMAND_OPTIONS::port},
+    {.name = "--verify",
+     .flag = OPTION_VERIFY,
+     .what = "(program, run) read each pager back and compare what was programmed",
+     .on = &COMMAND_OPTIONS::verify},
+    {.name = "--quiet",
+     .alias = "-q",
+     .flag = OPTION_QUIET,
+     .what = "tell nothing but failures",
+     .on = &COMMAND_OPTIONS::quiet},
+    {.name = "--count",
+     .value = "N",
+     .flag = OPTION_PAGERS,
+     .what = "(run) N pagers; without it, until q or the input ends",
+     .kind = TAKES_NUMBER,
+     .lowest = 1,
+     .highest = 999999999,
+     .refused = "--count takes a number of pagers, 1 or more",
+     .number = &COMMAND_OPTIONS::count},
+    {.name = "--step",
+     .value = "S",
+     .flag = OPTION_STEP,
+     .what = "(run) advance the capcodes by S (a multiple of 8, 8 unless given) a pager",
+     .kind = TAKES_OWN,
+     .refused = "--step takes a multiple of 8 (8, 16, 24, ...), so that the capcodes keep their "
+                "frame",
+     .take = cli::take_step},
+    {.name = "--advance",
+     .value = "LIST",
+     .flag = OPTION_ADVANCE,
+     .what = "(run) the capcodes that advance, 1 to 6 (1 unless given): 1,2",
+     .kind = TAKES_OWN,
+     .refused = "--advance takes a list of capcodes 1 to 6, 1,2 say",
+     .take = cli::take_advance},
+    {.name = "--serial",
+     .value = "FIRST",
+     .flag = OPTION_SERIAL,
+     .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
+             "(label) the label's",
+     .kind = TAKES_OWN,
+     .refused = "--serial takes the first serial number, 1 to 6 digits",
+     .take = cli::take_serial},
+    {.name = "--serial-step",
+     .value = "K",
+     .flag = OPTION_SERIAL_STEP,
+     .what = "(run) advance the serial number by K (1 unless given) a pager",
+     .kind = TAKES_NUMBER,
+     .lowest = 1,
+     .highest = 999999,
+     .refused = "--serial-step takes a number 1 to 999999",
+     .number = &COMMAND_OPTIONS::serial_step},
+    {.name = "--resume",
+     .flag = OPTION_RESUME,
+     .what = "(run) go on where the run of data/NAME.run ended, with its settings"},
+    {.name = "--reuse-unknown",
+     .flag = OPTION_REUSE_UNKNOWN,
+     .what = "(run --resume) give again the capcode of a pager during which the run stopped",
+     .on = &COMMAND_OPTIONS::reuse_unknown},
+    {.name = "--capcode",
+     .value = "N",
+     .flag = OPTION_CAPCODE,
+     .what = "(log) only the pagers given capcode N",
+     .kind = TAKES_NUMBER,
+     .lowest = 0,
+     .highest = 2097151,
+     .refused = "--capcode takes a capcode 0 to 2097151",
+     .number = &COMMAND_OPTIONS::capcode},
+    {.name = "--record",
+     .value = "NAME",
+     .flag = OPTION_RECORD,
+     .what = "(log) only the exchanges of record NAME",
+     .kind = TAKES_NAME,
+     .refused = "--record takes a record NAME",
+     .text = &COMMAND_OPTIONS::record},
+    {.name = "--since",
+     .value = "DATE",
+     .flag = OPTION_SINCE,
+     .what = "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50)",
+     .kind = TAKES_DATE,
+     .refused = "--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50",
+     .text = &COMMAND_OPTIONS::since},
+    {.name = "--out",
+     .value = "FILE",
+     .flag = OPTION_OUT,
+     .what = "(label) write the printer's bytes to FILE (- for standard output), not print",
+     .kind = TAKES_FILE,
+     .refused = "--out takes the file for the label's bytes, - for standard output",
+     .file = &COMMAND_OPTIONS::out_file},
+    {.name = "--image",
+     .value = "FILE",
+     .flag = OPTION_IMAGE,
+     .kind = TAKES_FILE,
+     .refused = "--image takes the image file",
+     .file = &COMMAND_OPTIONS::image},
+    {.name = "--help", .alias = "-h", .flag = OPTION_HELP},
+    {.name = "--version", .flag = OPTION_VERSION},
+};
+const int OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream, FILE *in_stream) {
+    cli::out = out_stream;
+    cli::err = err_stream;
+    cli::in = in_stream;
+    COMMAND_OPTIONS o;
+    unsigned given = 0;
+    int status = 0;
+    if (cli::parse(argc, argv, o, given, status) && cli::check(o, given, status)) {
+        // A signal that ends a command (SIGQUIT, say, or SIGTERM outside an
+        // exchange) gives the programmer's serial line back first, as the
+        // full-screen program does: the next run finds it as this one did.
+        fatal_signals_catch(nullptr);
+        status = o.command->run(o);
+        fatal_signals_release();
+    }
+    return cli::output_written(status);
+}

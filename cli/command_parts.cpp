@@ -1,0 +1,280 @@
+// What the commands share: their streams and messages, the setup and the
+// records as a command takes them, the exchanges, the log and the label
+// after a programming.
+#include "cli/command_parts.h"
+#include "base/host.h"
+#include "image/convert.h"
+#include "labels/label.h"
+#include "pager/edit.h"
+#include "pager/pager_image.h"
+#include "serial/port_problems.h"
+#include "setup/setup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace cli {
+
+FILE *out = nullptr;
+FILE *err = nullptr;
+FILE *in = nullptr;
+
+std::string escaped(const std::string &text, bool layout) {
+    std::string s;
+    for (unsigned char c : text) {
+        if ((c >= 32 && c < 127) || (layout && (c == '\n' || c == '\t'))) {
+            s += char(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            s += escape;
+        }
+    }
+    return s;
+}
+
+void put_text(FILE *stream, const std::string &text) {
+    std::fputs(host_is_terminal(stream) ? escaped(text, true).c_str() : text.c_str(), stream);
+}
+
+int usage_error(const std::string &what) {
+    put_text(err, "norvak: " + what + "\n");
+    std::fputs("Try 'norvak --help'.\n", err);
+    return EXIT_USAGE;
+}
+
+void tell(const COMMAND_OPTIONS &o, const std::string &text) {
+    if (!o.quiet) put_text(err, "norvak: " + text + "\n");
+}
+
+void fail(const std::string &text) {
+    put_text(err, "norvak: " + text + "\n");
+}
+
+std::string reason(int error) {
+    return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
+std::string shown_path(const std::string &path) {
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
+std::string record_file(const char *name) {
+    return shown_path(std::string("data\\") + name + ".dat");
+}
+
+std::string shown(const char *text, bool trim) {
+    std::string s = escaped(text, false);
+    if (trim)
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+    return s;
+}
+
+void tell_refused(const std::string &file, const RECORD_READ &read) {
+    for (const REFUSED_LINE &line : read.refused)
+        fail(file + " line " + std::to_string(line.number) +
+             " not taken: " + escaped(line.text, false));
+    if (read.refusals > read.refused.size())
+        fail(file + ": " + std::to_string(read.refusals - read.refused.size()) +
+             " more lines not taken");
+}
+
+bool take_setup(PRINTER_INFO &setup, int &status) {
+    RECORD_READ read = read_printer_record(setup);
+    tell_refused("setup.dat", read);
+    if (read.file != RECORD_UNREADABLE) return true;
+    fail(std::string("cannot read setup.dat: ") + std::strerror(read.error) +
+         "; without the operator's security code nothing is done");
+    status = EXIT_CANNOT_READ;
+    return false;
+}
+
+int16u exchange_port(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup) {
+    if (o.port) return int16u(o.port);
+    int8u port = io_port_number(setup.io_port);
+    if (port == 0) {
+        fail(std::string("the setup's I/O port \"") + shown(setup.io_port) +
+             "\" is none of COM1 to COM4; COM1 is used");
+        port = 1;
+    }
+    return port;
+}
+
+namespace {
+
+// Progress on standard error, when that is a terminal.
+const char *progress_label = "";
+int progress_shown = -1;
+
+void show_progress(int16u moved, int16u total) {
+    int percent = total ? int(long(moved) * 100 / total) : 0;
+    if (percent == progress_shown) return;
+    progress_shown = percent;
+    std::fprintf(err, "\r%s ... %3d%%", progress_label, percent);
+    std::fflush(err);
+}
+
+// The read-back after a programming, as one exchange of run_exchange's.
+// The pager's bytes as it read them back go into verify_read.
+int16 verify_difference = -1;
+int8u verify_read[128];
+bool verify_read_taken = false;
+int16 verify_exchange(int8u *programmed, int16u port) {
+    int16 result = verify_vem(programmed, port, &verify_difference, verify_read);
+    verify_read_taken = result == VEM_SUCCESS || result == VEM_VERIFY_ERROR;
+    return result;
+}
+
+} // namespace
+
+int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
+                   int8u *image, int16u port, const char *midway, const char *at_start) {
+    bool progress = !o.quiet && host_is_terminal(err);
+    progress_label = label;
+    progress_shown = -1;
+    if (progress) set_vem_progress(show_progress);
+    int16 result = exchange(image, port);
+    bool stopped = host_signals_caught() > 0;
+    set_vem_progress(nullptr);
+    if (progress) std::fprintf(err, "\r%*s\r", int(std::strlen(label)) + 9, "");
+    if (stopped && result != VEM_SUCCESS) {
+        fail(std::string(error_defs[USER_ABORTED]) + (result == USER_ABORTED ? at_start : midway));
+        return USER_ABORTED;
+    }
+    // A port that could not be had says why at once, beside the result.
+    std::string problem = serial_open_problem(port - 1);
+    if (result == VEM_PORT_NOT_RESPONDING && !problem.empty()) {
+        fail(std::string(error_defs[result]) + ": " + problem);
+        serial_open_problem_told(port - 1);
+    } else if (result != VEM_SUCCESS) {
+        fail(error_defs[result]);
+    }
+    return result;
+}
+
+void tell_unlogged(int error, const std::string &operation) {
+    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
+         "); this " + operation + " is not in the programming log");
+}
+
+void log_exchange(const LOG_ENTRY &entry) {
+    if (int error = append_log(entry)) tell_unlogged(error, entry.operation);
+}
+
+std::string today() {
+    return host_time_text("%Y-%m-%d");
+}
+
+bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
+                      const std::string &what, const PAGER_INFO &pager, const char *serial,
+                      int16u port) {
+    if (!labels_wanted(setup)) return true;
+    LABEL_INFO label{record, &pager, serial, today()};
+    LABEL_PRINTED printed = print_and_log_label(label, setup, port);
+    if (printed.log_error) tell_unlogged(printed.log_error, "label");
+    if (printed.printed) {
+        tell(o, "label of " + what + " printed on " + printed.where);
+        return true;
+    }
+    fail("warning: the label of " + what + " was not printed: " + printed.problem +
+         "; the pager is programmed");
+    return false;
+}
+
+int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after) {
+    if (save.changed)
+        fail(file +
+             " changed on disk since it was read (another program saved it) and is not "
+             "written over" +
+             after);
+    else if (save.unreadable)
+        fail(file + " is there but cannot be read (" + std::strerror(save.error) +
+             ") and is not written over" + after);
+    else if (!save.saved)
+        fail(file + " could not be saved: " + std::strerror(save.error) + after);
+    else if (!save.backup_kept && save.backup_error != ENOENT)
+        fail("the version before " + file + " could not be kept as its backup: " +
+             std::strerror(save.backup_error) + "; it is lost");
+    else
+        return 0;
+    return EXIT_NOT_SAVED;
+}
+
+bool take_image(const char *path, const char *after, int8u image[128], int &status) {
+    long length = load_image(path, image);
+    if (length < 0) {
+        int error = errno;
+        fail(std::string(error == ENOENT ? "no image " : "cannot read ") + path +
+             (error == ENOENT ? std::string(after) : ": " + reason(error)));
+        status = error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
+        return false;
+    }
+    if (length != 128) {
+        fail(std::string(path) + " is no pager image: it holds " + std::to_string(length) +
+             " bytes, an image 128" + after);
+        status = EXIT_NOTHING_USABLE;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> frame_changes(const PAGER_INFO &before, const PAGER_INFO &after) {
+    std::vector<std::string> changes;
+    for (int i = 0; i < 6; ++i)
+        if (std::strcmp(before.capcode_info[i].capcode, after.capcode_info[i].capcode) != 0)
+            changes.push_back("capcode " + std::to_string(i + 1) + " " +
+                              shown(before.capcode_info[i].capcode) + " becomes " +
+                              shown(after.capcode_info[i].capcode));
+    return changes;
+}
+
+bool take_record(const char *name, PAGER_INFO &record, int &status) {
+    std::memset(&record, 0, sizeof record);
+    std::string file = record_file(name);
+    RECORD_READ read = read_pager_record(record, name);
+    tell_refused(file, read);
+    if (read.file == RECORD_MISSING) {
+        fail("no record " + file);
+        status = EXIT_MISSING;
+    } else if (read.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(read.error));
+        status = EXIT_CANNOT_READ;
+    } else if (read.keys == 0) {
+        // The defaults it would leave are no configuration anyone made.
+        fail(file + " holds nothing usable: no line of it was taken");
+        status = EXIT_NOTHING_USABLE;
+    } else {
+        return true;
+    }
+    return false;
+}
+
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(image, config);
+    entry.config = &config;
+    int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
+                                ": the pager may hold part of the configuration");
+    verify_read_taken = false;
+    if (result == VEM_SUCCESS && o.verify) {
+        const char *unverified = ": the pager was programmed, but not verified";
+        result = run_exchange(o, "Verifying pager", verify_exchange, image, port, unverified,
+                              unverified);
+        if (result == VERIFY_ERROR && verify_difference >= 0)
+            fail("byte " + std::to_string(verify_difference) +
+                 " of the pager is not as programmed");
+    }
+    // A programming alone never reads the pager's own bytes; its verify does.
+    if (verify_read_taken) entry.image = verify_read;
+    if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
+    entry.result = result;
+    log_exchange(entry);
+    return result;
+}
+
+} // namespace cli

@@ -1,0 +1,145 @@
+#pragma once
+// What the commands share: what the command line asked for, where they
+// print and tell, the setup and the records as a command takes them, the
+// exchanges with their progress and the programming log's line, the label
+// after a programming, and how a save that did not take is told.
+#include "base/types.h"
+#include "cli/command_table.h"
+#include "link/vem_io.h"
+#include "log/programming_log.h"
+#include "records/pager_info.h"
+#include "records/printer_info.h"
+#include "records/records.h"
+#include "term/signal_keys.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct COMMAND_OPTIONS {
+    const COMMAND *command = nullptr;
+    const char *operand = nullptr; // NAME, or IMAGE for decode
+    std::string name;              // the record that NAME names
+    const char *image = nullptr;   // program --image FILE
+    long port = 0;                 // --port N; 0: the setup's
+    bool verify = false;
+    bool quiet = false;
+    long capcode = -1;      // log --capcode N
+    std::string record;     // log --record NAME, as the record's name
+    std::string since;      // log --since DATE
+    unsigned given = 0;     // the options given
+    long count = 0;         // run --count N; 0: until the operator ends it
+    long step = 8;          // run --step S
+    int8u advance[6] = {1}; // run --advance LIST
+    std::string serial;     // run --serial FIRST
+    long serial_step = 1;   // run --serial-step K
+    bool reuse_unknown = false;
+    const char *out_file = nullptr; // label --out FILE
+};
+
+namespace cli {
+
+const int16 VERIFY_ERROR = VEM_VERIFY_ERROR, USER_ABORTED = VEM_USER_ABORTED;
+
+// Where the command prints, where it tells, and where a run takes the
+// operator's answers from: command_line's streams.
+extern FILE *out;
+extern FILE *err;
+extern FILE *in;
+
+// Bytes a terminal would not print as they are (control codes, code page
+// 437 beyond ASCII) as \xNN; line feeds and tabs too unless they lay out.
+std::string escaped(const std::string &text, bool layout);
+
+// Text from outside (pager bytes, record values, file and process names)
+// goes to a terminal with its control bytes made visible, so that none of
+// it can take the terminal over; to a file or a pipe it goes as it is.
+void put_text(FILE *stream, const std::string &text);
+
+// "norvak: what" and the hint to --help on standard error; EXIT_USAGE.
+int usage_error(const std::string &what);
+
+// "norvak: text" on standard error: tell unless --quiet, fail always.
+void tell(const COMMAND_OPTIONS &o, const std::string &text);
+void fail(const std::string &text);
+
+// Why a file could not be used, as a user says it: a FIFO, a device or a
+// socket in a record's or an image's place is refused as no regular file.
+std::string reason(int error);
+
+// A DOS path as the output shows it, with '/'.
+std::string shown_path(const std::string &path);
+// Record NAME's file as the output shows it: data/NAME.dat.
+std::string record_file(const char *name);
+
+// A text as the table shows it: bytes a terminal would not print as they are
+// (control codes, code page 437 beyond ASCII) as \xNN; trim: without its
+// trailing spaces.
+std::string shown(const char *text, bool trim = false);
+
+// The lines of a record file that were not taken, by number, on standard
+// error.
+void tell_refused(const std::string &file, const RECORD_READ &read);
+
+// The setup of a command, setup.dat as the program would take it; false
+// after telling why not when the file is there but cannot be read: the
+// operator's security code is then unknown, and nothing is done.
+bool take_setup(PRINTER_INFO &setup, int &status);
+
+// The port of the exchanges: --port, or the setup's I/O port.
+int16u exchange_port(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup);
+
+// For the length of a command that talks to the programmer, Ctrl-C (or
+// SIGTERM, SIGHUP) is a key: it ends the exchange in progress as a key ends
+// it, keeps the next one from sending anything, and never cuts a save short.
+struct SIGNALS_AS_KEYS {
+    SIGNALS_AS_KEYS() { host_signals_as_keys(true); }
+    ~SIGNALS_AS_KEYS() { host_signals_as_keys(false); }
+};
+
+// One exchange, with its progress on standard error when that is a terminal.
+// One that Ctrl-C ended ends the command as the user asked: User Aborted,
+// with what that leaves in the pager when it matters: `midway` when the
+// exchange had begun, `at_start` when it sent nothing.
+int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange)(int8u *, int16u),
+                   int8u *image, int16u port, const char *midway = "", const char *at_start = "");
+
+// A log that cannot be written is told and stops nothing: the exit status
+// stays the command's.
+void tell_unlogged(int error, const std::string &operation);
+
+// The exchange's line in the programming log.
+void log_exchange(const LOG_ENTRY &entry);
+
+// The day a label gives.
+std::string today();
+
+// The label of a pager just programmed, when the setup asks for labels. One
+// that does not come out is a warning: the pager stays programmed and the
+// status stays the exchange's. False when it was asked for and not printed.
+bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
+                      const std::string &what, const PAGER_INFO &pager, const char *serial,
+                      int16u port);
+
+// Why a save did not take, or what it could not keep, told; the status.
+int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after);
+
+// The image file at path into image; else why not, told with `after` added,
+// with the status.
+bool take_image(const char *path, const char *after, int8u image[128], int &status);
+
+// What the form's capcode check changes in a record, a line each: the six
+// capcodes share one POCSAG frame on the form and in the pager.
+std::vector<std::string> frame_changes(const PAGER_INFO &before, const PAGER_INFO &after);
+
+// Record NAME, when there is one that holds something; else why not, told,
+// with the status. Its lines that were not taken are told in any case.
+bool take_record(const char *name, PAGER_INFO &record, int &status);
+
+// Programs image into the pager on port, reads it back to compare when
+// asked, and logs it as entry names it, with what the image configures; the
+// exchange's result.
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry);
+
+} // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+// The commands' handlers, one file each beside the table in
+// cli/command_line.cpp: each runs its command as the options ask and returns
+// the exit status.
+struct COMMAND_OPTIONS;
+
+namespace cli {
+
+int run_read(const COMMAND_OPTIONS &o);    // cli/read.cpp
+int run_program(const COMMAND_OPTIONS &o); // cli/program.cpp
+int run_show(const COMMAND_OPTIONS &o);    // cli/show.cpp
+int run_decode(const COMMAND_OPTIONS &o);  // cli/image.cpp
+int run_encode(const COMMAND_OPTIONS &o);  // cli/image.cpp
+int run_ports(const COMMAND_OPTIONS &o);   // cli/ports.cpp
+int run_run(const COMMAND_OPTIONS &o);     // cli/run.cpp
+int run_label(const COMMAND_OPTIONS &o);   // cli/label.cpp
+int run_log(const COMMAND_OPTIONS &o);     // cli/log.cpp
+
+} // namespace cli

@@ -1,0 +1,62 @@
+// norvak program NAME, norvak program --image FILE: a record, as F6 sends
+// it, or a kept image into the pager; the label after it when the setup asks.
+#include "cli/command_parts.h"
+#include "cli/commands.h"
+#include "image/convert.h"
+#include "image/vem.h"
+#include "pager/edit.h"
+#include "pager/pager_image.h"
+
+#include <cstring>
+#include <string>
+
+namespace cli {
+
+int run_program(const COMMAND_OPTIONS &o) {
+    SIGNALS_AS_KEYS signals;
+    PRINTER_INFO setup;
+    int status = 0;
+    if (!take_setup(setup, status)) return status;
+    int8u own;
+    std::string what;
+    // As a programming before any read: what no field holds goes as zero.
+    int8u image[128] = {};
+    PAGER_INFO programmed; // what the label tells
+    if (o.image) {
+        if (!take_image(o.image, "; nothing was sent", image, status)) return status;
+        char code[sizeof(PAGER_INFO::security_code)];
+        data_to_security_code(code, image);
+        own = is_my_pager(code, setup);
+        what = o.image;
+        std::memset(&programmed, 0, sizeof programmed);
+        data_to_pager_info(image, programmed);
+    } else {
+        PAGER_INFO record;
+        if (!take_record(o.name.c_str(), record, status)) return status;
+        own = is_my_pager(record.security_code, setup);
+        // Exactly what F6 sends for this record on a form just opened.
+        programmed = record_as_programmed(record, setup);
+        if (own)
+            for (const std::string &change : frame_changes(record, programmed))
+                tell(o, change + ", into the frame of capcode 1, as on the form");
+        pager_info_to_data(programmed, image);
+        what = record_file(o.name.c_str());
+    }
+    if (!own) {
+        fail("Security Code Mismatch ! (" + what +
+             " is not this operator's configuration: its security code is not the setup's); "
+             "nothing was sent");
+        return EXIT_REFUSED;
+    }
+    int16u port = exchange_port(o, setup);
+    LOG_ENTRY entry;
+    entry.operation = "program";
+    entry.record = o.image ? "" : o.name.c_str();
+    int16 result = program_pager(o, image, port, entry);
+    if (result != VEM_SUCCESS) return result;
+    tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
+    label_programmed(o, setup, o.image ? o.image : o.name.c_str(), what, programmed, "", port);
+    return 0;
+}
+
+} // namespace cli

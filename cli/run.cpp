@@ -1,0 +1,197 @@
+// norvak run NAME: pager after pager from one record, the capcodes advanced
+// by each pager's place, the operator's word before each, the progress kept
+// in data/NAME.run for a resume.
+#include "base/host.h"
+#include "cli/command_parts.h"
+#include "cli/commands.h"
+#include "image/convert.h"
+#include "pager/edit.h"
+#include "pager/pager_image.h"
+#include "records/fixed_text.h"
+#include "runs/production_run.h"
+#include "runs/run_file.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+// One pager of a run in the summary.
+struct RUN_ROW {
+    int32 place;
+    std::string capcodes, serial, outcome;
+};
+
+// What the run command keeps while its run calls it back.
+struct RUN_COMMAND {
+    const COMMAND_OPTIONS &o;
+    const PRINTER_INFO &setup;
+    int16u port;
+    bool label_missed = false; // the pager just programmed got no label
+    std::vector<RUN_ROW> rows; // this session's pagers
+};
+
+// A pager of the run as its question and its outcome tell it.
+std::string run_pager_what(const RUN_INFO &run, const RUN_PAGER &pager) {
+    return "pager " + std::to_string(pager.place + 1) +
+           (run.count ? " of " + std::to_string(run.count) : std::string()) + ", capcode " +
+           pager.capcodes + (pager.serial.empty() ? std::string() : ", serial " + pager.serial);
+}
+
+// The operator's word before a pager: Enter programs it, s skips it, q ends
+// the run, as does the end of the input.
+RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
+    std::string question =
+        run_pager_what(run, pager) + ": Enter programs it, s skips it, q ends the run: ";
+    for (;;) {
+        put_text(err, question);
+        std::fflush(err);
+        char line[80];
+        bool got = std::fgets(line, sizeof line, in) != nullptr;
+        // Answers from a file or a pipe are not echoed: each question gets its line.
+        if (!got || !host_is_terminal(in)) std::fputs("\n", err);
+        if (!got) return ANSWER_END;
+        std::string answer = line;
+        while (!answer.empty() && std::isspace((unsigned char)answer.back()))
+            answer.pop_back();
+        if (answer.empty()) return ANSWER_PROGRAM;
+        if (answer == "s" || answer == "S") return ANSWER_SKIP;
+        if (answer == "q" || answer == "Q") return ANSWER_END;
+        std::fputs("norvak: Enter programs the pager, s skips it, q ends the run\n", err);
+    }
+}
+
+// One pager of the run programmed as `program` would, logged with its serial
+// number, and its label printed when the setup asks for labels.
+int16 program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    COMMAND_OPTIONS each = c.o;
+    each.verify = run.verify;
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    LOG_ENTRY entry;
+    entry.operation = "run";
+    entry.record = c.o.name.c_str();
+    entry.serial = pager.serial.c_str();
+    int16 result;
+    {
+        SIGNALS_AS_KEYS signals;
+        result = program_pager(each, image, c.port, entry);
+    }
+    c.label_missed =
+        result == VEM_SUCCESS && !label_programmed(c.o, c.setup, c.o.name.c_str(),
+                                                   "pager " + std::to_string(pager.place + 1),
+                                                   pager.pager, pager.serial.c_str(), c.port);
+    return result;
+}
+
+// Each pager's outcome as the run goes, kept for the summary.
+void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    if (pager.log_error) tell_unlogged(pager.log_error, "run");
+    RUN_ROW row{pager.place, pager.capcodes, pager.serial, ""};
+    if (pager.outcome == PAGER_SKIPPED)
+        row.outcome = "skipped";
+    else if (pager.outcome == PAGER_PROGRAMMED)
+        row.outcome = std::string(run.verify ? "programmed and verified" : "programmed") +
+                      (c.label_missed ? ", label not printed" : "");
+    else
+        row.outcome = std::string(error_defs[pager.result]) + ", not programmed";
+    put_text(out, run_pager_what(run, pager) + ": " + row.outcome + "\n");
+    std::fflush(out);
+    c.rows.push_back(row);
+}
+
+// The run's progress that could not be saved, told; the status.
+int tell_run_not_saved(const std::string &file, const PRODUCTION_RUN &r) {
+    std::string number = std::to_string(r.place + 1);
+    const std::string AFTER[] = {
+        "; no pager was programmed",                                   // SAVE_AT_START
+        "; pager " + number + " was not programmed",                   // SAVE_TAKEN
+        "; a resume takes pager " + number + " as of unknown outcome", // SAVE_DONE
+    };
+    tell_save(file, r.save, AFTER[r.save_point]);
+    return EXIT_NOT_SAVED;
+}
+
+} // namespace
+
+int run_run(const COMMAND_OPTIONS &o) {
+    PRINTER_INFO setup;
+    PAGER_INFO record;
+    int status = 0;
+    if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
+    std::string file = shown_path("data\\" + o.name + ".run");
+    if (!is_my_pager(record.security_code, setup)) {
+        fail("Security Code Mismatch ! (" + record_file(o.name.c_str()) +
+             " is not this operator's configuration: its security code is not the setup's); "
+             "no pager was programmed");
+        return EXIT_REFUSED;
+    }
+    RUN_INFO settings;
+    run_defaults(settings);
+    settings.count = int32(o.count);
+    settings.step = int32(o.step);
+    std::memcpy(settings.advance, o.advance, sizeof settings.advance);
+    settings.verify = o.verify;
+    copy_fixed(settings.serial, sizeof settings.serial, o.serial.c_str());
+    settings.serial_step = int32(o.serial_step);
+    // Every pager gets what F6 sends for the record, its capcodes advanced.
+    PRODUCTION_RUN r = begin_run(o.name.c_str(), record_as_programmed(record, setup), settings,
+                                 o.given & OPTION_RESUME, o.reuse_unknown);
+    tell_refused(file, r.read);
+    if (r.stop == RUN_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(r.read.error) + "; no pager was programmed");
+        return EXIT_CANNOT_READ;
+    }
+    if (r.stop == RUN_NONE_TO_RESUME) {
+        fail("no run to resume: there is no " + file);
+        return EXIT_MISSING;
+    }
+    if (r.stop == RUN_KEPT) {
+        fail(file + " holds a run of this record (" + std::to_string(r.run.programmed) +
+             " pagers programmed): --resume goes on with it; to begin again from the record's "
+             "capcodes, remove " +
+             file);
+        return EXIT_USAGE;
+    }
+    const RUN_PAGER &unknown = r.unknown;
+    std::string pager = "pager " + std::to_string(unknown.place + 1);
+    std::string capcodes = unknown.fits ? unknown.capcodes : "?";
+    if (unknown.outcome == PAGER_REUSED)
+        tell(o, "the run stopped during " + pager + ": capcode " + capcodes +
+                    " goes to the next pager again, as --reuse-unknown asks");
+    if (unknown.outcome == PAGER_UNKNOWN) {
+        fail("the run stopped during " + pager + ": whether it got capcode " + capcodes +
+             " is unknown, so no other pager gets it (--reuse-unknown gives it again)");
+        if (unknown.log_error) tell_unlogged(unknown.log_error, "run");
+    }
+    if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
+    RUN_COMMAND command{o, setup, exchange_port(o, setup), false, {}};
+    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager});
+    if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
+    if (r.stop == RUN_PAST_LAST_CAPCODE)
+        fail("the capcodes of pager " + std::to_string(r.place + 1) + " would pass " +
+             std::to_string(LAST_CAPCODE) + ": the run ends before it");
+    // The summary: this session's pagers, then the whole run's count.
+    const RUN_INFO &run = r.run;
+    std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
+    for (const RUN_ROW &row : command.rows)
+        put_text(out, [&] {
+            char line[200];
+            std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
+                          row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
+            return std::string(line);
+        }());
+    std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
+                 run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
+                 long(run.skipped),
+                 run_finished(run) ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
+    return r.stop == RUN_PAST_LAST_CAPCODE ? int(EXIT_NOTHING_USABLE) : r.result;
+}
+
+} // namespace cli
