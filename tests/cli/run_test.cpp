@@ -4,7 +4,10 @@
 #include "image/convert.h"
 #include "log/programming_log.h"
 
+#include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +156,76 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     lines = run_lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1][LOG_RESULT_TEXT], "skipped by the operator");
+}
+
+// A run killed while its pager is being programmed: that pager may hold its
+// capcode, so the resume gives it to no other pager. The capcode is on disk
+// as taken before the first byte of the programming goes out.
+TEST_F(Run, RunKilledWhileAPagerIsProgrammedGivesItsCapcodeToNoOther) {
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second pager's write block has begun: the run dies there.
+        ANSWERS answers{{"", "", ""}, [&](std::size_t n) {
+                            if (n == 1)
+                                pager().on_heard = [&](int8u) {
+                                    if (pager().state == SIM_WRITING) raise(SIGKILL);
+                                };
+                        }};
+        _exit(run_with({"run", "fleet", "--count", "3"}, answers));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "the run was not killed: it ended with " << WEXITSTATUS(status);
+    ASSERT_EQ(run_lines().size(), 1u) << "the first pager is programmed, the second not yet";
+
+    // The run's last pager is programmed; the one given up counts as skipped.
+    ANSWERS resume{{""}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--resume"}, resume), 5) << err;
+    EXPECT_NE(err.find("the run stopped during pager 2: whether it got capcode 1234575 is "
+                       "unknown, so no other pager gets it"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("capcode 1234575:"), std::string::npos) << "asked to give it again:\n"
+                                                               << err;
+    EXPECT_EQ(capcode_1(), 1234583);
+    std::vector<std::vector<std::string>> lines = run_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1][LOG_RESULT_TEXT], "outcome unknown: the run stopped during it");
+    EXPECT_EQ(lines[1][LOG_CAPCODE_1], "1234575");
+    EXPECT_EQ(lines[2][LOG_RESULT], "0");
+    EXPECT_EQ(lines[2][LOG_CAPCODE_1], "1234583");
+}
+
+// A run without --count has no end of its own: it exits 0 when every pager
+// it was given was programmed, and not when one was skipped, in this
+// session or an earlier one of the run.
+TEST_F(Run, RunWithoutACountExitsZeroOnlyWhenNoPagerWasSkipped) {
+    struct CASE {
+        const char *name;
+        std::vector<std::string> first, resumed; // resumed: none when empty
+        int status;                              // of the last session
+    };
+    const CASE CASES[] = {
+        {"all programmed", {"", "", "q"}, {}, 0},
+        {"one skipped", {"", "s", "", "q"}, {}, 5},
+        {"the last one skipped", {"", "s"}, {}, 5},
+        {"skipped before the resume", {"s", "q"}, {"", "q"}, 5},
+        {"programmed again on the resume", {"", "q"}, {"", "q"}, 0},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::remove("data/fleet.run");
+        ANSWERS first{c.first, nullptr};
+        int status = run_with({"run", "fleet"}, first);
+        if (!c.resumed.empty()) {
+            ANSWERS resumed{c.resumed, nullptr};
+            status = run_with({"run", "fleet", "--resume"}, resumed);
+        }
+        EXPECT_EQ(status, c.status) << out << err;
+    }
 }
 
 // What a run refuses before its first pager, nothing sent.

@@ -6,16 +6,61 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
+
+// The clock that a job is followed on, in the test's hand: the library's
+// steady clock reads CLOCK_MONOTONIC through the C library's clock_gettime
+// and sleeps through its nanosleep, and these stand in for both. While the
+// hand clock is on, the monotonic clock stands still but for the sleeps
+// asked of it, which pass at once: a wait is then measured in the sleeps
+// taken, whatever the machine's load.
+namespace hand_clock {
+bool on = false;
+timespec now{};
+
+void start() {
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+    on = true;
+}
+// The seconds the hand clock went on since start.
+double stop(const timespec &from) {
+    on = false;
+    return double(now.tv_sec - from.tv_sec) + double(now.tv_nsec - from.tv_nsec) / 1e9;
+}
+} // namespace hand_clock
+
+extern "C" int clock_gettime(clockid_t clock, timespec *time) noexcept {
+    if (hand_clock::on && clock == CLOCK_MONOTONIC) {
+        *time = hand_clock::now;
+        return 0;
+    }
+    return int(syscall(SYS_clock_gettime, clock, time));
+}
+
+extern "C" int nanosleep(const timespec *asked, timespec *left) {
+    if (!hand_clock::on) return int(syscall(SYS_nanosleep, asked, left));
+    hand_clock::now.tv_sec += asked->tv_sec;
+    hand_clock::now.tv_nsec += asked->tv_nsec;
+    if (hand_clock::now.tv_nsec >= 1000000000) {
+        hand_clock::now.tv_nsec -= 1000000000;
+        hand_clock::now.tv_sec += 1;
+    }
+    if (left) *left = timespec{};
+    return 0;
+}
 
 namespace {
 
@@ -259,6 +304,57 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
                                    " on slow is not printed after 1 s; it stays in the queue")
         << cups.log();
     EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+}
+
+// A job that never completes is given up once the wait is over, by the
+// clock that it is followed on, and not later: the hand clock moves only by
+// the sleeps between the looks at the job.
+TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
+    std::string pipe = cups.device_file("slow") + ".part";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int wait = 10;
+    hand_clock::start();
+    const timespec from = hand_clock::now;
+    PRINT_JOB_OUTCOME outcome = print_raw_job("slow", "pager label", COMMANDS, wait);
+    double waited = hand_clock::stop(from);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_GT(outcome.job, 0);
+    EXPECT_GE(waited, wait);
+    EXPECT_LT(waited, wait + 1) << "the job was followed past its wait";
+    EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
+                                   " on slow is not printed after 10 s; it stays in the queue")
+        << cups.log();
+    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+}
+
+// The jobs of queue that the service knows, finished or not.
+std::vector<cups_job_t> jobs_of(const char *queue) {
+    cupsSetServer(nullptr); // the one the environment names now
+    cups_job_t *jobs = nullptr;
+    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<cups_job_t> all(jobs, jobs + std::max(count, 0));
+    cupsFreeJobs(count, jobs);
+    return all;
+}
+
+// A label that does not all reach the service (this one takes no request
+// over 64 KiB, and the label is a megabyte) is cancelled: no job waits in
+// the queue to print half a label later.
+TEST(PrintQueue, LabelNotAllSentIsCancelled) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels")}, {"LimitRequestBody 65536"}));
+    PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", bytes_of(1 << 20), WAIT);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(outcome.job, 0);
+    EXPECT_EQ(outcome.problem.rfind("job ", 0), 0u) << outcome.problem;
+    EXPECT_NE(outcome.problem.find(" on labels could not be sent: "), std::string::npos)
+        << outcome.problem;
+    std::vector<cups_job_t> jobs = jobs_of("labels");
+    ASSERT_EQ(jobs.size(), 1u) << cups.log();
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED) << "the half-sent job is left in the queue";
+    EXPECT_FALSE(cups.take("labels", 1));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -125,6 +127,65 @@ TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
     RECORD_SAVE saved = write_printer_record(setup);
     EXPECT_TRUE(saved.saved);
     EXPECT_NE(get("setup.dat").find("io_port=COM2"), std::string::npos);
+}
+
+// A record that another program saves while it is being read: what was read
+// may be neither version, so the next save of it is told that the file
+// changed and leaves the other program's version as it is, whether that
+// program wrote the file over or put a new one in its place.
+struct CHANGING_RECORD {
+    std::function<void()> meanwhile; // what the other program does during the read
+    std::string value;
+};
+
+void store_changing(READER_STATE *reader, int8u) {
+    CHANGING_RECORD &record = *static_cast<CHANGING_RECORD *>(reader->record);
+    if (record.meanwhile) std::exchange(record.meanwhile, nullptr)();
+    record.value = reader->token_ptr;
+}
+
+void print_changing(const void *record, FILE *stream) {
+    std::fprintf(stream, "begin edit\n\tvalue=%s\nend edit;\n",
+                 static_cast<const CHANGING_RECORD *>(record)->value.c_str());
+}
+
+TEST_F(RecordReport, ARecordChangedWhileReadIsToldChangedAtTheNextSave) {
+    const TOKEN_ENTRY tokens[] = {{"begin", 0, 0}, {"end", 1, 0}, {"value", 10, 0}};
+    const RECORD_KIND kind = {tokens, 3, "edit", store_changing};
+    const std::string ours = dos("begin edit\n\tvalue=ours\nend edit;\n");
+    const std::string theirs = dos("begin edit\n\tvalue=theirs\n\tmore=lines\nend edit;\n");
+    struct CASE {
+        const char *name;
+        std::function<void()> meanwhile;
+    };
+    const CASE cases[] = {
+        {"left alone", nullptr},
+        {"written over", [&] { put("data/x.dat", theirs); }},
+        {"replaced",
+         [&] {
+             put("data/x.new", theirs);
+             std::filesystem::rename("data/x.new", "data/x.dat");
+         }},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data/x.dat", ours);
+        CHANGING_RECORD changing{c.meanwhile, ""};
+        RECORD_READ read = read_record("data\\x", kind, &changing);
+        EXPECT_EQ(read.file, RECORD_OPENED);
+        EXPECT_EQ(changing.value, "ours");
+        changing.value = "edited";
+        RECORD_SAVE save = save_record("data\\x", print_changing, &changing, &read.stamp);
+        if (!c.meanwhile) {
+            EXPECT_TRUE(save.saved);
+            EXPECT_EQ(get("data/x.dat"), dos("begin edit\n\tvalue=edited\nend edit;\n"));
+            continue;
+        }
+        EXPECT_FALSE(save.saved) << "a save wrote over a record that changed while it was read";
+        EXPECT_TRUE(save.changed);
+        EXPECT_EQ(save.error, ESTALE);
+        EXPECT_EQ(get("data/x.dat"), theirs);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "records/pager_info.h"
 #include "records/records.h"
 #include "tests/support/file_system_hooks.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -155,6 +157,28 @@ TEST_F(SafeSave, FullDiskLeavesBothFiles) {
         std::signal(SIGXFSZ, previous_handler);
     }
     expect_unchanged();
+}
+
+// A save waits for another program's save of the same folder, seconds if it
+// must, and goes through once that one ends: here the other program lets go
+// a second after this save began to wait for it.
+TEST_F(SafeSave, ASaveWaitsForAnotherProgramsSaveToEnd) {
+    two_versions();
+    const std::string lock_file = std::string("data/") + LOCK_FILE;
+    LOCK_HOLDER other;
+    ASSERT_TRUE(other.start(lock_file));
+    std::thread other_ends([&] {
+        comes_true([&] { return opened_here(lock_file) > 0; });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        other.release(true);
+    });
+    bool saved = write_pager("x");
+    other_ends.join();
+    EXPECT_TRUE(saved) << "the save gave up waiting for the other program's";
+    EXPECT_EQ(tones(), 0u);
+    EXPECT_NE(get("data/x.dat").find("=33333\r\n"), std::string::npos);
+    EXPECT_EQ(get("data/x.old"), before_dat);
+    EXPECT_EQ(listing("data"), "x.dat x.old");
 }
 
 struct BACKUP_CASE {

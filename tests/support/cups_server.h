@@ -104,7 +104,9 @@ class CUPS_SERVER {
 
     // Writes the configuration and starts the scheduler; fails, with what
     // the scheduler said, unless it answers on its socket within seconds.
-    ::testing::AssertionResult start(const std::vector<TEST_QUEUE> &queues) {
+    // settings are further lines of cupsd.conf ("LimitRequestBody 65536").
+    ::testing::AssertionResult start(const std::vector<TEST_QUEUE> &queues,
+                                     const std::vector<std::string> &settings = {}) {
         if (access(CUPSD, X_OK) != 0)
             return ::testing::AssertionFailure()
                    << CUPSD << " is not installed: the label printing tests run a private "
@@ -120,7 +122,7 @@ class CUPS_SERVER {
         if (socket_path.size() >= sizeof(sockaddr_un{}.sun_path))
             return ::testing::AssertionFailure()
                    << "the socket path " << socket_path << " is too long for a local socket";
-        configure(queues);
+        configure(queues, settings);
 
         // The scheduler runs from a copy in the folder: a profile that
         // confines the system's one (AppArmor's usr.sbin.cupsd on Debian and
@@ -215,13 +217,17 @@ class CUPS_SERVER {
     pid_t pid = -1;
     std::optional<ENV_SETTING> server;
 
-    void configure(const std::vector<TEST_QUEUE> &queues) {
+    void configure(const std::vector<TEST_QUEUE> &queues,
+                   const std::vector<std::string> &settings) {
         for (const char *sub : {"log", "spool/temp", "cache", "state", "bin/backend"})
             std::filesystem::create_directories(folder + "/" + sub);
         std::filesystem::create_directory_symlink("/usr/lib/cups/daemon", folder + "/bin/daemon");
         // The local socket only, no port: the service is the test's alone.
-        put(folder + "/cupsd.conf",
-            "Listen " + socket_path + "\nLogLevel info\nBrowsing No\nWebInterface No\n");
+        std::string conf =
+            "Listen " + socket_path + "\nLogLevel info\nBrowsing No\nWebInterface No\n";
+        for (const std::string &line : settings)
+            conf += line + "\n";
+        put(folder + "/cupsd.conf", conf);
         // Every file and folder of the scheduler's own is in the folder;
         // the system's are only read (the MIME types, cups-exec).
         std::string files;
