@@ -72,11 +72,11 @@ struct CHOICE_SETTING {
     void (*from_data)(char *text, const int8u *image);
 };
 
-#define SETTING(name, label, member, codec)                                                        \
+#define SETTING(name, label, member)                                                               \
     {                                                                                              \
         name, label, offsetof(PAGER_INFO, member), sizeof(PAGER_INFO::member),                     \
-            [](const char *text, int8u *image) { codec##_to_data(text, image); },                  \
-            [](char *text, const int8u *image) { data_to_##codec(text, image); }                   \
+            [](const char *text, int8u *image) { member##_to_data(text, image); },                 \
+            [](char *text, const int8u *image) { data_to_##member(text, image); }                  \
     }
 #define CAPCODE_PART(name, label, member)                                                          \
     {                                                                                              \
@@ -91,12 +91,12 @@ const CHOICE_SETTING CAPCODE_PARTS[] = {
     CAPCODE_PART("function D", "D", capcode_d),
 };
 const CHOICE_SETTING SETTINGS[] = {
-    SETTING("oor_indicator", "OUT OF RANGE", out_of_range, out_of_range),
-    SETTING("error_indicator", "ERROR INDICATOR", error_indicator, error_indicator),
-    SETTING("pocsag_baud", "BAUD RATE", baud_rate, baud_rate),
-    SETTING("number_of_beep", "BEEP MODE", number_of_beep, number_of_beep),
-    SETTING("pocsag_logic", "POCSAG LOGIC", pocsag_logic, pocsag_logic),
-    SETTING("alarm_time", "ALARM TIME", alarm_time, alarm_time),
+    SETTING("oor_indicator", "OUT OF RANGE", out_of_range),
+    SETTING("error_indicator", "ERROR INDICATOR", error_indicator),
+    SETTING("pocsag_baud", "BAUD RATE", baud_rate),
+    SETTING("number_of_beep", "BEEP MODE", number_of_beep),
+    SETTING("pocsag_logic", "POCSAG LOGIC", pocsag_logic),
+    SETTING("alarm_time", "ALARM TIME", alarm_time),
 };
 #undef CAPCODE_PART
 #undef SETTING
