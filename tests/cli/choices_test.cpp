@@ -3,6 +3,7 @@
 // show marks it.
 #include "cli_fixture.h"
 #include "log/programming_log.h"
+#include "tests/support/default_record.h"
 
 namespace {
 
@@ -10,24 +11,8 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-// The record file with the line of `key` (after its tab) replaced by `line`.
-std::string with_line(std::string file, const std::string &key, const std::string &line) {
-    std::size_t at = file.find("\t" + key);
-    if (at == std::string::npos) return "no line " + key;
-    std::size_t end = file.find("\r\n", at);
-    return file.replace(at + 1, end - at - 1, line);
-}
-
-class Choices : public CommandLine {
+class Choices : public Records {
   protected:
-    std::string record; // data\fleet.dat as a read of the pager left it
-    void SetUp() override {
-        CommandLine::SetUp();
-        setup_with_code("12345"); // the pager's own code
-        ASSERT_EQ(run({"read", "fleet"}), 0) << err;
-        record = get("data/fleet.dat");
-        pager().heard.clear();
-    }
     // The operations of the programming log's lines.
     static std::vector<std::string> logged() {
         std::vector<std::string> operations;
@@ -49,8 +34,7 @@ const CASE CASES[] = {
      "POCSAG logic     normal  (not a choice: NORMAL, INVERTED)\n"},
     {"pocsag_logic", "pocsag_logic=XYZ", "pocsag_logic=XYZ is not one of its choices",
      "POCSAG logic     XYZ  (not a choice: NORMAL, INVERTED)\n"},
-    {"pocsag_baud", "pocsag_baud=512",
-     "pocsag_baud=512 is not one of its choices (1200, 2400)",
+    {"pocsag_baud", "pocsag_baud=512", "pocsag_baud=512 is not one of its choices (1200, 2400)",
      "Baud rate        512  (not a choice: 1200, 2400)\n"},
     {"pocsag_baud", "pocsag_baud=9600", "pocsag_baud=9600 is not", "Baud rate        9600  ("},
     {"pocsag_baud", "pocsag_baud=12OO", "pocsag_baud=12OO is not", "Baud rate        12OO  ("},

@@ -34,33 +34,60 @@ struct SETTING {
     const char *clear, *set;
 };
 
-const SETTING OUT_OF_RANGE = {"oor_indicator", "OUT OF RANGE", -1,
-                              [](PAGER_INFO &p) { return p.out_of_range; }, "OFF", "ON "};
-const SETTING ERROR_INDICATOR = {"error_indicator", "ERROR INDICATOR", -1,
-                                 [](PAGER_INFO &p) { return p.error_indicator; }, "OFF", "ON "};
+const SETTING OUT_OF_RANGE = {
+    "oor_indicator", "OUT OF RANGE", -1, [](PAGER_INFO &p) { return p.out_of_range; },
+    "OFF",           "ON "};
+const SETTING ERROR_INDICATOR = {"error_indicator",
+                                 "ERROR INDICATOR",
+                                 -1,
+                                 [](PAGER_INFO &p) { return p.error_indicator; },
+                                 "OFF",
+                                 "ON "};
 const SETTING BAUD = {"pocsag_baud", "BAUD RATE", -1, [](PAGER_INFO &p) { return p.baud_rate; },
-                      "1200", "2400"};
-const SETTING BEEP = {"number_of_beep", "BEEP MODE", -1,
-                      [](PAGER_INFO &p) { return p.number_of_beep; }, "TEST  ", "NORMAL"};
-const SETTING LOGIC = {"pocsag_logic", "POCSAG LOGIC", -1,
-                       [](PAGER_INFO &p) { return p.pocsag_logic; }, "NORMAL  ", "INVERTED"};
+                      "1200",        "2400"};
+const SETTING BEEP = {
+    "number_of_beep", "BEEP MODE", -1, [](PAGER_INFO &p) { return p.number_of_beep; },
+    "TEST  ",         "NORMAL"};
+const SETTING LOGIC = {
+    "pocsag_logic", "POCSAG LOGIC", -1, [](PAGER_INFO &p) { return p.pocsag_logic; },
+    "NORMAL  ",     "INVERTED"};
 const SETTING ALARM = {"alarm_time", "ALARM TIME", -1, [](PAGER_INFO &p) { return p.alarm_time; },
-                       "20", "10"};
-const SETTING IN_USE_0 = {"capcode[0] in-use mark", "ON", 0,
-                          [](PAGER_INFO &p) { return p.capcode_info[0].capcode_on; }, " ", "\xFB"};
-const SETTING IN_USE_4 = {"capcode[4] in-use mark", "ON", 4,
-                          [](PAGER_INFO &p) { return p.capcode_info[4].capcode_on; }, " ", "\xFB"};
-const SETTING FUNCTION_0A = {"capcode[0] function A", "A", 0,
-                             [](PAGER_INFO &p) { return p.capcode_info[0].capcode_a; }, "OFF",
+                       "20",         "10"};
+const SETTING IN_USE_0 = {"capcode[0] in-use mark",
+                          "ON",
+                          0,
+                          [](PAGER_INFO &p) { return p.capcode_info[0].capcode_on; },
+                          " ",
+                          "\xFB"};
+const SETTING IN_USE_4 = {"capcode[4] in-use mark",
+                          "ON",
+                          4,
+                          [](PAGER_INFO &p) { return p.capcode_info[4].capcode_on; },
+                          " ",
+                          "\xFB"};
+const SETTING FUNCTION_0A = {"capcode[0] function A",
+                             "A",
+                             0,
+                             [](PAGER_INFO &p) { return p.capcode_info[0].capcode_a; },
+                             "OFF",
                              "ON "};
-const SETTING FUNCTION_2B = {"capcode[2] function B", "B", 2,
-                             [](PAGER_INFO &p) { return p.capcode_info[2].capcode_b; }, "OFF",
+const SETTING FUNCTION_2B = {"capcode[2] function B",
+                             "B",
+                             2,
+                             [](PAGER_INFO &p) { return p.capcode_info[2].capcode_b; },
+                             "OFF",
                              "ON "};
-const SETTING FUNCTION_3C = {"capcode[3] function C", "C", 3,
-                             [](PAGER_INFO &p) { return p.capcode_info[3].capcode_c; }, "OFF",
+const SETTING FUNCTION_3C = {"capcode[3] function C",
+                             "C",
+                             3,
+                             [](PAGER_INFO &p) { return p.capcode_info[3].capcode_c; },
+                             "OFF",
                              "ON "};
-const SETTING FUNCTION_5D = {"capcode[5] function D", "D", 5,
-                             [](PAGER_INFO &p) { return p.capcode_info[5].capcode_d; }, "OFF",
+const SETTING FUNCTION_5D = {"capcode[5] function D",
+                             "D",
+                             5,
+                             [](PAGER_INFO &p) { return p.capcode_info[5].capcode_d; },
+                             "OFF",
                              "ON "};
 
 struct CASE {
@@ -160,10 +187,10 @@ TEST(SettingsOutsideChoices, EveryOneIsToldInTheOrderOfTheFile) {
     std::vector<std::string> fields;
     for (const NOT_A_CHOICE &n : settings_outside_choices(record))
         fields.push_back(n.field + "=" + n.value);
-    EXPECT_EQ(fields, (std::vector<std::string>{"capcode[0] in-use mark=x",
-                                                "capcode[0] function D=ON",
-                                                "capcode[3] function B=on ", "pocsag_baud=512",
-                                                "pocsag_logic=normal  ", "alarm_time=5"}));
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"capcode[0] in-use mark=x", "capcode[0] function D=ON",
+                                        "capcode[3] function B=on ", "pocsag_baud=512",
+                                        "pocsag_logic=normal  ", "alarm_time=5"}));
 }
 
 // A field filled to its last byte, without a terminator, is read to its
