@@ -98,7 +98,6 @@ int16 run_exchange(int16 (*exchange)(int8u *, int16u), int8u port) {
 // the words of `norvak ports`: nothing was on the line to answer.
 void show_failure(int16 result, bool partly, int8u port) {
     if (kbhit()) get_key();
-    set_message(error_defs[result]);
     std::string problem = result == VEM_PORT_NOT_RESPONDING ? serial_open_problem(port - 1) : "";
     std::size_t reason = problem.find("): ");
     if (reason != std::string::npos) problem.erase(0, reason + 3);
