@@ -232,6 +232,27 @@ std::vector<std::string> frame_changes(const PAGER_INFO &before, const PAGER_INF
     return changes;
 }
 
+std::string setting_text(const NOT_A_CHOICE &setting, const std::string &text) {
+    return setting.capcode >= 0 ? "[" + shown(text.c_str()) + "]" : shown(text.c_str(), true);
+}
+
+std::string choices_text(const NOT_A_CHOICE &setting) {
+    return setting_text(setting, setting.choices[0]) + ", " +
+           setting_text(setting, setting.choices[1]);
+}
+
+bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
+                          const std::string &after) {
+    std::vector<NOT_A_CHOICE> outside = settings_outside_choices(programmed);
+    for (const NOT_A_CHOICE &setting : outside)
+        fail(file + ": " + setting.field + (setting.capcode >= 0 ? " " : "=") +
+             setting_text(setting, setting.value) + " is not one of its choices (" +
+             choices_text(setting) + ")");
+    if (outside.empty()) return true;
+    fail("a value that is not one of its choices would reach the pager as another; " + after);
+    return false;
+}
+
 bool take_record(const char *name, PAGER_INFO &record, int &status) {
     std::memset(&record, 0, sizeof record);
     std::string file = record_file(name);

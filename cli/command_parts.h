@@ -5,6 +5,7 @@
 // after a programming, and how a save that did not take is told.
 #include "base/types.h"
 #include "cli/command_table.h"
+#include "image/convert.h"
 #include "link/vem_io.h"
 #include "log/programming_log.h"
 #include "records/pager_info.h"
@@ -132,6 +133,20 @@ bool take_image(const char *path, const char *after, int8u image[128], int &stat
 // What the form's capcode check changes in a record, a line each: the six
 // capcodes share one POCSAG frame on the form and in the pager.
 std::vector<std::string> frame_changes(const PAGER_INFO &before, const PAGER_INFO &after);
+
+// A text of a setting outside its choices as the record file holds it: a
+// key's value without the trailing spaces that the file does not keep
+// (normal), a capcode's part in its brackets, spaces and all ([on ]).
+std::string setting_text(const NOT_A_CHOICE &setting, const std::string &text);
+// Its choices so: "NORMAL, INVERTED", "[ON ], [OFF]".
+std::string choices_text(const NOT_A_CHOICE &setting);
+
+// A configuration about to be programmed whose settings are all choices;
+// else each setting that is none, told with the file it comes from, then
+// that nothing is sent (`after`): the pager would get another value than
+// the record says.
+bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
+                          const std::string &after);
 
 // Record NAME, when there is one that holds something; else why not, told,
 // with the status. Its lines that were not taken are told in any case.

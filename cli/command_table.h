@@ -7,7 +7,8 @@
 // Exit statuses besides an exchange's result code (0 success, 1 to 5): a
 // refused configuration, and the sysexits.h values for the rest.
 enum : int {
-    EXIT_REFUSED = 6,         // the configuration is not the operator's own
+    EXIT_REFUSED = 6,         // the configuration is not the operator's own, or holds a
+                              // setting outside its choices
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image

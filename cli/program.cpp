@@ -48,6 +48,7 @@ int run_program(const COMMAND_OPTIONS &o) {
              "nothing was sent");
         return EXIT_REFUSED;
     }
+    if (!settings_are_choices(programmed, what, "nothing was sent")) return EXIT_REFUSED;
     int16u port = exchange_port(o, setup);
     LOG_ENTRY entry;
     entry.operation = "program";

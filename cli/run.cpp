@@ -132,6 +132,9 @@ int run_run(const COMMAND_OPTIONS &o) {
              "no pager was programmed");
         return EXIT_REFUSED;
     }
+    if (!settings_are_choices(record_as_programmed(record, setup), record_file(o.name.c_str()),
+                              "no pager was programmed"))
+        return EXIT_REFUSED;
     RUN_INFO settings;
     run_defaults(settings);
     settings.count = int32(o.count);

@@ -17,6 +17,15 @@ void row(const char *label, const std::string &value) {
     std::fprintf(out, "%-17s%s\n", label, value.c_str());
 }
 
+// After a value that is not one of its choices, which programming refuses,
+// the choices; in a capcode's row, after the column and value it is about.
+std::string mark(const NOT_A_CHOICE &setting) {
+    std::string about = setting.capcode < 0 ? ""
+                                            : std::string(setting.label) + " " +
+                                                  setting_text(setting, setting.value) + " ";
+    return "  (" + about + "not a choice: " + choices_text(setting) + ")";
+}
+
 } // namespace
 
 int run_show(const COMMAND_OPTIONS &o) {
@@ -35,6 +44,16 @@ int run_show(const COMMAND_OPTIONS &o) {
         row("Security Code", shown(p.security_code));
     else
         row("Security Code", "*****  (not the setup's code: this record is not programmed)");
+    std::vector<NOT_A_CHOICE> outside = settings_outside_choices(p);
+    // The marks of the setting the record file names `field`, or of the
+    // parts of capcode i.
+    auto marks = [&outside](const std::string &field, int capcode = -1) {
+        std::string text;
+        for (const NOT_A_CHOICE &setting : outside)
+            if (setting.capcode == capcode && (capcode >= 0 || setting.field == field))
+                text += mark(setting);
+        return text;
+    };
     row("Frequency", *p.frequency ? shown(p.frequency) + " mhz" : "");
     for (int i = 0; i < 3; ++i)
         row(i == 0 ? "Turn on message" : "",
@@ -48,16 +67,17 @@ int run_show(const COMMAND_OPTIONS &o) {
         std::string on = capcode_in_use(c)                     ? "yes"
                          : std::strcmp(c.capcode_on, " ") == 0 ? "no"
                                                                : shown(c.capcode_on);
-        std::fprintf(out, "  %-15d%-9s%-4s%-4s%-4s%-4s%s\n", i + 1, shown(c.capcode).c_str(),
+        std::fprintf(out, "  %-15d%-9s%-4s%-4s%-4s%-4s%s%s\n", i + 1, shown(c.capcode).c_str(),
                      on.c_str(), shown(c.capcode_a, true).c_str(), shown(c.capcode_b, true).c_str(),
-                     shown(c.capcode_c, true).c_str(), shown(c.capcode_d, true).c_str());
+                     shown(c.capcode_c, true).c_str(), shown(c.capcode_d, true).c_str(),
+                     marks("", i).c_str());
     }
-    row("Out of range", shown(p.out_of_range, true));
-    row("Error indicator", shown(p.error_indicator, true));
-    row("Baud rate", shown(p.baud_rate, true));
-    row("Beep mode", shown(p.number_of_beep, true));
-    row("POCSAG logic", shown(p.pocsag_logic, true));
-    row("Alarm time", shown(p.alarm_time, true) + " sec");
+    row("Out of range", shown(p.out_of_range, true) + marks("oor_indicator"));
+    row("Error indicator", shown(p.error_indicator, true) + marks("error_indicator"));
+    row("Baud rate", shown(p.baud_rate, true) + marks("pocsag_baud"));
+    row("Beep mode", shown(p.number_of_beep, true) + marks("number_of_beep"));
+    row("POCSAG logic", shown(p.pocsag_logic, true) + marks("pocsag_logic"));
+    row("Alarm time", shown(p.alarm_time, true) + " sec" + marks("alarm_time"));
     row("User msg.code", "[" + shown(p.user_msg_code) + "]");
     return 0;
 }

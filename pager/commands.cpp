@@ -98,16 +98,11 @@ int16 run_exchange(int16 (*exchange)(int8u *, int16u), int8u port) {
 // the words of `norvak ports`: nothing was on the line to answer.
 void show_failure(int16 result, bool partly, int8u port) {
     if (kbhit()) get_key();
-    set_message(error_defs[result]);
     std::string problem = result == VEM_PORT_NOT_RESPONDING ? serial_open_problem(port - 1) : "";
     std::size_t reason = problem.find("): ");
     if (reason != std::string::npos) problem.erase(0, reason + 3);
-    copy_fixed(second_text, sizeof second_text, partly ? partly_text : problem.c_str());
-    MENU *window = second_text[0] ? &two_line_window : &menu1;
-    show_menu(window);
     alert(0);
-    get_key();
-    pop_menu(window);
+    tell_message(error_defs[result], partly ? partly_text : problem.c_str());
 }
 
 // A log that cannot be written stops nothing: the tone tells it at once and
@@ -214,9 +209,11 @@ const std::string &last_label_problem() {
     return label_problem;
 }
 
-void tell_message(const char *text) {
+void tell_message(const char *text, const char *second) {
     set_message(text);
-    show_menu(&menu1);
+    copy_fixed(second_text, sizeof second_text, second);
+    MENU *window = second_text[0] ? &two_line_window : &menu1;
+    show_menu(window);
     get_key();
-    pop_menu(&menu1);
+    pop_menu(window);
 }

@@ -98,9 +98,10 @@ bool write_vem_pager();
 // Why the label of the last programming was not printed; empty when it was,
 // or when none was asked for.
 const std::string &last_label_problem();
-// A message in the commands' window until a key is pressed; the caller
-// sounds the tone.
-void tell_message(const char *text);
+// A message in the commands' window until a key is pressed, with a second
+// line when one is given (cut to the window's width); the caller sounds the
+// tone.
+void tell_message(const char *text, const char *second = "");
 
 // The lines of the record file of info, as a save writes them.
 void print_pager(const PAGER_INFO &info, FILE *stream);

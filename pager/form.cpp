@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int8u MY_PAGER;
 
@@ -357,6 +358,21 @@ bool read(int8 selection) {
     return done;
 }
 
+// A setting that holds none of its choices (from a record file: the lists
+// offer only choices) would reach the pager as another choice. The first
+// such setting is told with its value, with the tone, and nothing is sent.
+// True when every setting is a choice.
+bool settings_are_choices() {
+    std::vector<NOT_A_CHOICE> outside = settings_outside_choices(pager_info);
+    if (outside.empty()) return true;
+    const NOT_A_CHOICE &first = outside[0];
+    std::string field = first.label;
+    if (first.capcode >= 0) field = "CAPCODE " + std::to_string(first.capcode + 1) + " " + field;
+    alert(0);
+    tell_message((field + " Not A Choice !").c_str(), ("It Holds [" + first.value + "]").c_str());
+    return false;
+}
+
 // A configuration that is not the operator's own is refused by
 // write_vem_pager; its edits are neither saved nor forgotten, so leaving the
 // form saves them as it would have without F6. A record that could not be
@@ -365,6 +381,7 @@ bool read(int8 selection) {
 bool program(int8 selection) {
     capcode_check(selection);
     if (MY_PAGER == 1 && DATA_STATUS != 0 && save_record()) DATA_STATUS = 0;
+    if (MY_PAGER == 1 && !settings_are_choices()) return false;
     pager_info_to_data();
     return write_vem_pager();
 }

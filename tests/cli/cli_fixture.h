@@ -95,3 +95,16 @@ class CommandLine : public LinkTest, protected WORK_FOLDER {
     }
     std::string memory() { return std::string(reinterpret_cast<char *>(pager().memory), 128); }
 };
+
+// A record of the pager's configuration, read by the command itself.
+class Records : public CommandLine {
+  protected:
+    std::string record; // data\fleet.dat as the read left it
+    void SetUp() override {
+        CommandLine::SetUp();
+        setup_with_code("12345"); // the pager's own code
+        ASSERT_EQ(run({"read", "fleet"}), 0) << err;
+        record = get("data/fleet.dat");
+        pager().heard.clear();
+    }
+};

@@ -40,19 +40,6 @@ bool told(const std::string &problem) {
     return false;
 }
 
-// A record of the pager's configuration, read by the command itself.
-class Records : public CommandLine {
-  protected:
-    std::string record; // data\fleet.dat as the read left it
-    void SetUp() override {
-        CommandLine::SetUp();
-        setup_with_code("12345"); // the pager's own code
-        ASSERT_EQ(run({"read", "fleet"}), 0) << err;
-        record = get("data/fleet.dat");
-        pager().heard.clear();
-    }
-};
-
 TEST_F(Records, ReadShowProgramVerifyAndReadAgainKeepTheRecord) {
     ASSERT_EQ(kept_reads().size(), 1u);
     std::string first_copy = kept_reads()[0];

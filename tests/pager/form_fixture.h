@@ -140,12 +140,3 @@ class Form : public TempFolder {
 
     PROGRAMMER &pager(int com = 0) { return sim_programmer(com); }
 };
-
-// The text with its first line that starts with `key` replaced by `line`
-// (both without the tab and the line end).
-inline std::string with_line(std::string file, const std::string &key, const std::string &line) {
-    std::size_t at = file.find("\t" + key);
-    if (at == std::string::npos) return "no line " + key;
-    std::size_t end = file.find("\r\n", at);
-    return file.replace(at + 1, end - at - 1, line);
-}

@@ -33,6 +33,15 @@ inline std::string default_file() {
                "end edit;\n");
 }
 
+// The text with its first line that starts with `key` replaced by `line`
+// (both without the tab and the line end).
+inline std::string with_line(std::string file, const std::string &key, const std::string &line) {
+    std::size_t at = file.find("\t" + key);
+    if (at == std::string::npos) return "no line " + key;
+    std::size_t end = file.find("\r\n", at);
+    return file.replace(at + 1, end - at - 1, line);
+}
+
 // The lines of the setup record that the defaults give, and a setup record
 // file of such lines.
 inline const std::string DEFAULT_SETUP_LINES = "\tsecurity_code=58316\n"
