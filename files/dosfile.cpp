@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -518,32 +519,44 @@ int make_temp(const std::string &target, std::string *temp) {
 } // namespace
 
 std::vector<std::string> dos_names_ending(const char *folder, const char *ending) {
-    std::vector<std::string> names;
+    // Each name with its key, the name in lower case, made once: a sort
+    // of a large folder compares them many times.
+    struct LISTED {
+        std::string key, name;
+    };
+    std::vector<LISTED> listed;
     std::string host = dos_host_path(folder);
     if (host.empty()) host = ".";
     DIR *dir = opendir(host.c_str());
-    if (!dir) return names;
+    if (!dir) return {};
     std::size_t cut = std::strlen(ending);
     while (dirent *entry = readdir(dir)) {
         std::size_t length = std::strlen(entry->d_name);
         if (length <= cut || !same_name(entry->d_name + length - cut, ending)) continue;
-        // Only files: a folder called x.dat is no record.
-        struct stat st;
-        std::string path = host + "/" + entry->d_name;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.emplace_back(entry->d_name, length - cut);
+        // Only files: a folder called x.dat is no record. The folder tells
+        // the kind of most entries itself; a link is followed.
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st;
+            std::string path = host + "/" + entry->d_name;
+            file = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!file) continue;
+        LISTED &l = listed.emplace_back();
+        l.name.assign(entry->d_name, length - cut);
+        l.key = l.name;
+        for (char &c : l.key)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
     closedir(dir);
-    auto folded = [](const std::string &name) {
-        std::string out = name;
-        for (char &c : out)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return out;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string &a, const std::string &b) {
-        std::string x = folded(a), y = folded(b);
-        return x != y ? x < y : a < b;
+    std::sort(listed.begin(), listed.end(), [](const LISTED &a, const LISTED &b) {
+        int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (LISTED &l : listed)
+        names.push_back(std::move(l.name));
     return names;
 }
 

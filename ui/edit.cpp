@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 int8u DATA_STATUS;
@@ -152,24 +154,61 @@ std::size_t agreeing(const std::string &a, const std::string &b) {
     return i;
 }
 
+// The records of one folder below data\ that the prompt can take, whole
+// (the folder part and the name), in the listing's order. The folder is read
+// when the prompt opens and again only when the folder part of the typed
+// name changes; each key filters what was read.
+struct RECORD_LIST {
+    bool read = false;
+    std::string folder_part; // the typed name up to its last '\'
+    std::vector<std::string> names;
+};
+
+void read_folder(RECORD_LIST &list, const std::string &folder_part) {
+    list.read = true;
+    list.folder_part = folder_part;
+    list.names.clear();
+    for (const std::string &name : dos_names_ending(("data\\" + folder_part).c_str(), ".dat")) {
+        std::string whole = folder_part + name;
+        if (file_name_typable(whole.c_str())) list.names.push_back(std::move(whole));
+    }
+}
+
+// A name's first letters against the typed ones, in any letter case as the
+// listing orders names: below 0 when the name comes before every name that
+// begins with them, above 0 when after, 0 when it begins with them.
+int against_typed(const std::string &name, const char *typed, std::size_t length) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : int(c); };
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i == name.size()) return -1;
+        int a = lower((unsigned char)name[i]), b = lower((unsigned char)typed[i]);
+        if (a != b) return a - b;
+    }
+    return 0;
+}
+
 // The records below data\ whose names begin with typed, in any letter case,
 // and that the prompt can take: typed up to its last '\' names the folder.
-std::vector<std::string> records_from(const char *typed) {
+// The listing orders names in any letter case, so those that begin with
+// typed stand together.
+std::span<const std::string> records_from(RECORD_LIST &list, const char *typed) {
     const char *last = std::strrchr(typed, '\\');
     std::string folder_part = last ? std::string(typed, last + 1) : std::string();
-    std::string folder = "data\\" + folder_part;
-    std::vector<std::string> found;
-    for (const std::string &name : dos_names_ending(folder.c_str(), ".dat")) {
-        std::string whole = folder_part + name;
-        if (agreeing(whole, typed) == std::strlen(typed) && file_name_typable(whole.c_str()))
-            found.push_back(whole);
-    }
-    return found;
+    if (!list.read || folder_part != list.folder_part) read_folder(list, folder_part);
+    std::size_t length = std::strlen(typed);
+    auto first =
+        std::partition_point(list.names.begin(), list.names.end(), [&](const std::string &n) {
+            return against_typed(n, typed, length) < 0;
+        });
+    auto end = std::partition_point(first, list.names.end(), [&](const std::string &n) {
+        return against_typed(n, typed, length) == 0;
+    });
+    return {first, end};
 }
 
 // The box shows as many names as fit, down each column then on to the next;
 // with none, nothing covers the screen under the prompt.
-void show_records(const std::vector<std::string> &names) {
+void show_records(std::span<const std::string> names) {
     pop_menu(&list_menu);
     if (names.empty()) return;
     std::size_t longest = 0;
@@ -194,12 +233,11 @@ void show_records(const std::vector<std::string> &names) {
 }
 
 // Tab: the typed name goes on as far as every record it can become agrees,
-// in any letter case, with the letters of the first of them.
-bool complete(int8u *edit, char *field, const std::vector<std::string> &names, const char *typed) {
+// in any letter case, with the letters of the first of them. In the
+// listing's order the first and the last agree the least.
+bool complete(int8u *edit, char *field, std::span<const std::string> names, const char *typed) {
     if (names.empty()) return false;
-    std::size_t agreed = names[0].size();
-    for (const std::string &name : names)
-        agreed = std::min(agreed, agreeing(name, names[0]));
+    std::size_t agreed = agreeing(names.front(), names.back());
     // Every listed name is one the prompt takes, so the whole fits.
     std::size_t length = std::strlen(typed);
     if (agreed <= length) return false;
@@ -351,7 +389,8 @@ int get_file_name(char *file_name) {
     show_menu(&get_file_menu);
     show_line(&get_file_menu, field, 1);
     // Until the first key the offered name is not typed: every record shows.
-    std::vector<std::string> records = records_from("");
+    RECORD_LIST list;
+    std::span<const std::string> records = records_from(list, "");
     show_records(records);
     for (;;) {
         show_line(&get_file_menu, field, 1);
@@ -369,7 +408,7 @@ int get_file_name(char *file_name) {
             edit_text(&edit, file_field, key, FILE_NAME_MAX, FILE_NAME_CHARACTERS, 0);
         }
         show_line(&get_file_menu, &blank_it, 0);
-        records = records_from(edit ? file_field : "");
+        records = records_from(list, edit ? file_field : "");
         show_records(records);
     }
 }

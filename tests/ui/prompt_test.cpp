@@ -1,6 +1,7 @@
 // The file-name prompt on the headless screen, driven by scripted keys.
 #include "term/conio.h"
 #include "term/headless.h"
+#include "tests/support/folder_reads.h"
 #include "tests/support/screen_cover.h"
 #include "tests/support/temp_folder.h"
 #include "ui/edit.h"
@@ -226,6 +227,45 @@ TEST_F(PromptRecords, AsManyAsFitInColumns) {
     char name[41] = "default";
     get_file_name(name);
     EXPECT_EQ(seen, 2);
+}
+
+// The folder is read once when the prompt opens; keys only filter what was
+// read, until the folder part of the name changes (into sub\ and back out).
+TEST_F(PromptRecords, ReadsTheFolderOnceUntilTheFolderPartChanges) {
+    records(
+        {"unit1.dat", "unit10.dat", "Unit2.DAT", "alpha.dat", "sub/inner.dat", "sub/index.dat"});
+    struct LOOK {
+        std::string keys; // typed after the look
+        std::vector<std::string> reads;
+        std::vector<std::string> list;
+    };
+    const std::vector<std::string> data = {"data"}, sub = {"data", "data/sub"},
+                                   back = {"data", "data/sub", "data"};
+    const LOOK looks[] = {
+        {"u", data, {"alpha   unit1   unit10  Unit2"}},
+        {"n", data, {"unit1   unit10  Unit2"}},
+        {"\t", data, {"unit1   unit10  Unit2"}},
+        {"1", data, {"unit1   unit10  Unit2"}},
+        {"\b", data, {"unit1   unit10"}},
+        {"\b\b\b\bsub\\", data, {"unit1   unit10  Unit2"}},
+        {"in", sub, {"sub\\index  sub\\inner"}},
+        {"\b\b", sub, {"sub\\index  sub\\inner"}},
+        {"\b\b\b\bu", sub, {"sub\\index  sub\\inner"}},
+        {"", back, {"unit1   unit10  Unit2"}},
+    };
+    folders_read.clear();
+    std::size_t seen = 0;
+    headless_on_idle_key([&] {
+        if (seen >= std::size(looks)) return;
+        SCOPED_TRACE(seen);
+        EXPECT_EQ(folders_read, looks[seen].reads);
+        expect_list(looks[seen].list);
+        headless_keys(looks[seen].keys);
+        ++seen;
+    });
+    char name[41] = "default";
+    EXPECT_EQ(get_file_name(name), 0); // Esc after the last look
+    EXPECT_EQ(seen, std::size(looks));
 }
 
 struct COMPLETION {
