@@ -65,6 +65,12 @@ struct DOS_STREAM {
     // written, from its making until the save has ended.
     int lock_fd = -1;
     std::string temp, target, backup;
+    // A stamping stream: every byte read from the file goes into print, and
+    // closing the stream reads the rest and gives the stamp.
+    DOS_STAMP *stamp = nullptr;
+    DOS_FINGERPRINT print;
+    unsigned long long device = 0, inode = 0;
+    int read_error = 0;
 };
 
 std::vector<DOS_STREAM *> replacing_streams;
@@ -74,14 +80,22 @@ ssize_t stream_read(void *cookie, char *buffer, size_t size) {
     while (!s->ended) {
         ssize_t n = read(s->fd, buffer, size);
         if (n < 0 && errno == EINTR) continue;
+        if (s->stamp && n > 0) fingerprint_add(s->print, buffer, size_t(n));
+        if (s->stamp && n < 0) s->read_error = errno;
         if (n <= 0 || !s->text) return n;
+        // Text mode: a byte 26 ends the file, carriage returns are dropped.
+        size_t length = size_t(n);
+        if (const void *end = std::memchr(buffer, 26, length)) {
+            s->ended = true;
+            length = size_t(static_cast<const char *>(end) - buffer);
+        }
         size_t kept = 0;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == 26) {
-                s->ended = true;
-                break;
-            }
-            if (buffer[i] != '\r') buffer[kept++] = buffer[i];
+        for (size_t at = 0; at < length;) {
+            const void *cr = std::memchr(buffer + at, '\r', length - at);
+            size_t run = (cr ? size_t(static_cast<const char *>(cr) - buffer) : length) - at;
+            if (kept != at) std::memmove(buffer + kept, buffer + at, run);
+            kept += run;
+            at += run + 1;
         }
         if (kept) return ssize_t(kept);
     }
@@ -118,6 +132,9 @@ ssize_t stream_write(void *cookie, const char *buffer, size_t size) {
 
 int stream_close(void *cookie) {
     auto *s = static_cast<DOS_STREAM *>(cookie);
+    if (s->stamp)
+        *s->stamp = s->read_error ? DOS_STAMP{s->read_error}
+                                  : stamp_rest(s->fd, s->device, s->inode, s->print);
     int result = close(s->fd);
     if (s->replacing) {
         if (!s->keep_temp) {
@@ -516,6 +533,39 @@ int make_temp(const std::string &target, std::string *temp) {
     return -1;
 }
 
+// A stream on the regular file at the host path; with stamp, a stamping one.
+FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp) {
+    OPEN_MODE m;
+    if (!parse_mode(mode, &m)) return nullptr;
+    auto *s = new DOS_STREAM;
+    s->text = m.text;
+    // Not blocking: a FIFO in the place of a record would otherwise hold the
+    // program until something writes to it, deaf to Ctrl-C. Nor may a
+    // terminal device become the program's own. Both are refused below.
+    s->fd = open(path, m.flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (s->fd < 0) {
+        delete s;
+        return nullptr;
+    }
+    // A folder opens on Linux but is no file on DOS; nor is a FIFO, a device
+    // or a socket, which could wait for ever or never end.
+    struct stat st {};
+    if (fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        close(s->fd);
+        delete s;
+        errno = folder ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // A regular file does not wait anyway; cleared so that no file system
+    // can answer EAGAIN in the middle of a record.
+    fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
+    s->stamp = stamp;
+    s->device = st.st_dev;
+    s->inode = st.st_ino;
+    return open_stream(s, mode);
+}
+
 } // namespace
 
 std::vector<std::string> dos_names_ending(const char *folder, const char *ending) {
@@ -597,32 +647,18 @@ FILE *dos_fopen(const char *path, const char *mode) {
 }
 
 FILE *host_fopen(const char *path, const char *mode) {
-    OPEN_MODE m;
-    if (!parse_mode(mode, &m)) return nullptr;
-    auto *s = new DOS_STREAM;
-    s->text = m.text;
-    // Not blocking: a FIFO in the place of a record would otherwise hold the
-    // program until something writes to it, deaf to Ctrl-C. Nor may a
-    // terminal device become the program's own. Both are refused below.
-    s->fd = open(path, m.flags | O_NONBLOCK | O_NOCTTY, 0666);
-    if (s->fd < 0) {
-        delete s;
+    return open_file(path, mode, nullptr);
+}
+
+FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp) {
+    *stamp = DOS_STAMP{};
+    if (mode[0] != 'r' || std::strchr(mode, '+')) {
+        stamp->error = errno = EINVAL;
         return nullptr;
     }
-    // A folder opens on Linux but is no file on DOS; nor is a FIFO, a device
-    // or a socket, which could wait for ever or never end.
-    struct stat st {};
-    if (fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool folder = S_ISDIR(st.st_mode);
-        close(s->fd);
-        delete s;
-        errno = folder ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    // A regular file does not wait anyway; cleared so that no file system
-    // can answer EAGAIN in the middle of a record.
-    fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
-    return open_stream(s, mode);
+    FILE *stream = open_file(dos_host_path(path).c_str(), mode, stamp);
+    if (!stream) stamp->error = errno == ENOTDIR ? ENOENT : errno;
+    return stream;
 }
 
 std::string host_file_kind(const char *path) {

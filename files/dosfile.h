@@ -2,6 +2,8 @@
 // DOS files on Linux: '\' separates directories, an existing name is found
 // whatever its letter case, and text mode drops carriage returns and stops at
 // byte 26 on reading and writes a line feed as carriage return and line feed.
+#include "files/stamp.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,14 @@
 FILE *dos_fopen(const char *path, const char *mode);
 // The same for a host path, taken as it is ('/' only, its letter case exact).
 FILE *host_fopen(const char *path, const char *mode);
+// dos_fopen for reading ("r" or "rb") that stamps the file as it reads it:
+// when the stream is closed, *stamp tells which file it read, with every
+// byte of it as the disk held it (what text mode drops, and whatever was not
+// read yet, which closing reads). The stamp is of the bytes this stream
+// read, so a file that changed while it was read does not match the file as
+// it is after. When the file does not open, *stamp holds why, as dos_stamp
+// would tell it (ENOENT for no such file).
+FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp);
 // What the host path names when that is no regular file, for a message: "a
 // folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
 // nothing at all.

@@ -47,29 +47,11 @@ DOS_STAMP dos_stamp(const char *path) {
     } else if (!S_ISREG(st.st_mode)) {
         stamp.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     } else {
-        stamp.device = st.st_dev;
-        stamp.inode = st.st_ino;
-        char block[4096];
-        for (;;) {
-            ssize_t n = read(fd, block, sizeof block);
-            if (n > 0) {
-                stamp.bytes.append(block, std::size_t(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                stamp.error = errno;
-                break;
-            }
-        }
+        DOS_FINGERPRINT print;
+        stamp = stamp_rest(fd, st.st_dev, st.st_ino, print);
     }
     close(fd);
     return stamp;
-}
-
-bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b) {
-    if (a.error != b.error) return false;
-    if (a.error == ENOENT) return true;
-    return a.error == 0 && a.device == b.device && a.inode == b.inode && a.bytes == b.bytes;
 }
 
 namespace {

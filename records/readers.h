@@ -6,10 +6,19 @@
 #include <cstddef>
 #include <cstdio>
 
+// A stream read for get_line a block at a time, so that the ends of lines
+// are looked for over whole blocks. It reads ahead of the lines taken.
+struct LINE_READER {
+    explicit LINE_READER(FILE *stream) : handle(stream) {}
+    FILE *handle;
+    std::size_t at = 0, end = 0; // the block's bytes not taken yet
+    char block[16384];
+};
+
 // Reads one line into line (at most size - 1 characters and a NUL); the rest
 // of a longer line is dropped. Returns 10 when a line feed ended the line,
 // 255 when the end of the file (or a byte 0xFF) did.
-int8u get_line(FILE *handle, char *line, std::size_t size);
+int8u get_line(LINE_READER &reader, char *line, std::size_t size);
 
 // The decimal or hexadecimal number at the start of a text: white space, an
 // optional sign, then digits. None or no digits give 0.

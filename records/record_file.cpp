@@ -21,9 +21,19 @@ bool record_path(char *path, std::size_t size, const char *file, const char *ext
     return length >= 0 && std::size_t(length) < size;
 }
 
-bool same_text(const char *a, const char *b) {
+// Letter case as the locale has it, looked up: a damaged file has a line
+// to compare with every keyword at each few hundred bytes.
+struct LOWER_CASE {
+    unsigned char of[256];
+    LOWER_CASE() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (unsigned char)std::tolower(c);
+    }
+};
+
+bool same_text(const LOWER_CASE &lower, const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b)) return false;
+        if (lower.of[(unsigned char)*a] != lower.of[(unsigned char)*b]) return false;
     return *a == *b;
 }
 
@@ -99,15 +109,13 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
 char *next_token(READER_STATE *reader, const char *separators) {
     char *p = reader->rest;
     if (!p) return nullptr;
-    while (*p && std::strchr(separators, *p))
-        ++p;
+    p += std::strspn(p, separators);
     if (!*p) {
         reader->rest = nullptr;
         return nullptr;
     }
     char *token = p;
-    while (*p && !std::strchr(separators, *p))
-        ++p;
+    p += std::strcspn(p, separators);
     if (*p) *p++ = 0;
     reader->rest = p;
     return token;
@@ -131,7 +139,9 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
     reader.line_number = 0;
     reader.report = &report;
     // A line that the end of the file cuts off is not taken.
-    while (get_line(reader.handle, reader.temp_block, sizeof reader.temp_block) != 255) {
+    LINE_READER lines(handle);
+    const LOWER_CASE lower;
+    while (get_line(lines, reader.temp_block, sizeof reader.temp_block) != 255) {
         ++reader.line_number;
         std::memcpy(reader.line, reader.temp_block, sizeof reader.line);
         reader.rest = reader.temp_block;
@@ -139,7 +149,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
         if (!reader.token_ptr) continue;
         const TOKEN_ENTRY *entry = nullptr;
         for (int16u i = 0; i < kind.count && !entry; ++i)
-            if (same_text(kind.tokens[i].token, reader.token_ptr)) entry = &kind.tokens[i];
+            if (same_text(lower, kind.tokens[i].token, reader.token_ptr)) entry = &kind.tokens[i];
         if (!entry) {
             refuse_line(&reader);
             continue;
@@ -152,7 +162,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
             continue;
         }
         if (entry->action == 0) {
-            if (same_text(reader.token_ptr, kind.section)) reader.accept_commands = 1;
+            if (same_text(lower, reader.token_ptr, kind.section)) reader.accept_commands = 1;
         } else if (entry->action == 1) {
             reader.accept_commands = 0;
         } else {
@@ -173,25 +183,26 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files) {
     char path[160];
-    RECORD_STAMP before;
-    if (record_path(path, sizeof path, file, files.data)) before = dos_stamp(path);
-    FILE *handle = read_db(file, files);
+    // The stamp is made from the very bytes that the reading takes, in the
+    // same pass: a record that changed while it was read does not match the
+    // file as it is after, and is told as changed at the next save.
+    RECORD_STAMP stamp;
+    FILE *handle = nullptr;
+    errno = ENAMETOOLONG;
+    if (record_path(path, sizeof path, file, files.data))
+        handle = dos_fopen_stamped(path, "r", &stamp);
     if (!handle) {
         RECORD_READ report;
         report.open_failed = true;
         report.error = errno ? errno : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
-        report.stamp = before;
+        report.stamp = stamp;
         return report;
     }
     RECORD_READ report = read_record_stream(handle, kind, record);
     std::fclose(handle);
-    // What was read is what the stamp says only when the file stood still
-    // meanwhile; one that changed under the reading is told as changed at
-    // the next save.
-    report.stamp = dos_stamp(path);
-    if (!dos_same_stamp(before, report.stamp)) report.stamp.error = EAGAIN;
+    report.stamp = stamp;
     return report;
 }
 

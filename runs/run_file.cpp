@@ -1,10 +1,7 @@
 #include "runs/run_file.h"
-#include "files/file_guard.h"
 #include "records/readers.h"
 
 #include <cerrno>
-#include <string>
-
 #include <cstdio>
 #include <cstring>
 
@@ -121,15 +118,15 @@ RECORD_READ read_run(RUN_INFO &run, const char *name) {
     run_defaults(run);
     char path[200];
     run_path(path, sizeof path, name);
+    RECORD_READ read = read_record(path, RUN_RECORD, &run, RUN_FILES);
     // Most records have no run: that is no fault, and sounds no tone.
-    RECORD_STAMP now = dos_stamp((std::string(path) + RUN_FILES.data).c_str());
-    if (now.error == ENOENT) {
-        RECORD_READ report;
-        report.error = ENOENT;
-        report.stamp = now;
-        return report;
+    if (read.stamp.error == ENOENT) {
+        RECORD_READ none;
+        none.error = ENOENT;
+        none.stamp = read.stamp;
+        return none;
     }
-    return read_record(path, RUN_RECORD, &run, RUN_FILES);
+    return read;
 }
 
 RECORD_SAVE write_run(const RUN_INFO &run, const char *name, const RECORD_STAMP *expected) {

@@ -64,14 +64,15 @@ int8u show_page(MENU *menu, const char *name, int16u line) {
     if (!name || !*name) return 0;
     FILE *handle = dos_fopen(name, "r");
     if (!handle) return 0;
+    LINE_READER lines(handle);
     char buffer[HELP_LINE_SIZE];
     // A line that the end of the file cuts off counts as the end.
     for (int16u skipped = 1; skipped < line; ++skipped)
-        if (get_line(handle, buffer, sizeof buffer) == 255) {
+        if (get_line(lines, buffer, sizeof buffer) == 255) {
             std::fclose(handle);
             return 0;
         }
-    if (get_line(handle, buffer, sizeof buffer) == 255) {
+    if (get_line(lines, buffer, sizeof buffer) == 255) {
         std::fclose(handle);
         return 0;
     }
@@ -82,7 +83,7 @@ int8u show_page(MENU *menu, const char *name, int16u line) {
     do {
         ++shown;
         print_cells(menu->y1 + 2, menu->x1 + shown, buffer, window_width(menu), 0x0F);
-    } while (shown < help_window_size && get_line(handle, buffer, sizeof buffer) != 255);
+    } while (shown < help_window_size && get_line(lines, buffer, sizeof buffer) != 255);
     std::fclose(handle);
     return shown;
 }

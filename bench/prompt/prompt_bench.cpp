@@ -6,6 +6,7 @@
 //   prompt_bench [rounds, default 5 | --quick, 1,000 records, one round with
 //                 short waits for the suite's smoke test, whose figures are
 //                 not worth reading] [--program PATH, another build of norvak]
+#include "bench_options.h"
 #include "tests/e2e/terminal.h"
 
 #include <fcntl.h>
@@ -143,22 +144,11 @@ FIGURES measure_prompt(const std::string &program, int count, int rounds) {
 } // namespace
 
 int main(int argc, char **argv) {
-    bool quick = false;
-    int rounds = 5;
-    std::string program = NORVAK_PROGRAM;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--quick")
-            quick = true;
-        else if (arg == "--program" && i + 1 < argc)
-            program = argv[++i];
-        else
-            rounds = std::max(1, std::atoi(argv[i]));
-    }
-    if (quick) {
-        rounds = 1;
-        quiet_ms = 20;
-    }
+    BENCH_OPTIONS options = bench_options(argc, argv, 5, NORVAK_PROGRAM);
+    bool quick = options.quick;
+    int rounds = options.count;
+    const std::string &program = options.program;
+    if (quick) quiet_ms = 20;
     std::vector<int> counts =
         quick ? std::vector<int>{1000} : std::vector<int>{1000, 10000, 100000};
     std::vector<FIGURES> all;

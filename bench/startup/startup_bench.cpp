@@ -1,12 +1,17 @@
-// Time from start to the splash window in a real terminal: with setup.dat and
-// data/default.dat as an operator has them after a first save, with neither
-// (a refusal tone for each), and with a damaged setup.dat: 10 MB of random
-// bytes (no 0x1A or 0xFF, which end a file) in place of the setup record.
-// Prints the three and the damaged one's ratio to none and judges none;
+// Time from start to the splash window in a real terminal, and the program's
+// peak memory by then: with setup.dat and data/default.dat as an operator has
+// them after a first save, with neither (a refusal tone for each), with a
+// damaged setup.dat, and with both damaged: 10 MB of random bytes each (no
+// 0x1A or 0xFF, which end a file) in place of the records. Beside them, the
+// time to read the damaged bytes once, from the page cache as the program
+// finds them. Prints the figures and the damaged ones' ratios, judges none;
 // exits 1 when the splash never showed. Usage:
 //   startup_bench [runs, default 5 | --quick, one run for the suite's smoke test]
+//                 [--program PATH, another build of norvak]
+#include "bench_options.h"
 #include "tests/e2e/terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,46 +29,88 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds until the splash shows, or -1 when it never did.
-double time_to_splash(const fs::path &dir) {
-    Terminal t;
-    auto started = Clock::now();
-    if (!t.start({NORVAK_PROGRAM}, dir.string())) return -1;
-    if (!t.wait_text(8, 27, "Norvak Programming Software", 600000)) return -1;
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    t.stop();
-    return ms;
+std::string program;
+
+long status_kb(int pid, const std::string &key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+    return -1;
 }
 
-// The median, or -1 when any run never showed the splash.
-double median_of(const fs::path &dir, int runs) {
+struct START {
+    double ms = -1; // until the splash shows; -1 when it never did
+    long peak_kb = -1;
+};
+
+START start_to_splash(const fs::path &dir) {
+    START s;
+    Terminal t;
+    auto started = Clock::now();
+    if (!t.start({program}, dir.string())) return s;
+    if (!t.wait_text(8, 27, "Norvak Programming Software", 600000)) return s;
+    s.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    s.peak_kb = status_kb(t.pid(), "VmHWM");
+    t.stop();
+    return s;
+}
+
+// The medians of runs starts, or ms -1 when any never showed the splash.
+START median_of(const fs::path &dir, int runs) {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(time_to_splash(dir));
+    std::vector<long> peaks;
+    for (int i = 0; i < runs; ++i) {
+        START s = start_to_splash(dir);
+        if (s.ms < 0) return s;
+        times.push_back(s.ms);
+        peaks.push_back(s.peak_kb);
+    }
     std::sort(times.begin(), times.end());
-    return times.front() < 0 ? -1 : times[times.size() / 2];
+    std::sort(peaks.begin(), peaks.end());
+    return {times[times.size() / 2], peaks[peaks.size() / 2]};
+}
+
+// Milliseconds to read the files once through, the median of runs.
+double read_once_ms(const std::vector<fs::path> &files, int runs) {
+    std::vector<double> times;
+    std::vector<char> block(1 << 16);
+    for (int i = 0; i < runs; ++i) {
+        auto started = Clock::now();
+        for (const fs::path &file : files) {
+            int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return -1;
+            while (read(fd, block.data(), block.size()) > 0) {
+            }
+            close(fd);
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
-    int runs = quick ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    BENCH_OPTIONS options = bench_options(argc, argv, 5, NORVAK_PROGRAM);
+    program = options.program;
+    int runs = options.count;
     std::string tmpl = (fs::temp_directory_path() / "norvak-startup-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     fs::path dir = tmpl;
     fs::create_directory(dir / "help");
     fs::create_directory(dir / "data");
+    const fs::path setup = dir / "setup.dat", record = dir / "data" / "default.dat";
 
-    std::ofstream(dir / "setup.dat", std::ios::binary)
+    std::ofstream(setup, std::ios::binary)
         << "begin setup\r\n\tsecurity_code=58316\r\n\tio_port=COM1\r\nend setup;\r\n";
-    std::ofstream(dir / "data" / "default.dat", std::ios::binary)
+    std::ofstream(record, std::ios::binary)
         << "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n";
-    double present = median_of(dir, runs);
-    fs::remove(dir / "setup.dat");
-    fs::remove(dir / "data" / "default.dat");
+    START present = median_of(dir, runs);
+    fs::remove(setup);
+    fs::remove(record);
 
-    double clean = median_of(dir, runs);
+    START clean = median_of(dir, runs);
 
     std::mt19937 random(1994);
     std::string bytes(10 << 20, '\0');
@@ -74,14 +121,31 @@ int main(int argc, char **argv) {
         while (b == 0x1A || b == 0xFF);
         c = char(b);
     }
-    std::ofstream(dir / "setup.dat", std::ios::binary) << bytes;
-    double damaged = median_of(dir, runs);
+    std::ofstream(setup, std::ios::binary) << bytes;
+    START damaged = median_of(dir, runs);
+    double read_setup = read_once_ms({setup}, std::max(runs, 5));
+    std::ofstream(record, std::ios::binary) << bytes;
+    START both = median_of(dir, runs);
+    double read_both = read_once_ms({setup, record}, std::max(runs, 5));
 
-    std::printf("start-up to the splash, median of %d runs\n", runs);
-    std::printf("  both records present:    %8.1f ms\n", present);
-    std::printf("  neither record:          %8.1f ms\n", clean);
-    std::printf("  10 MB damaged setup.dat: %8.1f ms  (%.2fx)\n", damaged,
-                clean > 0 ? damaged / clean : 0.0);
+    auto line = [&](const char *what, START s, double read_ms) {
+        std::printf("  %-36s %8.1f ms %8ld kB", what, s.ms, s.peak_kb);
+        if (read_ms >= 0)
+            std::printf("  %5.2fx none; at most %.1f ms, %ld kB",
+                        clean.ms > 0 ? s.ms / clean.ms : 0.0, 2 * present.ms + read_ms,
+                        present.peak_kb + 2 * long(bytes.size() >> 10));
+        std::printf("\n");
+    };
+    std::printf("start-up to the splash, %s, median of %d runs: time, peak memory (VmHWM)\n",
+                program.c_str(), runs);
+    line("both records present:", present, -1);
+    line("neither record:", clean, -1);
+    line("10 MB damaged setup.dat:", damaged, read_setup);
+    line("10 MB damaged setup.dat and record:", both, read_both);
+    std::printf("  reading the damaged bytes once: %.2f ms for setup.dat, %.2f ms for both\n",
+                read_setup, read_both);
+    std::printf("  (at most: twice the start with both records present and the reading once;\n"
+                "   the peak of that start and twice a damaged file)\n");
     fs::remove_all(dir);
-    return present >= 0 && clean >= 0 && damaged >= 0 ? 0 : 1;
+    return present.ms >= 0 && clean.ms >= 0 && damaged.ms >= 0 && both.ms >= 0 ? 0 : 1;
 }

@@ -1,11 +1,18 @@
 // The save lock of a folder, against another program that holds it.
+#include "files/dosfile.h"
 #include "files/file_guard.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +48,80 @@ TEST_F(FolderLock, TheLockTakenAfterAWaitIsOnTheLockFileThatStands) {
     int again = dos_lock_folder("data\\y.dat", 0);
     EXPECT_GE(again, 0) << std::strerror(errno);
     dos_unlock(again);
+}
+
+// The same bytes fingerprint alike however they come in pieces; one byte
+// other, and they do not.
+TEST(Fingerprint, TheSameBytesInAnyPiecesAndOneByteOther) {
+    std::mt19937 random(30);
+    std::string bytes(5000, '\0');
+    for (char &c : bytes)
+        c = char(random());
+    auto print_of = [](const std::string &b, const std::vector<std::size_t> &pieces) {
+        DOS_FINGERPRINT print;
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < b.size(); ++i) {
+            std::size_t n = std::min(pieces[i % pieces.size()], b.size() - at);
+            fingerprint_add(print, b.data() + at, n);
+            at += n;
+        }
+        return fingerprint_value(print);
+    };
+    const std::uint64_t whole = print_of(bytes, {bytes.size()});
+    for (const std::vector<std::size_t> &pieces : std::vector<std::vector<std::size_t>>{
+             {1}, {7}, {31}, {32}, {33}, {64, 0, 5}, {4096}, {3, 29, 100}})
+        EXPECT_EQ(print_of(bytes, pieces), whole) << pieces[0];
+    for (std::size_t at : {std::size_t(0), std::size_t(31), std::size_t(4990), bytes.size() - 1}) {
+        std::string other = bytes;
+        other[at] = char(other[at] ^ 1);
+        EXPECT_NE(print_of(other, {33}), whole) << at;
+    }
+    EXPECT_NE(print_of(bytes.substr(0, 4999), {33}), whole);
+    EXPECT_NE(print_of(bytes + '\0', {33}), whole);
+}
+
+class Stamp : public TempFolder {};
+
+// A stamping stream stamps the file as dos_stamp does, read in either mode to
+// its end, in part or not at all: it stamps the file's bytes on the disk,
+// whatever text mode makes of them. A file changed in place is another; no
+// file is told as dos_stamp tells it.
+TEST_F(Stamp, AStreamStampsTheFileAsItIsOnTheDisk) {
+    std::mt19937 random(31);
+    std::string bytes(100000, '\0');
+    for (char &c : bytes)
+        c = char(random());
+    bytes[5] = '\r';
+    bytes[70000] = 26; // text mode ends here
+    put("x.dat", bytes);
+    const DOS_STAMP whole = dos_stamp("x.dat");
+    ASSERT_EQ(whole.error, 0);
+    EXPECT_EQ(whole.size, bytes.size());
+    for (const char *mode : {"r", "rb"})
+        for (std::size_t take : {0, 1, 40, 8192, 100000}) {
+            SCOPED_TRACE(std::string(mode) + " " + std::to_string(take));
+            DOS_STAMP stamp;
+            FILE *stream = dos_fopen_stamped("x.dat", mode, &stamp);
+            ASSERT_NE(stream, nullptr);
+            std::vector<char> into(take);
+            EXPECT_LE(std::fread(into.data(), 1, take, stream), take);
+            std::fclose(stream);
+            EXPECT_TRUE(dos_same_stamp(stamp, whole));
+        }
+    {
+        std::fstream file("x.dat", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(90000);
+        file.put(char(bytes[90000] ^ 1));
+    }
+    EXPECT_FALSE(dos_same_stamp(dos_stamp("x.dat"), whole));
+
+    DOS_STAMP none;
+    EXPECT_EQ(dos_fopen_stamped("none.dat", "r", &none), nullptr);
+    EXPECT_EQ(none.error, ENOENT);
+    EXPECT_TRUE(dos_same_stamp(none, dos_stamp("none.dat")));
+    DOS_STAMP written;
+    EXPECT_EQ(dos_fopen_stamped("x.dat", "w", &written), nullptr);
+    EXPECT_EQ(written.error, EINVAL);
 }
 
 } // namespace

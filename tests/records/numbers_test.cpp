@@ -49,25 +49,26 @@ TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     put("l.txt", "short\n" + longer + "\nafter\n\xFFhidden\nlast");
     FILE *f = std::fopen("l.txt", "rb");
     ASSERT_NE(f, nullptr);
+    LINE_READER lines(f);
     char line[80];
-    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_EQ(get_line(lines, line, sizeof line), 10);
     EXPECT_STREQ(line, "short");
     // A long line is cut to the buffer; its rest is dropped, not taken as
     // a line of its own.
     char block[100];
     std::memset(block, '#', sizeof block);
-    EXPECT_EQ(get_line(f, block, 80), 10);
+    EXPECT_EQ(get_line(lines, block, 80), 10);
     EXPECT_EQ(std::string(block), std::string(79, 'x'));
     EXPECT_EQ(std::string(block + 80, 20), std::string(20, '#'));
-    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_EQ(get_line(lines, line, sizeof line), 10);
     EXPECT_STREQ(line, "after");
     // A byte 0xFF reads as the end of the file.
-    EXPECT_EQ(get_line(f, line, sizeof line), 255);
+    EXPECT_EQ(get_line(lines, line, sizeof line), 255);
     EXPECT_STREQ(line, "");
-    EXPECT_EQ(get_line(f, line, sizeof line), 10);
+    EXPECT_EQ(get_line(lines, line, sizeof line), 10);
     EXPECT_STREQ(line, "hidden");
     // The last line without a line feed is stored, but reported as the end.
-    EXPECT_EQ(get_line(f, line, sizeof line), 255);
+    EXPECT_EQ(get_line(lines, line, sizeof line), 255);
     EXPECT_STREQ(line, "last");
     std::fclose(f);
 }

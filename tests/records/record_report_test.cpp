@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -185,6 +187,61 @@ TEST_F(RecordReport, ARecordChangedWhileReadIsToldChangedAtTheNextSave) {
         EXPECT_TRUE(save.changed);
         EXPECT_EQ(save.error, ESTALE);
         EXPECT_EQ(get("data/x.dat"), theirs);
+    }
+}
+
+// How many bytes this process has read so far, from files or anything else.
+long long bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+// A record is read through once, a damaged megabyte too, and its stamp is of
+// every byte of it: a change in place (the same file, the same size) is told
+// at the next save wherever it stands, in what the reading dropped (a long
+// line's rest) or never reached (past a byte 26 or 0xFF). Read again, the
+// record saves.
+TEST_F(RecordReport, ARecordIsReadOnceAndAChangeAnywhereInItIsToldAtTheNextSave) {
+    const std::string head = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+    std::string junk;
+    while (junk.size() < (1u << 20))
+        junk += "\x01junk\tline [of] a damaged record\r\n";
+    struct CASE {
+        const char *name;
+        std::string bytes;
+        std::size_t changed_at;
+    };
+    const CASE cases[] = {
+        {"a megabyte of junk", head + junk, head.size() + junk.size() / 2},
+        {"a long line's rest", head + std::string(300, 'x') + "\r\n", head.size() + 200},
+        {"past a byte 26", head + "\x1A" + "after the end\r\n", head.size() + 3},
+        {"past a byte 0xFF", head + "\xFF" + "after the end\r\n", head.size() + 3},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data/x.dat", c.bytes);
+        long long before = bytes_read_so_far();
+        long long looking = bytes_read_so_far() - before; // what a look itself reads
+        before = bytes_read_so_far();
+        RECORD_READ read = read_pager_record(record, "x");
+        long long taken = bytes_read_so_far() - before - looking;
+        EXPECT_EQ(read.file, RECORD_OPENED);
+        EXPECT_STREQ(record.frequency, "151.1234");
+        EXPECT_GE(taken, (long long)c.bytes.size());
+        EXPECT_LT(taken, 2 * (long long)c.bytes.size()) << "the record was read more than once";
+        {
+            std::fstream file("data/x.dat", std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(c.changed_at));
+            file.put('#');
+        }
+        RECORD_SAVE save = write_pager_record(record, "x", &read.stamp);
+        EXPECT_FALSE(save.saved) << "a save wrote over a record changed in place";
+        EXPECT_TRUE(save.changed);
+        EXPECT_EQ(save.error, ESTALE);
+        RECORD_READ again = read_pager_record(record, "x");
+        EXPECT_TRUE(write_pager_record(record, "x", &again.stamp).saved);
     }
 }
 

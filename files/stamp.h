@@ -1,0 +1,35 @@
+#pragma once
+// What a file was at one moment, to tell later whether it is still that:
+// which file it was, how many bytes it held and a fingerprint of them, made
+// as the bytes are read, so a file is never held in memory to be compared.
+#include <cstddef>
+#include <cstdint>
+
+struct DOS_STAMP {
+    int error = 0; // 0: read whole; ENOENT: there was none; else why it could not be read
+    unsigned long long device = 0, inode = 0;
+    unsigned long long size = 0;
+    std::uint64_t print = 0; // the fingerprint of its bytes
+};
+
+// Whether two stamps are of the same file with the same bytes, or both of
+// no file at all.
+bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b);
+
+// The fingerprint of bytes taken in pieces of any size: the same bytes give
+// the same fingerprint however they were cut.
+struct DOS_FINGERPRINT {
+    std::uint64_t lane[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
+                             0, 0 - 0x9E3779B185EBCA87ull};
+    unsigned char pending[32] = {};
+    std::size_t pending_size = 0;
+    unsigned long long size = 0;
+};
+void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size);
+std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print);
+
+// Reads what is left of the open file fd into print: the stamp of that file
+// (device, inode) with every byte print has taken, or the reason a read
+// failed.
+DOS_STAMP stamp_rest(int fd, unsigned long long device, unsigned long long inode,
+                     DOS_FINGERPRINT &print);
