@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the benchmarks need (the test packages, and dialog to measure
-# the terminal against), builds them, and prints their figures.
+# Installs what the benchmarks need (the test packages, and dialog and whiptail
+# to measure the terminal against), builds them, and prints their figures.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" bench

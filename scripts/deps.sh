@@ -5,15 +5,16 @@
 # descriptions that the key tests read: xterm, screen, tmux, linux, vt100,
 # vt220 and rxvt-unicode are all in ncurses-base; the printing service's
 # scheduler, which the label printing tests run privately). "bench": the test
-# packages and the programs the benchmarks measure against. "format": only
-# clang-format, for scripts/format.sh. Uses sudo when not run as root.
+# packages and the programs the benchmarks measure against (dialog, whiptail).
+# "format": only clang-format, for scripts/format.sh. Uses sudo when not run
+# as root.
 set -euo pipefail
 packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev)
 case "${1:-}" in
 "") ;;
 test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon) ;;
 bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon
-    dialog) ;;
+    dialog whiptail) ;;
 format) packages=(clang-format) ;;
 *)
     echo "usage: $0 [test|bench|format]" >&2

@@ -1,9 +1,11 @@
 // Runs the program in a real terminal and prints what it costs: CPU while it
 // waits at the main menu, bytes sent for the first draw and for one highlight
 // move, time to the first complete frame, how soon a lone Esc ends the
-// program, peak memory; and, beside `dialog --menu` with four items run on
-// the same pseudo-terminal, the bytes and CPU of a highlight move, the bytes
-// of the first frame and of a storm of resizes. Judges none of the figures;
+// program, peak memory; and, beside `dialog` and `whiptail` run on the same
+// pseudo-terminal (a menu of four items, an input box), the bytes and CPU of
+// a highlight move, the bytes of a digit typed into a field, with how many of
+// those bytes are the attribute reset that closes each of curses' frames, the
+// bytes of the first frame and of a storm of resizes. Judges none of the figures;
 // exits 1 when it could not measure the program's. Usage:
 //   terminal_bench [idle seconds, default 10 | --quick, one second idle, one
 //                   round and short waits for the suite's smoke test, whose
@@ -90,6 +92,15 @@ void answer(Terminal &t, int quiet_ms) {
     }
 }
 
+// What curses sends at the end of every update on this terminal
+// (xterm-256color): the colours and then the attributes back to normal.
+const std::string CLOSING_RESET = "\x1b[39;49m\x1b(B\x1b[m";
+
+// The closing reset's bytes in what a key made a program send.
+size_t closing_reset(const std::string &sent) {
+    return sent.ends_with(CLOSING_RESET) ? CLOSING_RESET.size() : 0;
+}
+
 int fail(Terminal &t, const char *what) {
     std::printf("could not measure: %s\n%s", what, t.dump().c_str());
     return 1;
@@ -100,10 +111,27 @@ struct MENU_COST {
     bool measured = false;
     size_t first_frame_bytes = 0;
     double bytes_per_move = 0;
+    double reset_per_move = 0;  // of those, the attribute reset that closes a frame
     double cpu_us_per_move = 0; // scheduler time of the program
     size_t storm_bytes = 0;
     int storm_steps = 0;
 };
+
+// Starts a program, waits for its first frame to be complete (ready() tells)
+// and for what follows it, then sends the keys, each once the answer to the
+// one before has come.
+bool start_at(Terminal &t, const std::vector<std::string> &argv, const std::string &dir,
+              const std::function<bool(const Terminal &)> &ready,
+              const std::vector<const char *> &keys, size_t *first_frame_bytes) {
+    if (!t.start(argv, dir) || !t.wait_until([&] { return ready(t); })) return false;
+    settle(t);
+    *first_frame_bytes = t.bytes_received();
+    for (const char *k : keys) {
+        t.key(k);
+        answer(t, quiet_ms);
+    }
+    return true;
+}
 
 // Starts a menu program, takes its first frame, gets to the menu with the
 // keys of `to_menu`, then moves the highlight with the keys of `moves` over
@@ -115,26 +143,23 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
                        const std::vector<const char *> &moves, int rounds) {
     MENU_COST cost;
     Terminal t;
-    if (!t.start(argv, dir)) return cost;
-    if (!t.wait_until([&] { return ready(t); })) return cost;
-    settle(t);
-    cost.first_frame_bytes = t.bytes_received();
-    for (const char *k : to_menu) {
-        t.key(k);
-        answer(t, quiet_ms);
-    }
+    if (!start_at(t, argv, dir, ready, to_menu, &cost.first_frame_bytes)) return cost;
 
     size_t before = t.bytes_received();
     CPU from = cpu_of(t.pid());
     int count = 0;
+    size_t resets = 0;
     for (int r = 0; r < rounds; ++r)
         for (const char *k : moves) {
+            size_t at = t.bytes_received();
             t.key(k);
             answer(t, 30);
+            resets += closing_reset(t.output().substr(at));
             ++count;
         }
     CPU to = cpu_of(t.pid());
     cost.bytes_per_move = double(t.bytes_received() - before) / count;
+    cost.reset_per_move = double(resets) / count;
     cost.cpu_us_per_move = (to.sched_seconds - from.sched_seconds) * 1e6 / count;
 
     // A window dragged from 80x24 out to 120x44 and back to 100x30, a step
@@ -156,6 +181,47 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
     return cost;
 }
 
+// What one digit typed into a field costs a program in the same terminal.
+struct TYPING_COST {
+    bool measured = false;
+    double bytes_per_digit = 0;
+    double reset_per_digit = 0;
+};
+
+// Starts a program, gets to its field with the keys of `to_field`, then
+// types the digits of `digits` over and over, each round followed by the
+// keys of `between` (not counted) that make the field ready for the next.
+TYPING_COST measure_typing(const std::vector<std::string> &argv, const std::string &dir,
+                           const std::function<bool(const Terminal &)> &ready,
+                           const std::vector<const char *> &to_field, const std::string &digits,
+                           const std::vector<const char *> &between, int rounds) {
+    TYPING_COST cost;
+    Terminal t;
+    size_t first_frame_bytes;
+    if (!start_at(t, argv, dir, ready, to_field, &first_frame_bytes)) return cost;
+    size_t bytes = 0, resets = 0;
+    int count = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (char d : digits) {
+            size_t at = t.bytes_received();
+            t.keys(std::string(1, d));
+            answer(t, 30);
+            bytes += t.bytes_received() - at;
+            resets += closing_reset(t.output().substr(at));
+            ++count;
+        }
+        for (const char *k : between) {
+            t.key(k);
+            answer(t, 30);
+        }
+    }
+    cost.bytes_per_digit = double(bytes) / count;
+    cost.reset_per_digit = double(resets) / count;
+    cost.measured = count > 0 && bytes > 0;
+    t.stop();
+    return cost;
+}
+
 std::string on_path(const char *name) {
     const char *path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -169,29 +235,67 @@ std::string on_path(const char *name) {
     return "";
 }
 
-void print_comparison(const MENU_COST &norvak, const MENU_COST &dialog) {
-    std::printf("\nbeside dialog --menu with four items, same pseudo-terminal (80x24, "
-                "xterm-256color)\n");
-    std::printf("                                     norvak     dialog\n");
-    auto row = [&](const char *what, double a, double b, const char *format) {
-        std::printf("%-34s", what);
-        std::printf(format, a);
-        if (dialog.measured)
-            std::printf(format, b);
-        else
-            std::printf("%11s", "-");
-        std::printf("\n");
-    };
-    row("bytes per highlight move", norvak.bytes_per_move, dialog.bytes_per_move, "%11.1f");
-    row("CPU per highlight move (us)", norvak.cpu_us_per_move, dialog.cpu_us_per_move, "%11.1f");
-    row("first frame bytes", double(norvak.first_frame_bytes), double(dialog.first_frame_bytes),
-        "%11.0f");
+// One program's figures beside the others'.
+struct PEER {
+    const char *name;
+    MENU_COST menu;
+    TYPING_COST typing;
+};
+
+// A row of the comparison: a figure of each program's menu or typing.
+struct ROW {
+    const char *what, *format;
+    bool typing;
+    double (*figure)(const PEER &);
+};
+
+void print_comparison(const std::vector<PEER> &peers) {
+    std::printf("\nbeside dialog and whiptail (a menu of four items, an input box), same "
+                "pseudo-terminal (80x24, xterm-256color)\n");
+    std::printf("%-40s", "");
+    for (const PEER &p : peers)
+        std::printf("%11s", p.name);
+    std::printf("\n");
     char storm[64];
-    std::snprintf(storm, sizeof storm, "resize storm bytes (%d sizes)", norvak.storm_steps);
-    row(storm, double(norvak.storm_bytes), double(dialog.storm_bytes), "%11.0f");
-    if (!dialog.measured)
-        std::printf("dialog is not installed: scripts/bench.sh installs it (Debian package "
-                    "dialog)\n");
+    std::snprintf(storm, sizeof storm, "resize storm bytes (%d sizes)",
+                  peers.front().menu.storm_steps);
+    const ROW rows[] = {
+        {"bytes per highlight move", "%11.1f", false,
+         [](const PEER &p) { return p.menu.bytes_per_move; }},
+        {"  of them the reset closing the frame", "%11.1f", false,
+         [](const PEER &p) { return p.menu.reset_per_move; }},
+        {"bytes per digit typed into a field", "%11.1f", true,
+         [](const PEER &p) { return p.typing.bytes_per_digit; }},
+        {"  of them the reset closing the frame", "%11.1f", true,
+         [](const PEER &p) { return p.typing.reset_per_digit; }},
+        {"CPU per highlight move (us)", "%11.1f", false,
+         [](const PEER &p) { return p.menu.cpu_us_per_move; }},
+        {"first frame bytes", "%11.0f", false,
+         [](const PEER &p) { return double(p.menu.first_frame_bytes); }},
+        {storm, "%11.0f", false, [](const PEER &p) { return double(p.menu.storm_bytes); }},
+    };
+    for (const ROW &row : rows) {
+        std::printf("%-40s", row.what);
+        for (const PEER &p : peers)
+            if (row.typing ? p.typing.measured : p.menu.measured)
+                std::printf(row.format, row.figure(p));
+            else
+                std::printf("%11s", "-");
+        std::printf("\n");
+    }
+    for (const PEER &p : peers)
+        if (!p.menu.measured)
+            std::printf("%s is not installed: scripts/bench.sh installs it (Debian package %s)\n",
+                        p.name, p.name);
+}
+
+// Whether a row of the screen shows both texts.
+bool row_shows(const Terminal &t, const char *a, const char *b) {
+    for (int r = 1; r <= t.rows(); ++r)
+        if (t.row_text(r).find(a) != std::string::npos &&
+            t.row_text(r).find(b) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -281,29 +385,43 @@ int main(int argc, char **argv) {
     std::printf("whole run: CPU %.3f s, max RSS %ld kB, exit status %d\n", t.child_cpu_seconds(),
                 t.child_max_rss_kb(), status);
 
-    // The costs beside dialog's, each over the same keys and sizes.
-    const int rounds = quick ? 1 : 40;
-    MENU_COST norvak = measure_menu(
+    // The costs beside dialog's and whiptail's, each over the same keys and
+    // sizes. A digit goes into the form's first capcode, whose digits enter
+    // from the right (Insert sets it back between rounds), and into their
+    // input boxes (Backspaces empty it between rounds).
+    const int rounds = quick ? 1 : 40, typing_rounds = quick ? 1 : 10;
+    const std::vector<const char *> menu_moves = {"Right", "Right", "Right",
+                                                  "Left",  "Left",  "Left"};
+    const std::vector<const char *> list_moves = {"Down", "Down", "Down", "Up", "Up", "Up"};
+    const std::vector<const char *> backspaces(6, "Backspace");
+    std::vector<PEER> peers;
+    PEER norvak{"norvak", {}, {}};
+    norvak.menu = measure_menu(
         {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); }, {"Space"},
-        {"Right", "Right", "Right", "Left", "Left", "Left"}, rounds);
-    MENU_COST dialog;
-    std::string dialog_program = on_path("dialog");
-    if (!dialog_program.empty())
-        dialog = measure_menu(
-            {dialog_program, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit",
-             "2", "Setup", "3", "Help", "4", "Quit"},
-            dir.string(),
-            [](const Terminal &t) {
-                for (int r = 1; r <= t.rows(); ++r)
-                    if (t.row_text(r).find("Quit") != std::string::npos &&
-                        t.row_text(r).find("4") != std::string::npos)
-                        return true;
-                return false;
-            },
-            {}, {"Down", "Down", "Down", "Up", "Up", "Up"}, rounds);
-    print_comparison(norvak, dialog);
+        menu_moves, rounds);
+    norvak.typing = measure_typing(
+        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); },
+        {"Space", "Enter", "Down", "Down", "Down"}, "123456", {"Insert"}, typing_rounds);
+    peers.push_back(norvak);
+    for (const char *name : {"dialog", "whiptail"}) {
+        PEER peer{name, {}, {}};
+        std::string path = on_path(name);
+        if (!path.empty()) {
+            peer.menu = measure_menu(
+                {path, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit", "2",
+                 "Setup", "3", "Help", "4", "Quit"},
+                dir.string(), [](const Terminal &t) { return row_shows(t, "Quit", "4"); }, {},
+                list_moves, rounds);
+            peer.typing = measure_typing(
+                {path, "--inputbox", "Capcode", "8", "40"}, dir.string(),
+                [](const Terminal &t) { return row_shows(t, "Capcode", ""); }, {}, "123456",
+                backspaces, typing_rounds);
+        }
+        peers.push_back(peer);
+    }
+    print_comparison(peers);
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    return norvak.measured ? 0 : 1;
+    return norvak.menu.measured && norvak.typing.measured ? 0 : 1;
 }
