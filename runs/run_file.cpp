@@ -159,10 +159,10 @@ void store_run(READER_STATE *reader, int8u action) {
         // A list of capcode numbers 1 to 6; one out of range refuses the line.
         int8u advance[6] = {};
         for (const char *t = value; t; t = next_token(reader, KEYWORD_SEPARATORS)) {
-            long capcode;
-            if (!whole_number(t, 1, 6, capcode))
+            long whole;
+            if (!whole_number(t, 1, 6, whole))
                 fault_line(reader, "advance takes a list of capcodes 1 to 6");
-            capcode = get_decimal(t);
+            int32 capcode = get_decimal(t);
             if (capcode < 1 || capcode > 6) {
                 refuse_line(reader);
                 return;
@@ -212,6 +212,8 @@ RUN_CHECK check_run(const RUN_INFO &run, const RUN_READING &reading, const RECOR
         fault_at(TAKEN, "taken is -1 (none) or next's place, " + std::to_string(run.next));
     else if (run.count > 0 && run.next > run.count)
         fault_at(NEXT, "next is past count, " + std::to_string(run.count));
+    else if (run.count > 0 && run.taken >= run.count)
+        fault_at(TAKEN, "taken is -1 (none) or a place below count, " + std::to_string(run.count));
     else if (done != run.next)
         fault_at(NEXT, "next is the pagers programmed and skipped, " + std::to_string(done));
     return check;

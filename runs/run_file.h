@@ -26,7 +26,8 @@ struct RUN_INFO {
     int32 next;        // the place of the next pager, from 0
     // The place whose capcode was taken for a pager whose programming has
     // not ended yet (-1: none). Still set when a run is read back, the run
-    // stopped during that pager: whether it got the capcode is unknown.
+    // stopped during that pager, or its programming ended after a write
+    // block went to the programmer: whether it got the capcode is unknown.
     int32 taken;
     int32 programmed, failed, skipped; // pagers so far
 };

@@ -155,8 +155,7 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     EXPECT_EQ(lines[0][LOG_RESULT], "");
     EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "outcome unknown: the run stopped during it");
     EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234583");
-    put("data/fleet.run",
-        run_file("next=2\n\ttaken=-1\n\tprogrammed=2", "next=3\n\ttaken=-1\n\tprogrammed=3"));
+    put("data/fleet.run", run_file({{"next=2", "next=3"}, {"programmed=2", "programmed=3"}}));
     ANSWERS skip{{"s", "q"}, nullptr};
     run_with({"run", "fleet", "--resume"}, skip);
     lines = run_lines();

@@ -1,12 +1,11 @@
-// Any bytes as a pager file, a setup file, a run's progress and the
-// programming log: the readers must not crash, and every text field must end
-// in NUL bytes within its width.
+// Any bytes as a pager file, a setup file and the programming log: the
+// readers must not crash, and every text field must end in NUL bytes within
+// its width. A run's progress file has a target of its own, run_fuzz.
 #include "image/vem.h"
 #include "log/programming_log.h"
 #include "pager/edit.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
-#include "runs/run_file.h"
 #include "setup/setup.h"
 #include "term/headless.h"
 #include "tests/support/record_texts.h"
@@ -50,13 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     std::memset(&printer_info, 0, sizeof printer_info);
     read_printer();
     check_texts(&printer_info, SETUP_TEXTS);
-
-    put("data/fuzz.run", bytes, size);
-    RUN_INFO run;
-    read_run(run, "fuzz");
-    if (std::memchr(run.serial, 0, sizeof run.serial) == nullptr) std::abort();
-    for (int8u advance : run.advance)
-        if (advance > 1) std::abort();
 
     for (const auto &row : csv_rows(std::string(reinterpret_cast<const char *>(bytes), size)))
         if (row.empty()) std::abort();

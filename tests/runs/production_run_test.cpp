@@ -312,8 +312,7 @@ TEST_F(ProductionRun, WhatStopsARun) {
         RUN_STOP stop;
         std::vector<int32> asked;
     };
-    const std::string KEPT =
-        run_file("next=2\n\ttaken=-1\n\tprogrammed=2", "next=1\n\ttaken=-1\n\tprogrammed=1");
+    const std::string KEPT = run_file({{"next=2", "next=1"}, {"programmed=2", "programmed=1"}});
     const CASE CASES[] = {
         {"nothing to resume", nullptr, true, "1234567", RUN_NONE_TO_RESUME, {}},
         {"a run kept is not begun again", KEPT.c_str(), false, "1234567", RUN_KEPT, {}},
@@ -463,6 +462,8 @@ TEST_F(ProductionRun, ARunFileNotAsWrittenIsRefused) {
         {run_file("taken=-1", "taken=1"), 8, TAKEN},
         {run_file("taken=-1", "taken=3"), 8, TAKEN},
         {run_file("count=5", "count=1"), 7, "next is past count, 1"},
+        {run_file({{"count=5", "count=2"}, {"taken=-1", "taken=2"}}), 8,
+         "taken is -1 (none) or a place below count, 2"},
         {run_file("next=2", "next=1"), 7, DONE + "2"},
         {run_file("programmed=2", "programmed=5"), 7, DONE + "5"},
     };
@@ -497,9 +498,7 @@ TEST_F(ProductionRun, ARunAdvancesOnlyCapcodesInUse) {
         bool first_off;       // capcode 1 of the record is off
         int capcode;          // the one told, 0 to 5
     };
-    const std::string THIRD =
-        run_file("advance=1\n\tverify=no\n\tserial_step=1\n\tnext=2\n\ttaken=-1",
-                 "advance=1,3\n\tverify=no\n\tserial_step=1\n\tnext=2\n\ttaken=2");
+    const std::string THIRD = run_file({{"advance=1", "advance=1,3"}, {"taken=-1", "taken=2"}});
     const CASE CASES[] = {
         {"capcode 3 as well", nullptr, 3, false, 2},
         {"capcode 1, off", nullptr, 0, true, 0},
