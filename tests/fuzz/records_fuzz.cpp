@@ -18,34 +18,16 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-void put(const char *path, const uint8_t *bytes, std::size_t size) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(bytes, 1, size, f);
-    std::fclose(f);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
-    static bool ready = [] {
-        headless_start();
-        std::filesystem::create_directory(fuzz_folder() / "data");
-        return true;
-    }();
-    (void)ready;
     // The readers work in the current directory; the fuzzer keeps its own.
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(fuzz_folder());
+    std::filesystem::path previous = enter_fuzz_folder();
 
-    put("data/fuzz.dat", bytes, size);
+    put_input("data/fuzz.dat", bytes, size);
     std::memset(&pager_info, 0, sizeof pager_info);
     read_pager("fuzz");
     check_texts(&pager_info, PAGER_TEXTS);
 
-    put("setup.dat", bytes, size);
+    put_input("setup.dat", bytes, size);
     std::memset(&printer_info, 0, sizeof printer_info);
     read_printer();
     check_texts(&printer_info, SETUP_TEXTS);

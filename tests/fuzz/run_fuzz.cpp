@@ -5,7 +5,6 @@
 // none of another pager of the run, through the pagers that follow, a stop
 // with a pager of unknown outcome and a resume after it.
 #include "runs/production_run.h"
-#include "term/headless.h"
 #include "tests/support/record_texts.h"
 
 #include <cstddef>
@@ -19,13 +18,6 @@
 
 namespace {
 
-void put(const char *path, const uint8_t *bytes, std::size_t size) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(bytes, 1, size, f);
-    std::fclose(f);
-}
-
 // The record of the run: capcode 1 low and capcode 2 high, both in use, the
 // others off. Whatever the step, capcode 2 passes the last capcode long
 // before capcode 1 could reach it, so the two never meet.
@@ -33,8 +25,10 @@ PAGER_INFO the_record() {
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
     for (int i = 0; i < 6; ++i)
-        std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode,
-                      "%s", i == 0 ? "0000016" : i == 1 ? "2000016" : "0000008");
+        std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode, "%s",
+                      i == 0   ? "0000016"
+                      : i == 1 ? "2000016"
+                               : "0000008");
     for (int i = 0; i < 2; ++i)
         std::memcpy(record.capcode_info[i].capcode_on, "\xFB", 2);
     return record;
@@ -43,9 +37,9 @@ PAGER_INFO the_record() {
 // The operator and the programmer, their choices drawn from the input.
 struct PLAY {
     uint32_t state = 2166136261u;
-    int pagers = 0;           // pagers asked about in this session
-    std::set<long> given{};   // the capcodes that went to a pager, or may have
-    RUN_INFO history{};       // the run as its file was first read
+    int pagers = 0;         // pagers asked about in this session
+    std::set<long> given{}; // the capcodes that went to a pager, or may have
+    RUN_INFO history{};     // the run as its file was first read
     PAGER_INFO record{};
     uint32_t draw(uint32_t n) {
         state = state * 1664525u + 1013904223u;
@@ -57,7 +51,7 @@ struct PLAY {
 // the file's run advances, at its places before next and at the one taken.
 bool given_before(const PLAY &p, long capcode) {
     const RUN_INFO &run = p.history;
-    if (run.step <= 0) std::abort(); // every pager would get the same capcodes
+    if (run.step <= 0) fuzz_fail("a run went on with a step of 0 or less");
     for (int i = 0; i < 6; ++i) {
         if (!run.advance[i]) continue;
         long from = std::atol(p.record.capcode_info[i].capcode);
@@ -92,9 +86,10 @@ void done(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     for (int i = 0; i < 6; ++i) {
         if (!run.advance[i]) continue;
         const CAPCODE_INFO &c = pager.pager.capcode_info[i];
-        if (!capcode_in_use(c)) std::abort();
+        if (!capcode_in_use(c)) fuzz_fail("a run advanced a capcode that is off");
         long capcode = std::atol(c.capcode);
-        if (given_before(p, capcode) || !p.given.insert(capcode).second) std::abort();
+        if (given_before(p, capcode)) fuzz_fail("a capcode that the run file had given went out");
+        if (!p.given.insert(capcode).second) fuzz_fail("two pagers of the run got one capcode");
     }
 }
 
@@ -113,30 +108,23 @@ void check_saved(const PRODUCTION_RUN &r) {
     RUN_INFO saved;
     RUN_CHECK check;
     if (read_run(saved, "fuzz", &check).file != RECORD_OPENED || !check.why.empty())
-        std::abort();
+        fuzz_fail("a run file that the run saved does not go on");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
-    static bool ready = [] {
-        headless_start();
-        std::filesystem::create_directory(fuzz_folder() / "data");
-        return true;
-    }();
-    (void)ready;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(fuzz_folder());
+    std::filesystem::path previous = enter_fuzz_folder();
     std::remove("data/log.csv");
     std::remove("data/fuzz.rbk");
 
-    put("data/fuzz.run", bytes, size);
+    put_input("data/fuzz.run", bytes, size);
     RUN_INFO run;
     RUN_CHECK check;
     RECORD_READ read = read_run(run, "fuzz", &check);
-    if (std::memchr(run.serial, 0, sizeof run.serial) == nullptr) std::abort();
+    if (std::memchr(run.serial, 0, sizeof run.serial) == nullptr) fuzz_fail("serial unended");
     for (int8u advance : run.advance)
-        if (advance > 1) std::abort();
+        if (advance > 1) fuzz_fail("advance other than 0 or 1");
 
     PLAY play;
     for (std::size_t i = 0; i < size; ++i)
@@ -146,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     RUN_INFO none;
     run_defaults(none);
     PRODUCTION_RUN r = begin_run("fuzz", play.record, none, true, false);
-    if (read.file == RECORD_OPENED && check.why.empty() != (r.stop != RUN_UNUSABLE)) std::abort();
+    if (read.file == RECORD_OPENED && check.why.empty() != (r.stop != RUN_UNUSABLE))
+        fuzz_fail("the run and the check of its file disagree");
     if (r.stop == RUN_GOES_ON) {
         go_on_run(r, {&play, ask, program, done});
         check_saved(r);
@@ -156,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         bool reuse = play.draw(2) == 1;
         int32 unknown = r.run.taken;
         PRODUCTION_RUN resumed = begin_run("fuzz", play.record, none, true, reuse);
-        if (resumed.stop != RUN_GOES_ON && r.stop != RUN_NOT_SAVED) std::abort();
+        if (resumed.stop != RUN_GOES_ON && r.stop != RUN_NOT_SAVED)
+            fuzz_fail("a run saved by the run does not resume");
         if (resumed.unknown.outcome == PAGER_REUSED)
             for (long capcode : capcodes_at(play.record, r.run, unknown))
                 play.given.erase(capcode);
