@@ -274,13 +274,19 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
     return false;
 }
 
-int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry) {
+std::string partly_programmed(int16 result) {
+    return std::string(error_defs[result]) + ", may be partly programmed";
+}
+
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
+                    bool *partly) {
     PAGER_INFO config;
     std::memset(&config, 0, sizeof config);
     data_to_pager_info(image, config);
     entry.config = &config;
     int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
+    bool block_sent = vem_block_sent();
     verify_read_taken = false;
     if (result == VEM_SUCCESS && o.verify) {
         const char *unverified = ": the pager was programmed, but not verified";
@@ -294,6 +300,11 @@ int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENT
     if (verify_read_taken) entry.image = verify_read;
     if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
     entry.result = result;
+    std::string note;
+    if (partly) {
+        *partly = block_sent && result != VEM_SUCCESS;
+        if (*partly) entry.note = (note = partly_programmed(result)).c_str();
+    }
     log_exchange(entry);
     return result;
 }

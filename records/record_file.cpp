@@ -154,6 +154,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
         if (entry->action == 0) {
             if (same_text(reader.token_ptr, kind.section)) reader.accept_commands = 1;
         } else if (entry->action == 1) {
+            if (reader.accept_commands) report.block_end = reader.line_number;
             reader.accept_commands = 0;
         } else {
             int32u refusals = report.refusals;

@@ -82,6 +82,9 @@ struct RECORD_READ {
     // how many there were in all.
     std::vector<REFUSED_LINE> refused;
     int32u refusals = 0;
+    // The line of the last "end" that closed a block of the reader's own
+    // section; 0 when none did (a file cut off before it, say).
+    int32u block_end = 0;
     RECORD_STAMP stamp; // the data file as it was read
 };
 const std::size_t REFUSED_LINES_KEPT = 100;
