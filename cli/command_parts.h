@@ -36,6 +36,7 @@ struct COMMAND_OPTIONS {
     std::string serial;     // run --serial FIRST
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
+    bool read_first = false;        // run --read-first: each pager read before it is programmed
     const char *out_file = nullptr; // label --out FILE
 };
 

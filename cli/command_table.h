@@ -46,6 +46,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_RESUME = 16384,        // --resume
     OPTION_REUSE_UNKNOWN = 32768, // --reuse-unknown
     OPTION_OUT = 65536,           // --out FILE
+    OPTION_READ_FIRST = 262144,   // --read-first
 };
 // The options that set up a new run; a resumed run keeps its own.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |

@@ -11,7 +11,9 @@
 #include "runs/production_run.h"
 #include "runs/run_file.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,8 +33,15 @@ struct RUN_COMMAND {
     const COMMAND_OPTIONS &o;
     const PRINTER_INFO &setup;
     int16u port;
-    bool label_missed = false; // the pager just programmed got no label
-    std::vector<RUN_ROW> rows; // this session's pagers
+    bool label_missed = false;   // the pager just programmed got no label
+    std::vector<RUN_ROW> rows{}; // this session's pagers
+    bool exchanged = false;      // the programmer was busy since the last question
+    // --read-first: what the pager just read held, where it was kept, and why
+    // the look refused it (empty when it did not).
+    int8u held[128] = {};
+    PAGER_INFO held_info{};
+    std::string kept{}, refused{};
+    bool held_other = false; // and it held another configuration than it is to get
 };
 
 // A pager of the run as its question and its outcome tell it.
@@ -44,7 +53,13 @@ std::string run_pager_what(const RUN_INFO &run, const RUN_PAGER &pager) {
 
 // The operator's word before a pager: Enter programs it, s skips it, q ends
 // the run, as does the end of the input.
-RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
+RUN_ANSWER ask_operator(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    // Keys pressed while a pager was in the exchange (a second Enter, say)
+    // would answer this question for a pager not put in yet.
+    if (c.exchanged && host_discard_typed(in))
+        tell(c.o, "what was typed during the exchange is dropped: it answers no question");
+    c.exchanged = false;
     std::string question =
         run_pager_what(run, pager) + ": Enter programs it, s skips it, q ends the run: ";
     for (;;) {
@@ -65,18 +80,116 @@ RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
     }
 }
 
-// One pager of the run programmed as `program` would, logged with its serial
-// number, and its label printed when the setup asks for labels.
-PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
-    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
-    COMMAND_OPTIONS each = c.o;
-    each.verify = run.verify;
-    int8u image[128] = {};
-    pager_info_to_data(pager.pager, image);
+// The run's line in the log for one of its pagers.
+LOG_ENTRY run_entry(const RUN_COMMAND &c, const RUN_PAGER &pager) {
     LOG_ENTRY entry;
     entry.operation = "run";
     entry.record = c.o.name.c_str();
     entry.serial = pager.serial.c_str();
+    return entry;
+}
+
+// What an image configures, as a record holds it: the rest zero.
+PAGER_INFO configured(const int8u *image) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(image, config);
+    return config;
+}
+
+// --read-first: the pager in the programmer read after the operator's Enter,
+// as `program` reads it, and its contents kept in data/reads/ as a read
+// keeps them; another operator's pager is refused, nothing programmed. A
+// read that failed is the pager's failure in the log.
+PAGER_LOOK look_at_run_pager(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    c.exchanged = true;
+    c.kept.clear();
+    c.refused.clear();
+    std::memset(c.held, 0, sizeof c.held);
+    // What the pager is to get, as its log line tells it.
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    PAGER_INFO programmed = configured(image);
+    PAGER_LOOK look;
+    const char *unread = ": the pager was not read, so nothing was programmed";
+    bool stopped;
+    {
+        SIGNALS_AS_KEYS signals;
+        look.result = run_exchange(c.o, "Reading pager", read_vem, c.held, c.port, unread, unread);
+        stopped = host_signals_caught() > 0;
+    }
+    if (look.result == VEM_SUCCESS) {
+        look.held = c.held_info = configured(c.held);
+        char kept[200] = "";
+        if (keep_read_copy(c.held, kept, sizeof kept)) {
+            c.kept = shown_path(kept);
+        } else {
+            fail("the pager's contents could not be kept in " + shown_path(READS_FOLDER) + " (" +
+                 std::strerror(errno) + "), so it was not programmed");
+            c.refused = "its contents not kept, not programmed";
+        }
+        if (stopped) {
+            // Ctrl-C as the read ended: the run ends before the programming.
+            fail(std::string(error_defs[USER_ABORTED]) + ": the pager was read" +
+                 (c.kept.empty() ? "" : " (kept in " + c.kept + ")") + ", nothing was programmed");
+            look.result = USER_ABORTED;
+            c.refused.clear();
+        }
+    } else if (look.result != USER_ABORTED) {
+        fail(unread + 2);
+    }
+    if (look.result != VEM_SUCCESS) {
+        LOG_ENTRY entry = run_entry(c, pager);
+        entry.config = &programmed;
+        entry.result = look.result;
+        log_exchange(entry);
+        return look;
+    }
+    if (c.refused.empty() && !is_my_pager(look.held.security_code, c.setup)) {
+        fail("the pager holds another operator's configuration (its security code is not the "
+             "setup's); it is kept in " +
+             c.kept + " and nothing was programmed: put in another pager");
+        c.refused = "another operator's pager, not programmed";
+    }
+    look.refused = !c.refused.empty();
+    c.held_other = std::memcmp(&look.held, &programmed, sizeof programmed) != 0;
+    return look;
+}
+
+// A pager read and then not programmed: the read it was, in the log; one
+// that holds an earlier place's capcodes told as that pager.
+std::string tell_refused_pager(RUN_COMMAND &c, const RUN_INFO &run, const RUN_PAGER &pager) {
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = c.o.name.c_str();
+    entry.image = c.held;
+    entry.config = &c.held_info;
+    log_exchange(entry);
+    if (pager.held_place < 0) return c.refused;
+    std::string capcodes;
+    for (int i = 0; i < 6; ++i)
+        if (run.advance[i])
+            capcodes += (capcodes.empty() ? "" : " ") + shown(c.held_info.capcode_info[i].capcode);
+    std::string earlier = "pager " + std::to_string(pager.held_place + 1);
+    fail("the pager holds capcode " + capcodes + ", which this run gave " + earlier +
+         ": it is that pager, still in the programmer; it is kept in " + c.kept +
+         " and nothing was programmed: put in the next pager");
+    return "holds " + earlier + "'s capcodes, not programmed";
+}
+
+// One pager of the run programmed as `program` would, logged with its serial
+// number, and its label printed when the setup asks for labels.
+PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    c.exchanged = true;
+    if (!c.kept.empty() && c.held_other)
+        tell(c.o, "the pager held another configuration, kept in " + c.kept);
+    COMMAND_OPTIONS each = c.o;
+    each.verify = run.verify;
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    LOG_ENTRY entry = run_entry(c, pager);
     PAGER_PROGRAMMING programming;
     {
         SIGNALS_AS_KEYS signals;
@@ -101,6 +214,8 @@ void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
                       (c.label_missed ? ", label not printed" : "");
     else if (pager.outcome == PAGER_UNKNOWN)
         row.outcome = partly_programmed(pager.result);
+    else if (pager.outcome == PAGER_REFUSED)
+        row.outcome = tell_refused_pager(c, run, pager);
     else
         row.outcome = std::string(error_defs[pager.result]) + ", not programmed";
     put_text(out, run_pager_what(run, pager) + ": " + row.outcome + "\n");
@@ -118,6 +233,28 @@ int tell_run_not_saved(const std::string &file, const PRODUCTION_RUN &r) {
     };
     tell_save(file, r.save, AFTER[r.save_point]);
     return EXIT_NOT_SAVED;
+}
+
+// This session's pagers as a table, each column as wide as what it holds
+// (the capcodes the run advanced), and the serial numbers only when the run
+// gives them.
+void tell_summary(const std::vector<RUN_ROW> &rows) {
+    RUN_ROW head{0, "Capcodes", "Serial", "Outcome"};
+    std::size_t place = std::strlen("Pager"), capcodes = head.capcodes.size(), serial = 0;
+    for (const RUN_ROW &row : rows) {
+        place = std::max(place, std::to_string(row.place + 1).size());
+        capcodes = std::max(capcodes, row.capcodes.size());
+        if (!row.serial.empty()) serial = std::max({serial, head.serial.size(), row.serial.size()});
+    }
+    auto line = [&](const std::string &first, const RUN_ROW &row) {
+        std::string text = first + std::string(place + 2 - first.size(), ' ') + row.capcodes;
+        text += std::string(capcodes + 2 - row.capcodes.size(), ' ');
+        if (serial) text += row.serial + std::string(serial + 2 - row.serial.size(), ' ');
+        return text + row.outcome + "\n";
+    };
+    std::fputs(("\n" + line("Pager", head)).c_str(), out);
+    for (const RUN_ROW &row : rows)
+        put_text(out, line(std::to_string(row.place + 1), row));
 }
 
 const char *const NO_RUN_GOES_ON = "; no run goes on from this file, and no pager was programmed";
@@ -206,22 +343,16 @@ int run_run(const COMMAND_OPTIONS &o) {
         if (unknown.log_error) tell_unlogged(unknown.log_error, "run");
     }
     if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
-    RUN_COMMAND command{o, setup, exchange_port(o, setup), false, {}};
-    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager});
+    RUN_COMMAND command{o, setup, exchange_port(o, setup)};
+    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager,
+                  o.read_first ? look_at_run_pager : nullptr});
     if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
     if (r.stop == RUN_PAST_LAST_CAPCODE)
         fail("the capcodes of pager " + std::to_string(r.place + 1) + " would pass " +
              std::to_string(LAST_CAPCODE) + ": the run ends before it");
     // The summary: this session's pagers, then the whole run's count.
     const RUN_INFO &run = r.run;
-    std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
-    for (const RUN_ROW &row : command.rows)
-        put_text(out, [&] {
-            char line[200];
-            std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
-                          row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
-            return std::string(line);
-        }());
+    tell_summary(command.rows);
     std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
                  run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
                  long(run.skipped),
