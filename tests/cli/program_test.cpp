@@ -393,4 +393,74 @@ TEST_F(Program, LabelsGoThroughAPrintQueue) {
         << get("data/log.csv");
 }
 
+// norvak run in a terminal, on the built-in programmer on the real clock:
+// a programming lasts long enough to type into.
+class RunOnATerminal : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        put("pager.img", sample_pager_file());
+        env = {"NORVAK_COM1=sim:pager.img"};
+        setup_with_code("12345");
+        ASSERT_EQ(norvak({"read", "fleet"}).status, 0);
+    }
+};
+
+// Two Enters typed while the first pager is being programmed answer no later
+// question: the next pager is programmed only when it is asked for and
+// answered. Every question starts a line of its own, and nothing the run
+// writes (progress, outcome) goes over it: the bytes after a question, up
+// to the line's end, are the answer's echo alone.
+TEST_F(RunOnATerminal, KeysTypedDuringAProgrammingAnswerNoQuestion) {
+    const std::string ASKED = ": Enter programs it, s skips it, q ends the run: ";
+    Terminal t;
+    ASSERT_TRUE(t.start({NORVAK_PROGRAM, "run", "fleet", "--count", "3"}, folder.string(), env));
+    auto shown = [&](const std::string &text) {
+        return t.wait_until([&] { return has(t.output(), text); });
+    };
+    ASSERT_TRUE(shown("pager 1 of 3, capcode 1234567" + ASKED)) << t.dump();
+    t.key("Enter");
+    ASSERT_TRUE(shown("Programming pager ...")) << t.dump();
+    t.key("Enter");
+    t.key("Enter");
+    ASSERT_TRUE(shown("pager 2 of 3, capcode 1234575" + ASKED)) << t.dump();
+    // Had the Enters been taken, pagers 2 and 3 would be programmed and the
+    // run over, its count reached, before this q.
+    t.keys("q");
+    t.key("Enter");
+    EXPECT_EQ(t.wait_exit(), 5);
+    const std::string &bytes = t.output();
+    EXPECT_TRUE(has(bytes, "pager 1 of 3, capcode 1234567: programmed\r\n")) << bytes;
+    EXPECT_TRUE(has(bytes, "norvak: what was typed during the exchange is dropped: it answers no "
+                           "question\r\npager 2 of 3"))
+        << bytes;
+    EXPECT_TRUE(has(bytes, "1 of 3 pagers programmed, 0 failed, 0 skipped; ")) << bytes;
+    EXPECT_FALSE(has(bytes, "pager 2 of 3, capcode 1234575: programmed")) << bytes;
+    int questions = 0;
+    for (std::size_t at = 0; (at = bytes.find(ASKED, at)) != std::string::npos;
+         at += ASKED.size()) {
+        ++questions;
+        std::size_t start = bytes.rfind("pager ", at);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_TRUE(start == 0 || bytes[start - 1] == '\n') << "a question not at a line's start:\n"
+                                                            << bytes.substr(0, at);
+        std::size_t end = bytes.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string after = bytes.substr(at + ASKED.size(), end - at - ASKED.size());
+        EXPECT_TRUE(after == "\r" || after == "q\r") << "written over a question: " << after;
+    }
+    EXPECT_EQ(questions, 2);
+    // On the screen as well: each question's row holds it whole.
+    int rows = 0;
+    for (int row = 1; row <= t.rows(); ++row)
+        if (has(t.row_text(row), "q ends the run")) {
+            ++rows;
+            EXPECT_EQ(t.row_text(row).rfind("pager ", 0), 0u) << t.dump();
+        }
+    EXPECT_EQ(rows, 2) << t.dump();
+    std::string log = get("data/log.csv");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "the header, the read, one run:\n"
+                                                           << log;
+}
+
 } // namespace
