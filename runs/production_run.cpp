@@ -222,7 +222,8 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
             }
         }
         calls.done(calls.caller, run, pager);
-        if (!keep_progress(r, SAVE_DONE, pager.place)) return;
+        // A pager refused changed nothing of the run since it was last saved.
+        if (pager.outcome != PAGER_REFUSED && !keep_progress(r, SAVE_DONE, pager.place)) return;
         if (last_failure == VEM_USER_ABORTED || pager.outcome == PAGER_UNKNOWN) break;
     }
     if (run.count > 0 && run.programmed == run.count)

@@ -98,8 +98,8 @@ struct RUN_CALLS {
     // Programs the pager (and logs the exchange). Its place is taken, on
     // disk, when this is called.
     PAGER_PROGRAMMING (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
-    // What became of the pager (programmed, failed, skipped or unknown), as
-    // soon as it is known, before the progress is saved.
+    // What became of the pager (programmed, failed, skipped, unknown or
+    // refused), as soon as it is known, before the progress is saved.
     void (*done)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
     // When given: reads the pager after the operator's Enter, before its place
     // is taken. A pager that holds the capcodes of an earlier place is that
@@ -159,7 +159,8 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
 // The pagers of a run begun, one after another, until its count is reached
 // or the operator ends it, or a pager was User Aborted or of unknown
 // outcome (its place stays taken on disk, for a resume to give it up);
-// stop and result tell how it ended. A skipped pager is logged with why.
+// stop and result tell how it ended. A skipped pager is logged with why; a
+// refused one (calls.look) is asked for again.
 void go_on_run(PRODUCTION_RUN &run, const RUN_CALLS &calls);
 // Whether every place of the run was given: never, for a run without a count.
 bool run_finished(const RUN_INFO &run);
