@@ -27,6 +27,15 @@ RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
 // that changed since it was read as that.
 RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,
                                const RECORD_STAMP *expected = nullptr);
+// While the form's record pager_info holds a pager's read that no save has
+// made a record yet: from a read (take_read, with the name of the read's
+// kept copy, data\reads\...img, or none) until read_pager or a save by
+// write_pager that goes through. read_kept is that name, empty when none.
+void take_read(const char *kept);
+bool holds_read();
+const char *read_kept();
+// The data file of the record NAME: data\NAME.dat.
+std::string pager_record_file(const char *name);
 // What became of the form's last save (write_pager): why it failed.
 const RECORD_SAVE &last_pager_save();
 
