@@ -723,6 +723,7 @@ void edit_pager() {
     edit = 0;
     selection = 0;
     DATA_STATUS = 0;
+    moved_capcodes.clear(); // what the Esc that last left the form moved
     write_title();
     get_pager_info();
     open_form();

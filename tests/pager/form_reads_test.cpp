@@ -307,7 +307,8 @@ TEST_F(Form, LeavingACapcodeTellsWhatTheFrameRuleMoved) {
 }
 
 // Enter leaves the entry in place and tells as well; a read or a programming
-// that goes through tells its own news instead.
+// that goes through tells its own news instead. What the Esc that leaves the
+// form moved is not told when the form opens again.
 TEST_F(Form, EnterOnACapcodeTellsWhatMovedAndAProgrammingItsOwn) {
     put_record("frames", "\tsecurity_code=58316\n\tcapcode[0]=[1000000]\n\tcapcode[1]=[1000008]\n");
     load_record("frames");
@@ -316,11 +317,15 @@ TEST_F(Form, EnterOnACapcodeTellsWhatMovedAndAProgrammingItsOwn) {
                EXPECT_EQ(row_told(), "Capcodes 1 1000000>1000001, 3,4,5,6 0000008>0000009");
                EXPECT_EQ(highlighted(), 16);
            }},
-          {"2000002" + pc::F6, [&] {
+          {"2000002" + pc::F6,
+           [&] {
                EXPECT_TRUE(pager().written);
                EXPECT_EQ(row_told().find("Pager programmed"), 0u) << row_told();
                EXPECT_EQ(field(10), "1000002");
-           }}});
+           }},
+          {"1500003", nullptr}}); // left with Esc, moved into frame 3
+    EXPECT_NE(dat("frames").find("capcode[0]=[1000003]"), std::string::npos);
+    play({{pc::RIGHT, [] { EXPECT_EQ(row_told().find("Capcode"), std::string::npos); }}});
 }
 
 } // namespace
