@@ -117,7 +117,7 @@ void tell_log_unwritten(int error) {
     std::string file = LOG_FILE;
     for (char &c : file)
         if (c == '\\') c = '/';
-    host_tell_at_exit(file + " could not be written (" + std::strerror(error) +
+    host_tell_at_exit(file + " could not be written (" + log_problem(error) +
                       "); reads, programmings and labels of this session are missing from it");
 }
 
