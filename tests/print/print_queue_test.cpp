@@ -3,6 +3,7 @@
 // label does not print.
 #include "print/print_queue.h"
 #include "tests/support/cups_server.h"
+#include "tests/support/hand_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,56 +12,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
-
-// The clock that a job is followed on, in the test's hand: the library's
-// steady clock reads CLOCK_MONOTONIC through the C library's clock_gettime
-// and sleeps through its nanosleep, and these stand in for both. While the
-// hand clock is on, the monotonic clock stands still but for the sleeps
-// asked of it, which pass at once: a wait is then measured in the sleeps
-// taken, whatever the machine's load.
-namespace hand_clock {
-bool on = false;
-timespec now{};
-
-void start() {
-    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
-    on = true;
-}
-// The seconds the hand clock went on since start.
-double stop(const timespec &from) {
-    on = false;
-    return double(now.tv_sec - from.tv_sec) + double(now.tv_nsec - from.tv_nsec) / 1e9;
-}
-} // namespace hand_clock
-
-extern "C" int clock_gettime(clockid_t clock, timespec *time) noexcept {
-    if (hand_clock::on && clock == CLOCK_MONOTONIC) {
-        *time = hand_clock::now;
-        return 0;
-    }
-    return int(syscall(SYS_clock_gettime, clock, time));
-}
-
-extern "C" int nanosleep(const timespec *asked, timespec *left) {
-    if (!hand_clock::on) return int(syscall(SYS_nanosleep, asked, left));
-    hand_clock::now.tv_sec += asked->tv_sec;
-    hand_clock::now.tv_nsec += asked->tv_nsec;
-    if (hand_clock::now.tv_nsec >= 1000000000) {
-        hand_clock::now.tv_nsec -= 1000000000;
-        hand_clock::now.tv_sec += 1;
-    }
-    if (left) *left = timespec{};
-    return 0;
-}
 
 namespace {
 
