@@ -1,5 +1,6 @@
 // The read and program commands of the editor form, with the small message
 // window in which they tell what runs and what failed.
+#include "base/events.h"
 #include "base/host.h"
 #include "files/shared_log.h"
 #include "image/convert.h"
@@ -149,6 +150,9 @@ void print_form_label(int8u port) {
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
     show_menu(&menu1);
+    // The printing waits outside the program's waiting points (a queue's
+    // answers, a device draining): the window is drawn before it does.
+    run_sleep_hooks();
     LABEL_INFO label;
     label.record = file_name;
     label.pager = &pager_info;

@@ -105,8 +105,9 @@ bool whole_request(const std::string &in, std::string &body, std::size_t &used) 
     body.clear();
     if (head.find("transfer-encoding: chunked") == std::string::npos) {
         std::size_t length_at = head.find("content-length:");
-        std::size_t length =
-            length_at == std::string::npos ? 0 : std::strtoul(head.c_str() + length_at + 15, nullptr, 10);
+        std::size_t length = length_at == std::string::npos
+                                 ? 0
+                                 : std::strtoul(head.c_str() + length_at + 15, nullptr, 10);
         if (in.size() < at + length) return false;
         body = in.substr(at, length);
         used = at + length;
@@ -159,8 +160,8 @@ class LATE_SERVICE : public hand_clock::HAND_SERVED {
                 int64_t next_ns = 0;
                 int wait_ms = 10;
                 if (next(next_ns))
-                    wait_ms = int(std::clamp<int64_t>((next_ns - hand_clock::now_ns()) / 1000000,
-                                                      0, wait_ms));
+                    wait_ms = int(std::clamp<int64_t>((next_ns - hand_clock::now_ns()) / 1000000, 0,
+                                                      wait_ms));
                 hand_clock::real_poll(fds.data(), fds.size(), wait_ms);
             }
         });
@@ -265,16 +266,26 @@ TEST_F(LabelDeadline, TheWaitIsTheWholeLabels) {
         const char *problem;
         bool printed;
     } cases[] = {
-        {"never answers", {0, 0, true, true}, "queue labels cannot be asked: no answer within 30 s",
+        {"never answers",
+         {0, 0, true, true},
+         "queue labels cannot be asked: no answer within 30 s",
          false},
-        {"every piece of an answer 20 s late", {20, 16, false, true},
-         "queue labels cannot be asked: no answer within 30 s", false},
-        {"every answer 20 s late", {20, 0, false, true},
-         "queue labels did not take the job: no answer within 30 s", false},
-        {"every answer 12 s late", {12, 0, false, true},
-         "job 7 on labels could not be sent: no answer within 30 s", false},
-        {"at once, and the job is never printed", {0, 0, false, false},
-         "job 7 on labels is not printed after 30 s; it stays in the queue", false},
+        {"every piece of an answer 20 s late",
+         {20, 16, false, true},
+         "queue labels cannot be asked: no answer within 30 s",
+         false},
+        {"every answer 20 s late",
+         {20, 0, false, true},
+         "queue labels did not take the job: no answer within 30 s",
+         false},
+        {"every answer 12 s late",
+         {12, 0, false, true},
+         "job 7 on labels could not be sent: no answer within 30 s",
+         false},
+        {"at once, and the job is never printed",
+         {0, 0, false, false},
+         "job 7 on labels is not printed after 30 s; it stays in the queue",
+         false},
         {"at once, and the job is printed", {0, 0, false, true}, "", true},
     };
     for (const auto &c : cases) {

@@ -8,10 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -221,37 +218,13 @@ TEST(PrintQueue, JobThatFailsAtThePrinterIsToldAtOnce) {
     }
 }
 
-// Everything written to the pipe at path until its writer closes it; what
-// came within seconds when it does not.
-std::string read_pipe(const std::string &path, int seconds) {
-    // Opened without waiting for a writer; poll then waits for the first
-    // bytes or the hang-up, which Linux tells only once a writer has been.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    std::string bytes;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (fd >= 0 && std::chrono::steady_clock::now() < until) {
-        pollfd look{fd, POLLIN, 0};
-        if (poll(&look, 1, 100) != 1) continue;
-        char piece[4096];
-        ssize_t n = read(fd, piece, sizeof piece);
-        if (n > 0)
-            bytes.append(piece, size_t(n));
-        else if (n == 0 || errno != EAGAIN)
-            break;
-    }
-    if (fd >= 0) close(fd);
-    return bytes;
-}
-
 // A printer that takes the label but does not finish it within the wait:
 // the call gives up and says the label is still queued, and it is: the
 // label comes out when the printer goes on.
 TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     CUPS_SERVER cups;
     ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
-    // The device writes into a pipe that nobody reads yet.
-    std::string pipe = cups.device_file("slow") + ".part";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(cups.stall("slow"));
     auto start = std::chrono::steady_clock::now();
     PRINT_JOB_OUTCOME outcome = print_raw_job("slow", "pager label", COMMANDS, 1);
     EXPECT_GE(seconds_since(start), 1.0);
@@ -261,7 +234,7 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
                                    " on slow is not printed after 1 s; it stays in the queue")
         << cups.log();
-    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+    EXPECT_EQ(cups.read_stalled("slow"), COMMANDS);
 }
 
 // A job that never completes is given up once the wait is over, by the
@@ -270,8 +243,7 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
 TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
     CUPS_SERVER cups;
     ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
-    std::string pipe = cups.device_file("slow") + ".part";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(cups.stall("slow"));
     const int wait = 10;
     hand_clock::start();
     const timespec from = hand_clock::now;
@@ -284,7 +256,7 @@ TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
     EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
                                    " on slow is not printed after 10 s; it stays in the queue")
         << cups.log();
-    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+    EXPECT_EQ(cups.read_stalled("slow"), COMMANDS);
 }
 
 // The jobs of queue that the service knows, finished or not.
