@@ -68,7 +68,9 @@ int keep_waiting(http_t *http, void *deadline) {
 // What looking at the clock between waits cannot end: a service that keeps
 // a request going with a few bytes at a time, and libcups's own short waits.
 // At the deadline the connection is shut from a thread of its own, which
-// ends every wait on it at once.
+// ends every wait on it at once. The socket shut is the one the last wait
+// began on; should libcups have opened another since, that number is the
+// new socket's or no one's, for nothing else opens files meanwhile.
 class CONNECTION_CUT {
     LABEL_DEADLINE &deadline;
     std::mutex mutex;
