@@ -16,8 +16,10 @@ int8u is_my_pager(const char *security_code, const PRINTER_INFO &setup) {
 }
 
 bool keep_read_copy(const int8u image[128], char *kept, std::size_t size) {
-    dos_mkdir("data");
-    dos_mkdir(READS_FOLDER);
+    // A folder that cannot be made gives its own reason (a read-only disk),
+    // not that of a file with no folder to go in.
+    for (const char *folder : {"data", READS_FOLDER})
+        if (dos_mkdir(folder) != 0 && errno != EEXIST) return false;
     std::string stamp = host_time_text("%Y-%m-%d_%H-%M-%S");
     // Reads in one second are few; a folder of thousands of copies of one
     // second is something else, and is not filled further.
