@@ -142,15 +142,6 @@ std::string commands_with(unsigned flag) {
     return list;
 }
 
-// A decimal number from lowest to highest, all of the text.
-bool whole_number(const char *text, long lowest, long highest, long &number) {
-    if (!text || !*text || std::strlen(text) > 9) return false;
-    for (const char *p = text; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
-    number = std::atol(text);
-    return number >= lowest && number <= highest;
-}
-
 // A date as the log's times begin, YYYY-MM-DD, perhaps with more of the
 // time after it.
 bool iso_date(const char *text) {

@@ -3,6 +3,7 @@
 // after a programming.
 #include "cli/command_parts.h"
 #include "base/host.h"
+#include "files/file_guard.h"
 #include "image/convert.h"
 #include "labels/label.h"
 #include "pager/edit.h"
@@ -157,7 +158,7 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
 }
 
 void tell_unlogged(int error, const std::string &operation) {
-    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + reason(error) +
+    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + log_problem(error) +
          "); this " + operation + " is not in the programming log");
 }
 
@@ -185,6 +186,19 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
     return false;
 }
 
+namespace {
+
+// Why a save did not go through: the system's words, but for the folder's
+// save lock that another program held all the while the save waited.
+std::string save_reason(const std::string &file, const RECORD_SAVE &save) {
+    if (save.error != EWOULDBLOCK) return std::strerror(save.error);
+    std::string lock = file.substr(0, file.rfind('/') + 1) + LOCK_FILE;
+    return lock + " is held by another program" +
+           (save.lock_holder > 0 ? " (process " + std::to_string(save.lock_holder) + ")" : "");
+}
+
+} // namespace
+
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after) {
     if (save.changed)
         fail(file +
@@ -195,7 +209,7 @@ int tell_save(const std::string &file, const RECORD_SAVE &save, const std::strin
         fail(file + " is there but cannot be read (" + std::strerror(save.error) +
              ") and is not written over" + after);
     else if (!save.saved)
-        fail(file + " could not be saved: " + std::strerror(save.error) + after);
+        fail(file + " could not be saved: " + save_reason(file, save) + after);
     else if (!save.backup_kept && save.backup_error != ENOENT)
         fail("the version before " + file + " could not be kept as its backup: " +
              std::strerror(save.backup_error) + "; it is lost");
@@ -274,13 +288,19 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
     return false;
 }
 
-int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry) {
+std::string partly_programmed(int16 result) {
+    return std::string(error_defs[result]) + ", may be partly programmed";
+}
+
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
+                    bool *partly) {
     PAGER_INFO config;
     std::memset(&config, 0, sizeof config);
     data_to_pager_info(image, config);
     entry.config = &config;
     int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
+    bool block_sent = vem_block_sent();
     verify_read_taken = false;
     if (result == VEM_SUCCESS && o.verify) {
         const char *unverified = ": the pager was programmed, but not verified";
@@ -294,6 +314,11 @@ int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENT
     if (verify_read_taken) entry.image = verify_read;
     if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
     entry.result = result;
+    std::string note;
+    if (partly) {
+        *partly = block_sent && result != VEM_SUCCESS;
+        if (*partly) entry.note = (note = partly_programmed(result)).c_str();
+    }
     log_exchange(entry);
     return result;
 }

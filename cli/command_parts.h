@@ -152,9 +152,17 @@ bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
 // with the status. Its lines that were not taken are told in any case.
 bool take_record(const char *name, PAGER_INFO &record, int &status);
 
+// What a pager is when its programming ended with result after a write
+// block had gone to the programmer: "User Aborted, may be partly programmed".
+std::string partly_programmed(int16 result);
+
 // Programs image into the pager on port, reads it back to compare when
 // asked, and logs it as entry names it, with what the image configures; the
-// exchange's result.
-int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry);
+// exchange's result. With partly (a run, which gives each capcode once):
+// whether it did not succeed after a write block had gone to the
+// programmer, and then its log line says that the pager may be partly
+// programmed in place of the result.
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
+                    bool *partly = nullptr);
 
 } // namespace cli

@@ -67,7 +67,7 @@ RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
 
 // One pager of the run programmed as `program` would, logged with its serial
 // number, and its label printed when the setup asks for labels.
-int16 program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
     COMMAND_OPTIONS each = c.o;
     each.verify = run.verify;
@@ -77,16 +77,16 @@ int16 program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &page
     entry.operation = "run";
     entry.record = c.o.name.c_str();
     entry.serial = pager.serial.c_str();
-    int16 result;
+    PAGER_PROGRAMMING programming;
     {
         SIGNALS_AS_KEYS signals;
-        result = program_pager(each, image, c.port, entry);
+        programming.result = program_pager(each, image, c.port, entry, &programming.partly);
     }
-    c.label_missed =
-        result == VEM_SUCCESS && !label_programmed(c.o, c.setup, c.o.name.c_str(),
-                                                   "pager " + std::to_string(pager.place + 1),
-                                                   pager.pager, pager.serial.c_str(), c.port);
-    return result;
+    c.label_missed = programming.result == VEM_SUCCESS &&
+                     !label_programmed(c.o, c.setup, c.o.name.c_str(),
+                                       "pager " + std::to_string(pager.place + 1), pager.pager,
+                                       pager.serial.c_str(), c.port);
+    return programming;
 }
 
 // Each pager's outcome as the run goes, kept for the summary.
@@ -99,6 +99,8 @@ void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     else if (pager.outcome == PAGER_PROGRAMMED)
         row.outcome = std::string(run.verify ? "programmed and verified" : "programmed") +
                       (c.label_missed ? ", label not printed" : "");
+    else if (pager.outcome == PAGER_UNKNOWN)
+        row.outcome = partly_programmed(pager.result);
     else
         row.outcome = std::string(error_defs[pager.result]) + ", not programmed";
     put_text(out, run_pager_what(run, pager) + ": " + row.outcome + "\n");
@@ -116,6 +118,35 @@ int tell_run_not_saved(const std::string &file, const PRODUCTION_RUN &r) {
     };
     tell_save(file, r.save, AFTER[r.save_point]);
     return EXIT_NOT_SAVED;
+}
+
+const char *const NO_RUN_GOES_ON = "; no run goes on from this file, and no pager was programmed";
+
+// A run that cannot begin: its file is no whole, sound run, or the run would
+// advance a capcode that is off (every pager would get the same capcodes,
+// as those in use would not move); the status.
+int tell_unusable(const COMMAND_OPTIONS &o, const std::string &file, const PRODUCTION_RUN &r) {
+    const RUN_CHECK &check = r.check;
+    if (r.stop == RUN_UNUSABLE) {
+        std::string line =
+            " line " + std::to_string(check.line) + ": " + escaped(check.text, false);
+        fail(file + (check.line ? line : std::string()) + ": " + check.why + NO_RUN_GOES_ON);
+        return EXIT_NOTHING_USABLE;
+    }
+    std::string capcode = "capcode " + std::to_string(r.capcode + 1);
+    std::string record = record_file(o.name.c_str());
+    if (o.given & OPTION_RESUME) {
+        fail(file + " line " + std::to_string(check.advance_line) + ": its run advances " +
+             capcode + ", off in " + record + ", and a run advances only capcodes in use" +
+             NO_RUN_GOES_ON);
+        return EXIT_NOTHING_USABLE;
+    }
+    std::string off = capcode + " of " + record + " is off; a run advances only capcodes in use";
+    if (!(o.given & OPTION_ADVANCE)) return usage_error(off + ": name them with --advance");
+    std::string list;
+    for (int i = 0; i < 6; ++i)
+        if (o.advance[i]) list += (list.empty() ? "" : ",") + std::to_string(i + 1);
+    return usage_error("--advance " + list + ": " + off);
 }
 
 } // namespace
@@ -155,6 +186,7 @@ int run_run(const COMMAND_OPTIONS &o) {
         fail("no run to resume: there is no " + file);
         return EXIT_MISSING;
     }
+    if (r.stop == RUN_UNUSABLE || r.stop == RUN_ADVANCES_OFF) return tell_unusable(o, file, r);
     if (r.stop == RUN_KEPT) {
         fail(file + " holds a run of this record (" + std::to_string(r.run.programmed) +
              " pagers programmed): --resume goes on with it; to begin again from the record's "

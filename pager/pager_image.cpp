@@ -23,8 +23,10 @@ namespace {
 // filled further.
 bool keep_new_copy(const void *bytes, std::size_t size, const std::string &stem, const char *ending,
                    std::string &kept) {
-    dos_mkdir("data");
-    dos_mkdir(READS_FOLDER);
+    // A folder that cannot be made gives its own reason (a read-only disk),
+    // not that of a file with no folder to go in.
+    for (const char *folder : {"data", READS_FOLDER})
+        if (dos_mkdir(folder) != 0 && errno != EEXIST) return false;
     for (int n = 1; n < 1000; ++n) {
         std::string name = std::string(READS_FOLDER) + "\\" + stem +
                            (n > 1 ? "_" + std::to_string(n) : std::string()) + ending;

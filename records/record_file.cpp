@@ -75,8 +75,13 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
     }
     // A save waits for another program's save of the same folder, a few
     // seconds at most.
-    int lock = dos_lock_folder(path, 5000);
-    if (lock < 0) return save_not_begun();
+    int holder = 0;
+    int lock = dos_lock_folder(path, 5000, &holder);
+    if (lock < 0) {
+        RECORD_SAVE refused = save_not_begun();
+        refused.lock_holder = holder;
+        return refused;
+    }
     RECORD_SAVE save;
     RECORD_STAMP now = dos_stamp(path);
     if (now.error != 0 && now.error != ENOENT) {
@@ -154,6 +159,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
         if (entry->action == 0) {
             if (same_text(reader.token_ptr, kind.section)) reader.accept_commands = 1;
         } else if (entry->action == 1) {
+            if (reader.accept_commands) report.block_end = reader.line_number;
             reader.accept_commands = 0;
         } else {
             int32u refusals = report.refusals;

@@ -1,6 +1,7 @@
 // The commands in this process, on the manual clock with the built-in
 // programmer: the records they leave, the bytes they send, their exit status.
 #include "cli_fixture.h"
+#include "files/file_guard.h"
 #include "link/uart.h"
 #include "link/vem_io.h"
 #include "pager/edit.h"
@@ -8,6 +9,8 @@
 #include "serial/serial.h"
 #include "setup/setup.h"
 #include "term/conio.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/read_only_folder.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -618,6 +621,22 @@ TEST_F(CommandLine, ReadThatCannotBeKeptOrSavedSaysSo) {
     EXPECT_EQ(get(kept_reads()[0]), memory());
 }
 
+// A read in a folder that cannot be written to tells what stands in the way
+// (a read-only disk) for each of its files, not a file that is missing.
+TEST_F(CommandLine, ReadInAReadOnlyFolderSaysSo) {
+    setup_with_code("12345");
+    std::filesystem::create_directory("data");
+    READ_ONLY_FOLDERS read_only;
+    if (!read_only.make("data")) GTEST_SKIP() << "no read-only folder possible here";
+    const std::string why = std::strerror(READ_ONLY_FOLDERS::error());
+    EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
+    EXPECT_TRUE(has(err, "norvak: the read could not be kept in data/reads (" + why + ")\n"))
+        << err;
+    EXPECT_TRUE(has(err, "norvak: data/fleet.dat could not be saved: " + why)) << err;
+    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (" + why + ")"))
+        << err;
+}
+
 } // namespace
 
 namespace {
@@ -637,6 +656,21 @@ TEST_F(Records, ReadIsNotSavedOverARecordChangedMeanwhile) {
         << err;
     EXPECT_EQ(get("data/fleet.dat"), theirs);
     EXPECT_EQ(kept_reads().size(), 2u);
+}
+
+// Another program that holds the folder's save lock and does not let go (a
+// program stopped in the middle of its save): the read waits for it a few
+// seconds, then tells which lock file another program holds, by process.
+TEST_F(Records, ASaveThatWaitedForAnotherProgramSaysWhoHoldsTheFolder) {
+    LOCK_HOLDER stopped;
+    ASSERT_TRUE(stopped.start(std::string("data/") + LOCK_FILE));
+    EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
+    EXPECT_TRUE(has(err, "norvak: data/fleet.dat could not be saved: data/.norvak-lock is held "
+                         "by another program (process " +
+                             std::to_string(stopped.process()) +
+                             "); the pager's bytes are in data/reads/"))
+        << err;
+    EXPECT_EQ(get("data/fleet.dat"), record);
 }
 
 // The version before could not be kept: the new record stands, and the

@@ -3,6 +3,8 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
+#include "term/conio.h"
+#include "tests/support/run_texts.h"
 
 #include <csignal>
 #include <functional>
@@ -49,6 +51,13 @@ class Run : public CommandLine {
         for (const auto &row : csv_rows(get("data/log.csv")))
             if (row.size() > LOG_OPERATION && row[LOG_OPERATION] == "run") lines.push_back(row);
         return lines;
+    }
+    // The record as read with a part of it (`from`) made `to`.
+    static void change_record(const std::string &from, const std::string &to) {
+        std::string record = get("data/fleet.dat");
+        std::size_t at = record.find(from);
+        ASSERT_NE(at, std::string::npos) << record;
+        put("data/fleet.dat", record.replace(at, from.size(), to));
     }
     long capcode_1() {
         PAGER_INFO p;
@@ -134,8 +143,7 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args.back());
-        put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=2\n"
-                                  "\ttaken=2\n\tprogrammed=2\nend run;\n"));
+        put("data/fleet.run", run_file("taken=-1", "taken=2"));
         ANSWERS none{{"q"}, nullptr};
         pager().heard.clear();
         EXPECT_EQ(run_with(c.args, none), 5) << err;
@@ -149,8 +157,7 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     EXPECT_EQ(lines[0][LOG_RESULT], "");
     EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "outcome unknown: the run stopped during it");
     EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234583");
-    put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=3\n"
-                              "\tprogrammed=3\nend run;\n"));
+    put("data/fleet.run", run_file({{"next=2", "next=3"}, {"programmed=2", "programmed=3"}}));
     ANSWERS skip{{"s", "q"}, nullptr};
     run_with({"run", "fleet", "--resume"}, skip);
     lines = run_lines();
@@ -271,6 +278,212 @@ TEST_F(Run, RefusedBeforeTheFirstPager) {
                        "--resume goes on with it"),
               std::string::npos)
         << err;
+}
+
+// A run that would advance a capcode which the record has off would give
+// every pager the same capcodes: from the options a usage error, from a run
+// file an unusable file; nothing is sent, nothing saved.
+TEST_F(Run, AdvancingACapcodeThatIsOffIsRefused) {
+    struct CASE {
+        std::vector<std::string> args;
+        const char *off; // a capcode of the record with its mark made off
+        bool run_file;   // a run kept that advances capcode 2
+        int status;
+        std::string told;
+    };
+    const CASE CASES[] = {
+        {{"--count", "3", "--advance", "2"},
+         "capcode[1]=[1234575][ ]",
+         false,
+         64,
+         "norvak: --advance 2: capcode 2 of data/fleet.dat is off; a run advances only capcodes "
+         "in use\nTry 'norvak --help'.\n"},
+        {{"--count", "3"},
+         "capcode[0]=[1234567][ ]",
+         false,
+         64,
+         "norvak: capcode 1 of data/fleet.dat is off; a run advances only capcodes in use: name "
+         "them with --advance\nTry 'norvak --help'.\n"},
+        {{"--resume"},
+         "capcode[1]=[1234575][ ]",
+         true,
+         65,
+         "norvak: data/fleet.run line 4: its run advances capcode 2, off in data/fleet.dat, and a "
+         "run advances only capcodes in use; no run goes on from this file, and no pager was "
+         "programmed\n"},
+    };
+    const std::string record = get("data/fleet.dat");
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        put("data/fleet.dat", record);
+        change_record(std::string(c.off).substr(0, 21) + "\xFB]", c.off);
+        std::remove("data/fleet.run");
+        std::string kept = run_file("advance=1", "advance=1,2");
+        if (c.run_file) put("data/fleet.run", kept);
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{{"", "", ""}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(args, answers), c.status);
+        EXPECT_EQ(err, c.told);
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(exists("data/fleet.run"), c.run_file);
+        if (c.run_file) {
+            EXPECT_EQ(get("data/fleet.run"), kept);
+        }
+    }
+}
+
+// A run file that is not as the program writes it is refused with its name
+// and the line at fault (status 65), a new run or a resume; nothing is sent.
+TEST_F(Run, ARunFileNotAsWrittenIsRefused) {
+    struct CASE {
+        std::string file;
+        std::vector<std::string> args;
+        std::string told;
+    };
+    const std::string AFTER = "; no run goes on from this file, and no pager was programmed\n";
+    const CASE CASES[] = {
+        {run_file("step=8", "step=7"),
+         {"--resume"},
+         "norvak: data/fleet.run line 3: step=7: step takes a multiple of 8 from 8 to 2097144" +
+             AFTER},
+        {"", {"--resume"}, "norvak: data/fleet.run: it holds no run" + AFTER},
+        {dos(WHOLE_RUN).substr(0, 60),
+         {"--resume"},
+         "norvak: data/fleet.run: it ends before the end of its run" + AFTER},
+        {std::string("\x1B[2J\x01\n", 6),
+         {"--count", "3"},
+         "norvak: data/fleet.run line 1 not taken: \\x1B[2J\\x01\nnorvak: data/fleet.run line 1: "
+         "\\x1B[2J\\x01: not a key of the run's block" +
+             AFTER},
+        {run_file("count=5", "count=1"),
+         {"--resume"},
+         "norvak: data/fleet.run line 7: next=2: next is past count, 1" + AFTER},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        put("data/fleet.run", c.file);
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{{"", "", ""}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(args, answers), 65);
+        EXPECT_EQ(err, c.told);
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(get("data/fleet.run"), c.file);
+        EXPECT_FALSE(exists("data/log.csv") && !run_lines().empty());
+    }
+}
+
+// A pager whose programming ended after the capcode block had gone to the
+// programmer (Ctrl-C, a signal, a fault, a failed verify) may hold its
+// capcode: the run says so and ends, its log line says so, and the resume
+// gives the next pager the next capcode. One stopped before any block did
+// not get it, and the resume gives it to the next pager.
+TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
+    struct CASE {
+        const char *what;
+        std::function<void()> fault;
+        std::vector<std::string> args;
+        int status;
+        const char *outcome;
+        bool partly;
+        long held;           // capcode 1 in the pager after it
+        const char *resumed; // the resume's first question
+    };
+    // The programmer has heard the greeting, e, the write command and the
+    // first block with its checksum: it has written the capcodes.
+    const std::size_t BLOCK_TAKEN = 16 + 1 + 3 + 104 + 1;
+    auto signal_at = [this](std::size_t heard, int sig) {
+        return [this, heard, sig] {
+            pager().on_heard = [this, heard, sig](int8u) {
+                if (pager().heard.size() == heard) raise(sig);
+            };
+        };
+    };
+    const CASE CASES[] = {
+        {"Ctrl-C after the capcode block",
+         signal_at(BLOCK_TAKEN, SIGINT),
+         {},
+         5,
+         "User Aborted, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"SIGTERM after the capcode block",
+         signal_at(BLOCK_TAKEN + 2, SIGTERM),
+         {},
+         5,
+         "User Aborted, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"the programmer stops in the block",
+         [this] { pager().faults.stop_after = 40; },
+         {},
+         1,
+         "Port Not Responding, may be partly programmed",
+         true,
+         1234567,
+         "pager 2 of 3, capcode 1000015:"},
+        {"the verify finds a byte not as programmed",
+         [this] { pager().faults.wrong_byte = 3; },
+         {"--verify"},
+         4,
+         "Verify Error, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"Ctrl-C before any block",
+         signal_at(10, SIGINT),
+         {},
+         5,
+         "User Aborted, not programmed",
+         false,
+         1234567,
+         "pager 1 of 3, capcode 1000007:"},
+    };
+    change_record("1234567", "1000007");
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::remove("data/fleet.run");
+        std::remove("data/log.csv");
+        programmer_sample(pager().memory);
+        pager().heard.clear();
+        c.fault();
+        std::vector<std::string> args{"run", "fleet", "--count", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS one{{""}, nullptr};
+        EXPECT_EQ(run_with(args, one), c.status) << err;
+        EXPECT_EQ(capcode_1(), c.held);
+        pager().on_heard = nullptr;
+        pager().faults = {};
+        while (kbhit())
+            getch();
+        EXPECT_NE(out.find(std::string("pager 1 of 3, capcode 1000007: ") + c.outcome + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("0 of 3 pagers programmed, 1 failed, 0 skipped; norvak run fleet "
+                           "--resume goes on\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(get("data/fleet.run").find(c.partly ? "\ttaken=0\r\n" : "\ttaken=-1\r\n"),
+                  std::string::npos);
+        std::vector<std::vector<std::string>> lines = run_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][LOG_RESULT], c.partly ? "" : "5");
+        EXPECT_EQ(lines[0][LOG_RESULT_TEXT], c.partly ? c.outcome : "User Aborted");
+        EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1000007");
+
+        ANSWERS end{{"q"}, nullptr};
+        EXPECT_EQ(run_with({"run", "fleet", "--resume"}, end), 5) << err;
+        EXPECT_NE(err.find(c.resumed), std::string::npos) << err;
+        EXPECT_EQ(err.find("whether it got capcode 1000007 is unknown") != std::string::npos,
+                  c.partly)
+            << err;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "records/records.h"
 #include "tests/support/file_system_hooks.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
@@ -34,26 +35,14 @@ class SafeSave : public TempFolder {
         headless_clear_tones();
     }
     void TearDown() override {
+        read_only.give_back();
         for (const auto &m : mounts)
             umount2(m.c_str(), MNT_DETACH);
-        for (const auto &p : locked)
-            chmod(p.c_str(), 0755);
         TempFolder::TearDown();
     }
 
-    // The folder becomes read-only for this process, root included: a
-    // read-only bind mount for root, who ignores permission bits.
-    bool make_read_only(const std::string &path) {
-        if (geteuid() != 0) {
-            locked.push_back(path);
-            return chmod(path.c_str(), 0555) == 0;
-        }
-        std::string full = std::filesystem::absolute(path).string();
-        if (mount(full.c_str(), full.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-        mounts.push_back(full);
-        return mount(nullptr, full.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-               0;
-    }
+    // The folder becomes read-only for this process, root included.
+    bool make_read_only(const std::string &path) { return read_only.make(path); }
     // A 16 KiB disk at path; false when none can be mounted here.
     bool small_disk(const std::string &path) {
         std::filesystem::create_directory(path);
@@ -83,7 +72,8 @@ class SafeSave : public TempFolder {
         EXPECT_EQ(listing("data"), "x.dat x.old");
     }
 
-    std::vector<std::string> mounts, locked;
+    READ_ONLY_FOLDERS read_only;
+    std::vector<std::string> mounts;
     std::string before_dat, before_old;
 };
 
