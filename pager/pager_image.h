@@ -4,6 +4,7 @@
 #include "base/types.h"
 
 #include <cstddef>
+#include <string>
 
 #include "records/printer_info.h"
 
@@ -20,6 +21,15 @@ extern const char *const READS_FOLDER;
 // It never writes over a file that is there. True when the copy is safely on
 // disk; its name (data\reads\...) goes into kept, of size bytes, if given.
 bool keep_read_copy(const int8u image[128], char *kept = nullptr, std::size_t size = 0);
+// Keeps the version before of record NAME (bytes, its file as a read is
+// about to be saved over it) in a new file of READS_FOLDER beside the kept
+// copy of that read: data\reads\2024-05-01_14-23-05-NAME.dat beside
+// data\reads\2024-05-01_14-23-05.img, a folder's '\' in NAME as '-'. Without
+// a kept read (none given) under the date and time as a read copy is. Never
+// over a file that is there: no later save or read writes over it. True when
+// it is safely on disk; its name goes into kept, of size bytes.
+bool keep_record_before(const char *name, const std::string &bytes, const char *kept_read,
+                        char *kept, std::size_t size);
 
 // Reads the image file at path (a host path, or a DOS one) into image when
 // it holds exactly 128 bytes. Returns how many it holds (128: read), or -1
