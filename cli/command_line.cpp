@@ -5,6 +5,7 @@
 #include "base/fatal_signals.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
+#include "pager/edit.h"
 #include "runs/run_file.h"
 #include "ui/edit.h"
 #include "ui/title.h"
@@ -25,13 +26,16 @@ const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
     "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
     "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
-    "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
-    "programming log: a line for every read and programming) and data/NAME.run (a\n"
-    "run's settings and progress). With the setup's print labels at YES, every\n"
-    "pager programmed gets a label on the setup's printer 1. NAME is 1 to 40\n"
-    "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
-    "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
-    "Only a configuration with the setup's security code is programmed.\n"
+    "128 bytes of every pager read, and of every pager before it is programmed,\n"
+    "named by its date and time; beside a read's, the version of the record it\n"
+    "was saved over, DATE_TIME-NAME.dat), data/log.csv (the programming log: a\n"
+    "line for every read and programming) and data/NAME.run (a run's settings\n"
+    "and progress). With the setup's print labels at YES, every pager programmed\n"
+    "gets a label on the setup's printer 1. NAME is 1 to 40 letters, digits, '_'\n"
+    "and '\\', as the file-name prompt takes them ('\\' for a folder below data/);\n"
+    "data/NAME.dat, NAME.dat and data/NAME name it too, in any letter case.\n"
+    "Only a configuration with the setup's security code is programmed, and only\n"
+    "into a pager that holds none of another operator's (unless --overwrite).\n"
     "\n"
     "Environment:\n"
     "  NORVAK_COM1 ... NORVAK_COM4  what each port is: a device (default /dev/ttyS0\n"
@@ -44,11 +48,12 @@ const char USAGE_FILES[] =
     "\n"
     "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
-    "Code Mismatch); 64 usage error; 65 a record or image that holds nothing\n"
-    "usable; 66 no such record or image; 69 the label was not printed; 73 a record\n"
-    "or kept copy could not be written; 74 the output could not be written; 77 a\n"
-    "record, image or the setup is there but cannot be read; 78 printer 1 of the\n"
-    "setup is neither STANDARD nor INTERMEC.\n";
+    "Code Mismatch); 7 the pager holds another operator's configuration (not\n"
+    "programmed over without --overwrite); 64 usage error; 65 a record or image\n"
+    "that holds nothing usable; 66 no such record or image; 69 the label was not\n"
+    "printed; 73 a record or kept copy could not be written; 74 the output could\n"
+    "not be written; 77 a record, image or the setup is there but cannot be read;\n"
+    "78 printer 1 of the setup is neither STANDARD nor INTERMEC.\n";
 
 // The usage: a line for the screen, a line for each use of each command, the
 // options, then the files, the environment and the exit statuses.
@@ -235,7 +240,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
             }
         }
         if (option && option->flag == OPTION_HELP) {
-            std::fputs(usage().c_str(), out);
+            put_text(out, usage());
             status = 0;
             return false;
         }
@@ -301,6 +306,9 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
+    } else if (c.operand == RECORD_NAME && o.operand) {
+        // RET1 over data/ret1.dat is ret1: in messages, the log, the backup.
+        o.name = record_name_on_disk(o.name.c_str());
     }
     if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
         problem = "--resume goes on with the run's own settings: give none of --count, --step, "
@@ -319,7 +327,7 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
 int output_written(int status) {
     errno = 0;
     if (std::fflush(out) == 0 && !std::ferror(out)) return status;
-    int error = errno ? errno : EIO;
+    int error = errno ? errno : output_error ? output_error : EIO;
     fail(std::string("cannot write the output: ") + std::strerror(error));
     return status == 0 ? EXIT_OUTPUT : status;
 }
@@ -336,7 +344,7 @@ const COMMAND COMMANDS[] = {
      cli::run_read},
     {"program",
      RECORD_NAME,
-     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      cli::run_program},
@@ -406,6 +414,10 @@ const OPTION OPTIONS[] = {
      .flag = OPTION_QUIET,
      .what = "tell nothing but failures",
      .on = &COMMAND_OPTIONS::quiet},
+    {.name = "--overwrite",
+     .flag = OPTION_OVERWRITE,
+     .what = "(program) program a pager that holds another operator's configuration",
+     .on = &COMMAND_OPTIONS::overwrite},
     {.name = "--count",
      .value = "N",
      .flag = OPTION_PAGERS,
@@ -499,6 +511,7 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream, FILE
     cli::out = out_stream;
     cli::err = err_stream;
     cli::in = in_stream;
+    cli::output_error = 0;
     COMMAND_OPTIONS o;
     unsigned given = 0;
     int status = 0;

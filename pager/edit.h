@@ -22,6 +22,11 @@ bool write_pager(const char *name);
 void pager_defaults(PAGER_INFO &info);
 // The defaults, then what the record file data\NAME.dat holds.
 RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
+// Record NAME as its file is named on disk: RET1 over data\ret1.dat is
+// ret1, and its folders too (sub\x over data\Sub\x.dat is Sub\x); NAME as
+// given where no file or folder has it. A name in another letter case names
+// the record that is there, never a second one.
+std::string record_name_on_disk(const char *name);
 // Saves info as data\NAME.dat, the version before kept as data\NAME.old.
 // Never over a file that cannot be read, nor, with `expected`, over one
 // that changed since it was read as that.

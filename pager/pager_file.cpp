@@ -7,6 +7,8 @@
 #include "records/records.h"
 #include "ui/alert.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -130,6 +132,20 @@ std::string pager_record_file(const char *name) {
     char record[RECORD_NAME_SIZE];
     record_name(record, name);
     return std::string(record) + DAT_FILES.data;
+}
+
+std::string record_name_on_disk(const char *name) {
+    std::string given = name;
+    std::string real = dos_host_path(("data\\" + given + ".dat").c_str());
+    // The same letters with data/ and .dat around them, only their case
+    // taken from the disk.
+    if (real.size() != given.size() + 9) return given;
+    std::string named = real.substr(5, given.size());
+    std::replace(named.begin(), named.end(), '/', '\\');
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (std::tolower((unsigned char)named[i]) != std::tolower((unsigned char)given[i]))
+            return given;
+    return named;
 }
 
 RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,

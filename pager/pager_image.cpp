@@ -52,6 +52,17 @@ bool keep_read_copy(const int8u image[128], char *kept, std::size_t size) {
     return true;
 }
 
+bool keep_record_version(const std::string &bytes, const char *read_kept, std::string &kept) {
+    // The read's own name without its folder and ending, when it was kept.
+    std::string stem = read_kept ? read_kept : "";
+    std::size_t folder = stem.rfind('\\');
+    if (folder != std::string::npos) stem.erase(0, folder + 1);
+    std::size_t ending = stem.rfind('.');
+    if (ending != std::string::npos) stem.erase(ending);
+    if (stem.empty()) stem = now_stem();
+    return keep_new_copy(bytes.data(), bytes.size(), stem, ".dat", kept);
+}
+
 RECORD_COPY keep_record_copy(const char *file, const char *read_kept, std::string &kept) {
     kept.clear();
     FILE *f = dos_fopen(file, "rb");
@@ -64,15 +75,7 @@ RECORD_COPY keep_record_copy(const char *file, const char *read_kept, std::strin
     bool failed = std::ferror(f);
     std::fclose(f);
     if (failed) return RECORD_COPY_FAILED;
-    // The read's own name without its folder and ending, when it was kept.
-    std::string stem = read_kept;
-    std::size_t folder = stem.rfind('\\');
-    if (folder != std::string::npos) stem.erase(0, folder + 1);
-    std::size_t ending = stem.rfind('.');
-    if (ending != std::string::npos) stem.erase(ending);
-    if (stem.empty()) stem = now_stem();
-    return keep_new_copy(bytes.data(), bytes.size(), stem, ".dat", kept) ? RECORD_COPY_KEPT
-                                                                         : RECORD_COPY_FAILED;
+    return keep_record_version(bytes, read_kept, kept) ? RECORD_COPY_KEPT : RECORD_COPY_FAILED;
 }
 
 long load_image(const char *path, int8u image[128]) {
