@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,12 +35,10 @@ struct RUN_COMMAND {
     bool label_missed = false;   // the pager just programmed got no label
     std::vector<RUN_ROW> rows{}; // this session's pagers
     bool exchanged = false;      // the programmer was busy since the last question
-    // --read-first: what the pager just read held, where it was kept, and why
-    // the look refused it (empty when it did not).
-    int8u held[128] = {};
-    PAGER_INFO held_info{};
-    std::string kept{}, refused{};
-    bool held_other = false; // and it held another configuration than it is to get
+    // --read-first: what the pager just read held, and why it was refused
+    // (empty when it was not).
+    PAGER_BEFORE before{};
+    std::string refused{};
 };
 
 // A pager of the run as its question and its outcome tell it.
@@ -89,91 +86,45 @@ LOG_ENTRY run_entry(const RUN_COMMAND &c, const RUN_PAGER &pager) {
     return entry;
 }
 
-// What an image configures, as a record holds it: the rest zero.
-PAGER_INFO configured(const int8u *image) {
-    PAGER_INFO config;
-    std::memset(&config, 0, sizeof config);
-    data_to_pager_info(image, config);
-    return config;
-}
-
 // --read-first: the pager in the programmer read after the operator's Enter,
-// as `program` reads it, and its contents kept in data/reads/ as a read
-// keeps them; another operator's pager is refused, nothing programmed. A
-// read that failed is the pager's failure in the log.
+// as `program` reads it before it programs, its contents kept in data/reads/;
+// another operator's pager (unless --overwrite) is refused, nothing
+// programmed. A read that failed is the pager's failure in the log.
 PAGER_LOOK look_at_run_pager(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
     RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
     c.exchanged = true;
-    c.kept.clear();
-    c.refused.clear();
-    std::memset(c.held, 0, sizeof c.held);
-    // What the pager is to get, as its log line tells it.
     int8u image[128] = {};
     pager_info_to_data(pager.pager, image);
-    PAGER_INFO programmed = configured(image);
     PAGER_LOOK look;
-    const char *unread = ": the pager was not read, so nothing was programmed";
-    bool stopped;
+    int status;
     {
         SIGNALS_AS_KEYS signals;
-        look.result = run_exchange(c.o, "Reading pager", read_vem, c.held, c.port, unread, unread);
-        stopped = host_signals_caught() > 0;
+        status =
+            read_before_programming(c.o, c.setup, image, c.port, run_entry(c, pager), c.before);
     }
-    if (look.result == VEM_SUCCESS) {
-        look.held = c.held_info = configured(c.held);
-        char kept[200] = "";
-        if (keep_read_copy(c.held, kept, sizeof kept)) {
-            c.kept = shown_path(kept);
-        } else {
-            fail("the pager's contents could not be kept in " + shown_path(READS_FOLDER) + " (" +
-                 std::strerror(errno) + "), so it was not programmed");
-            c.refused = "its contents not kept, not programmed";
-        }
-        if (stopped) {
-            // Ctrl-C as the read ended: the run ends before the programming.
-            fail(std::string(error_defs[USER_ABORTED]) + ": the pager was read" +
-                 (c.kept.empty() ? "" : " (kept in " + c.kept + ")") + ", nothing was programmed");
-            look.result = USER_ABORTED;
-            c.refused.clear();
-        }
-    } else if (look.result != USER_ABORTED) {
-        fail(unread + 2);
-    }
-    if (look.result != VEM_SUCCESS) {
-        LOG_ENTRY entry = run_entry(c, pager);
-        entry.config = &programmed;
-        entry.result = look.result;
-        log_exchange(entry);
-        return look;
-    }
-    if (c.refused.empty() && !is_my_pager(look.held.security_code, c.setup)) {
-        fail("the pager holds another operator's configuration (its security code is not the "
-             "setup's); it is kept in " +
-             c.kept + " and nothing was programmed: put in another pager");
-        c.refused = "another operator's pager, not programmed";
-    }
+    c.refused = status == EXIT_FOREIGN_PAGER ? "another operator's pager, not programmed"
+                : status == EXIT_NOT_SAVED   ? "its contents not kept, not programmed"
+                                             : "";
     look.refused = !c.refused.empty();
-    c.held_other = std::memcmp(&look.held, &programmed, sizeof programmed) != 0;
+    if (!look.refused) look.result = int16(status);
+    look.held = c.before.held;
     return look;
 }
 
-// A pager read and then not programmed: the read it was, in the log; one
-// that holds an earlier place's capcodes told as that pager.
+// A pager read and then not programmed: the read it was, in the log (when
+// the look has not put it there); one that holds an earlier place's
+// capcodes told as that pager. Its outcome.
 std::string tell_refused_pager(RUN_COMMAND &c, const RUN_INFO &run, const RUN_PAGER &pager) {
-    LOG_ENTRY entry;
-    entry.operation = "read";
-    entry.record = c.o.name.c_str();
-    entry.image = c.held;
-    entry.config = &c.held_info;
-    log_exchange(entry);
     if (pager.held_place < 0) return c.refused;
+    log_read_before(run_entry(c, pager), c.before);
     std::string capcodes;
     for (int i = 0; i < 6; ++i)
         if (run.advance[i])
-            capcodes += (capcodes.empty() ? "" : " ") + shown(c.held_info.capcode_info[i].capcode);
+            capcodes +=
+                (capcodes.empty() ? "" : " ") + shown(c.before.held.capcode_info[i].capcode);
     std::string earlier = "pager " + std::to_string(pager.held_place + 1);
     fail("the pager holds capcode " + capcodes + ", which this run gave " + earlier +
-         ": it is that pager, still in the programmer; it is kept in " + c.kept +
+         ": it is that pager, still in the programmer; it is kept in " + c.before.copy +
          " and nothing was programmed: put in the next pager");
     return "holds " + earlier + "'s capcodes, not programmed";
 }
@@ -183,8 +134,7 @@ std::string tell_refused_pager(RUN_COMMAND &c, const RUN_INFO &run, const RUN_PA
 PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
     c.exchanged = true;
-    if (!c.kept.empty() && c.held_other)
-        tell(c.o, "the pager held another configuration, kept in " + c.kept);
+    if (c.o.read_first) tell_held_before(c.o, c.before);
     COMMAND_OPTIONS each = c.o;
     each.verify = run.verify;
     int8u image[128] = {};

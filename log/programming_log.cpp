@@ -5,6 +5,7 @@
 #include "files/shared_log.h"
 #include "link/vem_io.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,14 @@ std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
         rows.push_back(row);
     }
     return rows;
+}
+
+std::string log_problem(int error) {
+    switch (error) {
+    case ELOOP: return "a link; the log is not written through links";
+    case EINVAL: return "not a regular file";
+    default: return std::strerror(error);
+    }
 }
 
 int append_log(const LOG_ENTRY &entry) {

@@ -52,5 +52,9 @@ std::vector<std::vector<std::string>> csv_rows(const std::string &text);
 
 // Appends the entry's line to the log, now. 0, or the errno of why the log
 // could not be written: the exchange is done all the same, and the caller
-// tells it.
+// tells it, in log_problem's words.
 int append_log(const LOG_ENTRY &entry);
+// Why the log could not be written, as the operator reads it: what stands at
+// its name when that is no file to append to (a link, a FIFO, a device),
+// else the system's words.
+std::string log_problem(int error);

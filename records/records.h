@@ -46,6 +46,10 @@ struct RECORD_SAVE {
     bool backup_kept = false; // the version before it is now the backup
     int backup_error = 0;     // errno when not: ENOENT when there was no version before
     RECORD_STAMP stamp;       // the file as this save left it
+    // Not saved because another program held the folder's save lock all the
+    // while the save waited (error EWOULDBLOCK): that program's process, 0
+    // when the kernel does not tell it.
+    int lock_holder = 0;
 };
 // close_db, telling what became of the save and why.
 RECORD_SAVE commit_db(FILE *handle);

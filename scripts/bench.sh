@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (the test packages, and dialog to measure
-# the terminal against), builds them, and prints their figures.
+# the terminal against), builds them (JOBS=N: with N jobs, by default the
+# machine's cores, nproc), and prints their figures.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" bench

@@ -100,17 +100,40 @@ TEST_F(Log, EachExchangeIsOneLineThatTellsThePager) {
         EXPECT_EQ(std::count(row.begin(), row.end(), "12345"), 0) << "no security code in the log";
 }
 
-// A log that cannot be written is a warning; the exit status stays the
-// exchange's and the record is read all the same.
+// A log that cannot be written is a warning that names what stands in its
+// place; the exit status stays the exchange's and the record is read all
+// the same. Nothing is written through a link, nor waits on a FIFO.
 TEST_F(Log, LogThatCannotBeWrittenIsAWarning) {
-    ASSERT_EQ(mkdir("data", 0777), 0);
-    ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
-    EXPECT_EQ(run({"read", "fleet"}), 0);
-    EXPECT_TRUE(exists("data/fleet.dat"));
-    EXPECT_NE(err.find("norvak: warning: data/log.csv could not be written (Is a directory); "
-                       "this read is not in the programming log\n"),
-              std::string::npos)
-        << err;
+    const struct {
+        const char *what;
+        void (*make)();
+        const char *reason;
+    } cases[] = {
+        {"a folder", [] { mkdir("data/log.csv", 0777); }, "Is a directory"},
+        {"a link to a log",
+         [] {
+             put("elsewhere.csv", "time\r\n");
+             symlink("../elsewhere.csv", "data/log.csv");
+         },
+         "a link; the log is not written through links"},
+        {"a link to nothing", [] { symlink("../nowhere.csv", "data/log.csv"); },
+         "a link; the log is not written through links"},
+        {"a FIFO that nobody reads", [] { mkfifo("data/log.csv", 0666); }, "not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("data");
+        ASSERT_EQ(mkdir("data", 0777), 0);
+        c.make();
+        EXPECT_EQ(run({"read", "fleet"}), 0);
+        EXPECT_TRUE(exists("data/fleet.dat"));
+        EXPECT_NE(err.find(std::string("norvak: warning: data/log.csv could not be written (") +
+                           c.reason + "); this read is not in the programming log\n"),
+                  std::string::npos)
+            << err;
+    }
+    EXPECT_EQ(get("elsewhere.csv"), "time\r\n") << "the log was written through the link";
+    EXPECT_FALSE(exists("nowhere.csv"));
 }
 
 // norvak log: the lines that the options choose, as CSV to a file and as a

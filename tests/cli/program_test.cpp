@@ -188,9 +188,11 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(get("data/fleet.dat"), record);
-    EXPECT_EQ(kept_reads().size(), 2u);
+    // The read, the one before the programming, and this one; the record it
+    // saved is the one there, so no version before is kept.
+    EXPECT_EQ(kept_reads().size(), 3u);
 
-    run = norvak({"decode", kept_reads()[1]});
+    run = norvak({"decode", kept_reads()[2]});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dos(run.out), record);
     run = norvak({"encode", "fleet"});
@@ -200,15 +202,33 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     run = norvak({"decode", "fleet.img"});
     EXPECT_EQ(dos(run.out), record);
 
-    // Four exchanges in the trace, each whole.
+    // Five exchanges in the trace, each whole: the programming's read first.
     std::string trace = get("line.trace");
     size_t results = 0;
     for (size_t at = 0; (at = trace.find("COM1 result 0 Success\n", at)) != std::string::npos; ++at)
         ++results;
-    EXPECT_EQ(results, 4u) << trace;
+    EXPECT_EQ(results, 5u) << trace;
     if (GetParam()) {
         EXPECT_TRUE(same_settings(settings_of(sim.path), before));
     }
+}
+
+// Another operator's pager on the real program: status 7 of its own, the
+// programmer's pager as it was and its bytes kept; --overwrite programs it.
+TEST_P(Exchanges, AnotherOperatorsPagerIsLeftAsItWasUnlessOverwrite) {
+    setup_with_code("58316");
+    put("data/mine.dat", dos("begin edit\n\tsecurity_code=58316\nend edit;\n"));
+    PLAIN_RUN run = norvak({"program", "mine"});
+    EXPECT_EQ(run.status, 7) << run.err;
+    EXPECT_TRUE(has(run.err, "the pager holds another operator's configuration")) << run.err;
+    EXPECT_EQ(get("pager.img"), sample_pager_file());
+    ASSERT_EQ(kept_reads().size(), 1u);
+    EXPECT_EQ(get(kept_reads()[0]), sample_pager_file());
+
+    run = norvak({"program", "mine", "--overwrite", "--verify"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(get("pager.img"), sample_pager_file());
+    EXPECT_EQ(kept_reads().size(), 2u);
 }
 
 // A FIFO as the trace does not hold the read: it goes on without a trace and

@@ -548,19 +548,20 @@ TEST_F(Run, ReadFirstRefusesThePagerItProgrammedAndAnotherOperators) {
     auto copy = [&](std::size_t n) { return "data/reads/" + kept[n].substr(11); };
     const std::string QUESTION_2 =
         "pager 2 of 3, capcode 1234575: Enter programs it, s skips it, q ends the run: \n";
-    EXPECT_EQ(err,
-              "pager 1 of 3, capcode 1234567: Enter programs it, s skips it, q ends the run: "
-              "\n" +
-                  QUESTION_2 +
-                  "norvak: the pager holds capcode 1234567, which this run gave pager 1: "
-                  "it is that pager, still in the programmer; it is kept in " +
-                  copy(2) + " and nothing was programmed: put in the next pager\n" + QUESTION_2 +
-                  "norvak: the pager holds another operator's configuration (its security "
-                  "code is not the setup's); it is kept in " +
-                  copy(3) + " and nothing was programmed: put in another pager\n" + QUESTION_2 +
-                  "norvak: the pager held another configuration, kept in " + copy(4) + "\n" +
-                  "pager 3 of 3, capcode 1234583: Enter programs it, s skips it, q ends the "
-                  "run: \n");
+    EXPECT_EQ(err, "pager 1 of 3, capcode 1234567: Enter programs it, s skips it, q ends the run: "
+                   "\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds capcode 1234567, which this run gave pager 1: "
+                       "it is that pager, still in the programmer; it is kept in " +
+                       copy(2) + " and nothing was programmed: put in the next pager\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds another operator's configuration (its security "
+                       "code is not the setup's); it is kept in " +
+                       copy(3) + " and nothing was programmed: --overwrite programs over it\n" +
+                       QUESTION_2 + "norvak: the pager held another configuration, kept in " +
+                       copy(4) + "\n" +
+                       "pager 3 of 3, capcode 1234583: Enter programs it, s skips it, q ends the "
+                       "run: \n");
     EXPECT_EQ(get(kept[3]), std::string(reinterpret_cast<char *>(foreign), 128));
     EXPECT_EQ(get(kept[4]), std::string(reinterpret_cast<char *>(fresh), 128));
     EXPECT_TRUE(out.find("pager 2 of 3, capcode 1234575: holds pager 1's capcodes, not "
@@ -580,6 +581,30 @@ TEST_F(Run, ReadFirstRefusesThePagerItProgrammedAndAnotherOperators) {
     EXPECT_EQ(operations, (std::vector<std::string>{"read", "run", "read", "read", "run"}));
     EXPECT_EQ(capcodes[2], "1234567");
     EXPECT_EQ(capcodes[4], "1234575");
+}
+
+// --overwrite in a run: another operator's pager is programmed over, what it
+// held kept all the same. Without --read-first nothing is read, so nothing
+// would be kept: a usage error.
+TEST_F(Run, ReadFirstWithOverwriteProgramsOverAnotherOperatorsPager) {
+    programmer_factory(pager().memory); // security code 58316
+    pager().heard.clear();
+    ANSWERS none{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--overwrite"}, none), 64);
+    EXPECT_EQ(err, "norvak: --overwrite goes with --read-first in a run: without it no pager is "
+                   "read first\nTry 'norvak --help'.\n");
+    EXPECT_TRUE(pager().heard.empty());
+    ANSWERS answers{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--read-first", "--overwrite"}, answers), 5)
+        << err;
+    EXPECT_EQ(capcode_1(), 1234567);
+    std::vector<std::string> kept = kept_reads();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(err.find("norvak: the pager held another operator's configuration, kept in data/" +
+                       kept[1].substr(5) + "; it is programmed over, as --overwrite asks\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("pager 1 of 2, capcode 1234567: programmed\n"), std::string::npos) << out;
 }
 
 // --read-first with no programmer: the read fails, nothing is programmed, and
