@@ -134,7 +134,8 @@ bool csv_next(CSV_READER &r, std::string_view held) {
     for (;;) {
         if (passing) pass_over(r, held);
         if (r.at < r.filled) {
-            std::size_t used = parse_record(r.block.data() + r.at, r.filled - r.at, r.ended, r.record);
+            std::size_t used =
+                parse_record(r.block.data() + r.at, r.filled - r.at, r.ended, r.record);
             if (used) {
                 r.at += used;
                 return true;

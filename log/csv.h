@@ -34,9 +34,9 @@ struct CSV_READER {
     std::size_t at = 0, filled = 0;
     std::size_t quote = 0;    // the block's next quote from `at` on, or filled
     bool quote_known = false; // whether `quote` is still where it was found
-    bool ended = false;  // no more bytes to read
-    bool failed = false; // a read failed
-    CSV_RECORD record;  // the record last read
+    bool ended = false;       // no more bytes to read
+    bool failed = false;      // a read failed
+    CSV_RECORD record;        // the record last read
 };
 
 const std::size_t CSV_BLOCK = 65536;

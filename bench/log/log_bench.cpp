@@ -143,8 +143,7 @@ long write_log(const std::string &path, long lines, long n) {
                       "%07ld", second);
         std::snprintf(serial, sizeof serial, "%06ld", i % 1000000);
         std::snprintf(time, sizeof time, "2026-%02ld-%02ldT%02ld:%02ld:%02ld+01:00",
-                      1 + i / 2400000 % 12, 1 + i / 86400 % 28, i / 3600 % 24, i / 60 % 60,
-                      i % 60);
+                      1 + i / 2400000 % 12, 1 + i / 86400 % 28, i / 3600 % 24, i / 60 % 60, i % 60);
         image[104] = (unsigned char)i;
         std::fputs(csv_line(log_fields(entry, time)).c_str(), f);
     }

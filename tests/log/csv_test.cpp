@@ -36,8 +36,8 @@ ROWS fields_of(const std::vector<ROW> &rows) {
 std::vector<ROW> read_back(std::string text, std::size_t block, std::uint64_t limit = UINT64_MAX,
                            std::string_view held = {}, std::mt19937 *mix = nullptr) {
     std::vector<ROW> rows;
-    FILE *f = text.empty() ? std::fopen("/dev/null", "rb")
-                           : fmemopen(text.data(), text.size(), "rb");
+    FILE *f =
+        text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
     EXPECT_NE(f, nullptr);
     if (!f) return rows;
     CSV_READER reader;
@@ -71,7 +71,9 @@ TEST(CsvRead, RecordsOfEveryKind) {
         {"blank lines", "\r\n\n\r", {{""}, {""}, {""}}},
         {"empty fields", ",,\r\n", {{"", "", ""}}},
         {"quoted", "\"a,b\",\"say \"\"hi\"\"\"\r\n", {{"a,b", "say \"hi\""}}},
-        {"line ends in quotes", "\"one\r\ntwo\rthree\n\",x\r\ny", {{"one\r\ntwo\rthree\n", "x"}, {"y"}}},
+        {"line ends in quotes",
+         "\"one\r\ntwo\rthree\n\",x\r\ny",
+         {{"one\r\ntwo\rthree\n", "x"}, {"y"}}},
         {"quotes inside a field", "ab\"c,d\"e,f\n", {{"abc,de", "f"}}},
         {"quoted to the end", "a,\"b\r\nc", {{"a", "b\r\nc"}}},
         {"a quote last", "a,\"b\"", {{"a", "b"}}},
@@ -134,7 +136,8 @@ TEST(CsvRead, BlocksGiveTheRecordsOfTheWholeText) {
                 EXPECT_EQ(row, expected) << held;
             }
             for (; next < whole.size(); ++next)
-                EXPECT_FALSE(may_hold(whole[next])) << held << ": record " << next << " passed over";
+                EXPECT_FALSE(may_hold(whole[next]))
+                    << held << ": record " << next << " passed over";
         }
     }
 }
