@@ -111,7 +111,10 @@ void measure_table(const COMMAND_OPTIONS &o, CSV_READER &log, std::size_t *width
                 width[c] =
                     std::max(width[c], table_cell(log.record.fields, LOG_TABLE[c].column).size());
     if (log.failed) return;
-    std::rewind(log.file);
+    if (std::fseek(log.file, 0, SEEK_SET) != 0) {
+        log.failed = true;
+        return;
+    }
     csv_open(log, log.file, log.taken);
     csv_next(log);
 }
