@@ -22,7 +22,7 @@ FILE *out = nullptr;
 FILE *err = nullptr;
 FILE *in = nullptr;
 
-std::string escaped(const std::string &text, bool layout) {
+std::string escaped(std::string_view text, bool layout) {
     std::string s;
     for (unsigned char c : text) {
         if ((c >= 32 && c < 127) || (layout && (c == '\n' || c == '\t'))) {

@@ -53,7 +53,7 @@ extern FILE *in;
 
 // Bytes a terminal would not print as they are (control codes, code page
 // 437 beyond ASCII) as \xNN; line feeds and tabs too unless they lay out.
-std::string escaped(const std::string &text, bool layout);
+std::string escaped(std::string_view text, bool layout);
 
 // Text from outside (pager bytes, record values, file and process names)
 // goes to a terminal with its control bytes made visible, so that none of
