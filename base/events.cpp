@@ -130,6 +130,11 @@ void add_sleep_hook(std::function<void()> hook) {
     sleep_hooks.push_back(std::move(hook));
 }
 
+void run_sleep_hooks() {
+    for (auto &hook : sleep_hooks)
+        hook();
+}
+
 const timespec NO_WAIT{0, 0};
 
 void serve_events() {
@@ -155,8 +160,7 @@ void idle_until(usec deadline) {
         run_serve_hooks();
         return;
     }
-    for (auto &hook : sleep_hooks)
-        hook();
+    run_sleep_hooks();
     // To the microsecond: a serial line's bytes come every few milliseconds.
     usec wait = next == UINT64_MAX ? 0 : next <= now ? 0 : next - now;
     timespec ts{time_t(wait / 1000000), long(wait % 1000000) * 1000L};

@@ -25,6 +25,9 @@ void unwatch_fd(int fd);
 void add_serve_hook(std::function<void()> hook);
 // Called just before the program goes to sleep (the screen is drawn here).
 void add_sleep_hook(std::function<void()> hook);
+// The sleep hooks, now: before a call that waits outside the queue (a print
+// queue, a device), so that the screen shows what is being waited on.
+void run_sleep_hooks();
 
 // Called on the manual clock when the program waits and nothing at all is
 // pending, so a test can give it input (the scripted keyboard lives here).

@@ -68,6 +68,7 @@ struct DOS_STREAM {
     // A stamping stream: every byte read from the file goes into print, and
     // closing the stream reads the rest and gives the stamp.
     DOS_STAMP *stamp = nullptr;
+    std::string *bytes = nullptr; // every byte read, when asked for
     DOS_FINGERPRINT print;
     unsigned long long device = 0, inode = 0;
     int read_error = 0;
@@ -81,6 +82,7 @@ ssize_t stream_read(void *cookie, char *buffer, size_t size) {
         ssize_t n = read(s->fd, buffer, size);
         if (n < 0 && errno == EINTR) continue;
         if (s->stamp && n > 0) fingerprint_add(s->print, buffer, size_t(n));
+        if (s->bytes && n > 0) s->bytes->append(buffer, size_t(n));
         if (s->stamp && n < 0) s->read_error = errno;
         if (n <= 0 || !s->text) return n;
         // Text mode: a byte 26 ends the file, carriage returns are dropped.
@@ -134,7 +136,7 @@ int stream_close(void *cookie) {
     auto *s = static_cast<DOS_STREAM *>(cookie);
     if (s->stamp)
         *s->stamp = s->read_error ? DOS_STAMP{s->read_error}
-                                  : stamp_rest(s->fd, s->device, s->inode, s->print);
+                                  : stamp_rest(s->fd, s->device, s->inode, s->print, s->bytes);
     int result = close(s->fd);
     if (s->replacing) {
         if (!s->keep_temp) {
@@ -145,6 +147,17 @@ int stream_close(void *cookie) {
     }
     delete s;
     return result;
+}
+
+// Back to the start, say, for a second pass over a file; a text stream's
+// offsets are the file's, as on DOS.
+int stream_seek(void *cookie, off64_t *offset, int whence) {
+    auto *s = static_cast<DOS_STREAM *>(cookie);
+    off_t at = lseek(s->fd, off_t(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    s->ended = false;
+    return 0;
 }
 
 struct OPEN_MODE {
@@ -166,7 +179,7 @@ bool parse_mode(const char *mode, OPEN_MODE *out) {
 }
 
 FILE *open_stream(DOS_STREAM *s, const char *mode) {
-    cookie_io_functions_t functions = {stream_read, stream_write, nullptr, stream_close};
+    cookie_io_functions_t functions = {stream_read, stream_write, stream_seek, stream_close};
     FILE *stream = fopencookie(s, mode, functions);
     s->stream = stream;
     if (!stream) {
@@ -533,8 +546,9 @@ int make_temp(const std::string &target, std::string *temp) {
     return -1;
 }
 
-// A stream on the regular file at the host path; with stamp, a stamping one.
-FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp) {
+// A stream on the regular file at the host path; with stamp, a stamping one
+// (that keeps the bytes it reads too, with bytes).
+FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp, std::string *bytes) {
     OPEN_MODE m;
     if (!parse_mode(mode, &m)) return nullptr;
     auto *s = new DOS_STREAM;
@@ -561,6 +575,7 @@ FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp) {
     // can answer EAGAIN in the middle of a record.
     fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
     s->stamp = stamp;
+    s->bytes = bytes;
     s->device = st.st_dev;
     s->inode = st.st_ino;
     return open_stream(s, mode);
@@ -647,16 +662,17 @@ FILE *dos_fopen(const char *path, const char *mode) {
 }
 
 FILE *host_fopen(const char *path, const char *mode) {
-    return open_file(path, mode, nullptr);
+    return open_file(path, mode, nullptr, nullptr);
 }
 
-FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp) {
+FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp, std::string *bytes) {
     *stamp = DOS_STAMP{};
+    if (bytes) bytes->clear();
     if (mode[0] != 'r' || std::strchr(mode, '+')) {
         stamp->error = errno = EINVAL;
         return nullptr;
     }
-    FILE *stream = open_file(dos_host_path(path).c_str(), mode, stamp);
+    FILE *stream = open_file(dos_host_path(path).c_str(), mode, stamp, bytes);
     if (!stream) stamp->error = errno == ENOTDIR ? ENOENT : errno;
     return stream;
 }

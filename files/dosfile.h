@@ -21,8 +21,10 @@ FILE *host_fopen(const char *path, const char *mode);
 // read yet, which closing reads). The stamp is of the bytes this stream
 // read, so a file that changed while it was read does not match the file as
 // it is after. When the file does not open, *stamp holds why, as dos_stamp
-// would tell it (ENOENT for no such file).
-FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp);
+// would tell it (ENOENT for no such file). With bytes, those same bytes are
+// kept there too, for a caller that keeps a copy of the file as it was read.
+FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp,
+                        std::string *bytes = nullptr);
 // What the host path names when that is no regular file, for a message: "a
 // folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
 // nothing at all.

@@ -24,6 +24,16 @@ int set_lock(int fd, short type) {
     return result;
 }
 
+// The process whose lock on fd's file stands in the way, 0 when the kernel
+// does not name one (an open-file lock belongs to no process).
+int lock_holder(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return 0;
+    return lock.l_pid > 0 ? int(lock.l_pid) : 0;
+}
+
 } // namespace
 
 DOS_STAMP dos_stamp(const char *path) {
@@ -65,7 +75,7 @@ std::vector<HELD_LOCK> held;
 
 } // namespace
 
-int dos_lock_folder(const char *path, int wait_ms) {
+int dos_lock_folder(const char *path, int wait_ms, int *holder) {
     std::string lock_path = host_folder_of(dos_host_path(path)) + "/" + LOCK_FILE;
     // A save takes milliseconds; another program's is waited for in short
     // sleeps, never for ever. The lock file is there only while a save holds
@@ -79,6 +89,7 @@ int dos_lock_folder(const char *path, int wait_ms) {
             if (set_lock(fd, F_WRLCK) == 0) break;
             int error = errno;
             if ((error != EAGAIN && error != EACCES && error != EINTR) || waited >= wait_ms) {
+                if (holder) *holder = lock_holder(fd);
                 close(fd);
                 errno = error == EACCES || error == EAGAIN ? EWOULDBLOCK : error;
                 return -1;

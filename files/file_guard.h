@@ -14,7 +14,9 @@ DOS_STAMP dos_stamp(const char *path);
 // to wait_ms for another program's save to end. A lock file in that folder,
 // there only while the lock is held, carries it; the lock is a POSIX record
 // lock, which works across processes and on network file systems. Returns a
-// handle for dos_unlock, or -1 with errno (EWOULDBLOCK when the wait ran out).
+// handle for dos_unlock, or -1 with errno (EWOULDBLOCK when the wait ran out:
+// holder, if given, then gets the process that held the lock, 0 when the
+// kernel does not tell it, as for another norvak's open-file lock).
 extern const char *const LOCK_FILE;
-int dos_lock_folder(const char *path, int wait_ms);
+int dos_lock_folder(const char *path, int wait_ms, int *holder = nullptr);
 void dos_unlock(int handle);

@@ -32,13 +32,35 @@ int write_once(int fd, const std::string &text) {
     }
 }
 
+// What a file of size bytes needs before a line of its own can follow: a
+// line that a full disk cut off, and that could not be taken back, is ended
+// (its open quote closed first), so that the next line is never glued to
+// it. Only the file's last line is looked at, as far as its last 4 KiB.
+std::string end_of_torn_line(int fd, off_t size) {
+    char tail[4096];
+    off_t from = size > off_t(sizeof tail) ? size - off_t(sizeof tail) : 0;
+    ssize_t n = size > 0 ? pread(fd, tail, std::size_t(size - from), from) : 0;
+    if (n <= 0 || tail[n - 1] == '\n') return "";
+    ssize_t start = n;
+    while (start > 0 && tail[start - 1] != '\n')
+        --start;
+    bool quoted = false;
+    for (ssize_t i = start; i < n; ++i)
+        quoted ^= tail[i] == '"';
+    if (quoted) return "\"\r\n";
+    return tail[n - 1] == '\r' ? "\n" : "\r\n";
+}
+
 } // namespace
 
 int host_append_line(const char *path, const std::string &header, const std::string &line) {
     std::string host = dos_host_path(path);
-    int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0666);
-    if (fd < 0) return errno;
+    // Opened for reading too where that is allowed, to look at the last line.
+    const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(host.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(host.c_str(), O_WRONLY | flags, 0666);
+    // A FIFO with no reader or a socket: no file, whatever opening it says.
+    if (fd < 0) return errno == ENXIO ? EINVAL : errno;
     int error = 0;
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -51,8 +73,11 @@ int host_append_line(const char *path, const std::string &header, const std::str
     // log new, only the first writes the header.
     else if (fstat(fd, &st) != 0)
         error = errno;
-    else
-        error = write_once(fd, st.st_size == 0 ? header + line : line);
+    else if ((error = write_once(fd, st.st_size == 0 ? header + line
+                                                     : end_of_torn_line(fd, st.st_size) + line)))
+        // What a full disk took of the line is taken back, still under the
+        // lock: no other program's line can have followed it.
+        (void)!ftruncate(fd, st.st_size);
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }

@@ -5,6 +5,10 @@
 // Appends line (its bytes exactly, line end included) to the file at path (a
 // DOS path), creating it with header first when it is new or empty. Each
 // line goes out in one write on a file opened for appending, under a lock on
-// the file, so lines of programs that append at once never mix. 0, or the
-// errno of why the line is not in the file.
+// the file, so lines of programs that append at once never mix. A line that
+// a full disk takes only part of is taken back; where the file cannot be cut
+// (a file that can only grow), the next line starts on a line of its own.
+// 0, or the errno of why the line is not in the file: ELOOP for a link at
+// path (nothing is written through one), EISDIR for a folder, EINVAL for
+// anything else that is no regular file.
 int host_append_line(const char *path, const std::string &header, const std::string &line);

@@ -37,8 +37,11 @@ void take_stripe(DOS_FINGERPRINT &print, const unsigned char *p) {
 bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b) {
     if (a.error != b.error) return false;
     if (a.error == ENOENT) return true;
-    return a.error == 0 && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.print == b.print;
+    return a.error == 0 && a.device == b.device && a.inode == b.inode && dos_same_bytes(a, b);
+}
+
+bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b) {
+    return a.error == 0 && b.error == 0 && a.size == b.size && a.print == b.print;
 }
 
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size) {
@@ -80,13 +83,14 @@ std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print) {
 }
 
 DOS_STAMP stamp_rest(int fd, unsigned long long device, unsigned long long inode,
-                     DOS_FINGERPRINT &print) {
+                     DOS_FINGERPRINT &print, std::string *bytes) {
     DOS_STAMP stamp;
     unsigned char block[16384];
     for (;;) {
         ssize_t n = read(fd, block, sizeof block);
         if (n > 0) {
             fingerprint_add(print, block, std::size_t(n));
+            if (bytes) bytes->append(reinterpret_cast<const char *>(block), std::size_t(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

@@ -4,6 +4,7 @@
 // as the bytes are read, so a file is never held in memory to be compared.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DOS_STAMP {
     int error = 0; // 0: read whole; ENOENT: there was none; else why it could not be read
@@ -15,6 +16,8 @@ struct DOS_STAMP {
 // Whether two stamps are of the same file with the same bytes, or both of
 // no file at all.
 bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b);
+// Whether two files read whole held the same bytes, whichever files they were.
+bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b);
 
 // The fingerprint of bytes taken in pieces of any size: the same bytes give
 // the same fingerprint however they were cut.
@@ -28,8 +31,8 @@ struct DOS_FINGERPRINT {
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size);
 std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print);
 
-// Reads what is left of the open file fd into print: the stamp of that file
-// (device, inode) with every byte print has taken, or the reason a read
-// failed.
+// Reads what is left of the open file fd into print, and onto bytes when
+// given: the stamp of that file (device, inode) with every byte print has
+// taken, or the reason a read failed.
 DOS_STAMP stamp_rest(int fd, unsigned long long device, unsigned long long inode,
-                     DOS_FINGERPRINT &print);
+                     DOS_FINGERPRINT &print, std::string *bytes = nullptr);

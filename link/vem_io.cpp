@@ -48,6 +48,7 @@ int16u bytes_sent = 0;
 int16u bytes_unanswered = 0;
 int16u bytes_taken = 0;
 int32 bytes_told = -1;
+bool block_sent = false; // of the exchange that runs or last ran
 
 void tell_progress() {
     if (!progress) return;
@@ -117,6 +118,7 @@ void send_command(const int8u *bytes, int16u length) {
 // Every byte is echoed before the next goes out, then the checksum likewise.
 void send_block(const int8u *bytes, int count) {
     for (int i = 0; i < count && !spent(); ++i) {
+        block_sent = true;
         send_bytes(&bytes[i], 1);
         await_byte(bytes[i]);
     }
@@ -198,6 +200,7 @@ int16 write_body(int8u *image) {
 // reset on, and nothing on that line could hear them. The driver and the
 // timer are taken out as always.
 int16 exchange(const char *name, int16u port, int16 (*body)(int8u *), int8u *image, int16u total) {
+    block_sent = false;
     if (port < 1 || port > 4) return VEM_PORT_NOT_RESPONDING; // no such port in the table
     serial_trace(port - 1, name);
     progress_total = total;
@@ -237,6 +240,10 @@ int16 read_vem(int8u *data, int16u port) {
 
 int16 write_vem(int8u *data, int16u port) {
     return exchange("write", port, write_body, data, WRITE_BYTES);
+}
+
+bool vem_block_sent() {
+    return block_sent;
 }
 
 int16u get_alpha_numeric_codes(int8u *image) {

@@ -40,6 +40,11 @@ void set_vem_progress(VEM_PROGRESS progress);
 // One whole exchange on COM(port) with the image given; a VEM_RESULT.
 int16 read_vem(int8u *data, int16u port);
 int16 write_vem(int8u *data, int16u port);
+// Whether the last exchange put any byte of a write block on the line: once
+// one has gone, the programmer may write the block into the pager, so a
+// write that then ends without success leaves the pager perhaps partly
+// programmed, whatever its result code says.
+bool vem_block_sent();
 // The read-back step of a write: the pager's own bits merged into image.
 int16u get_alpha_numeric_codes(int8u *image);
 

@@ -1,5 +1,6 @@
 // The read and program commands of the editor form, with the small message
 // window in which they tell what runs and what failed.
+#include "base/events.h"
 #include "base/host.h"
 #include "files/shared_log.h"
 #include "image/convert.h"
@@ -112,7 +113,7 @@ void tell_log_unwritten(int error) {
     std::string file = LOG_FILE;
     for (char &c : file)
         if (c == '\\') c = '/';
-    host_tell_at_exit(file + " could not be written (" + std::strerror(error) +
+    host_tell_at_exit(file + " could not be written (" + log_problem(error) +
                       "); reads, programmings and labels of this session are missing from it");
 }
 
@@ -144,6 +145,9 @@ void print_form_label(int8u port) {
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
     show_menu(&menu1);
+    // The printing waits outside the program's waiting points (a queue's
+    // answers, a device draining): the window is drawn before it does.
+    run_sleep_hooks();
     LABEL_INFO label;
     label.record = file_name;
     label.pager = &pager_info;

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -20,6 +23,81 @@ using CLOCK = std::chrono::steady_clock;
 // Between two looks at a job: a label takes a second or so to print, and the
 // operator waits on the answer.
 constexpr auto LOOK_AGAIN = std::chrono::milliseconds(100);
+
+// How long one wait on the connection lasts before the label's deadline is
+// looked at again.
+constexpr auto DEADLINE_LOOK = std::chrono::milliseconds(250);
+
+// The label's one wait, shared by everything it asks of the service: each
+// request is given what is left of it, so that however late a service
+// answers, and in however many pieces, the label is done with when it ends.
+struct LABEL_DEADLINE {
+    CLOCK::time_point at;
+    int seconds = 0;                 // the whole wait, as the operator is told it
+    std::atomic<bool> passed{false}; // a request ran out of it
+    std::atomic<int> socket{-1};     // the connection's, for CONNECTION_CUT
+};
+
+std::string no_answer(const LABEL_DEADLINE &deadline) {
+    return "no answer within " + std::to_string(deadline.seconds) + " s";
+}
+
+int keep_waiting(http_t *http, void *deadline);
+
+// Gives the connection's next waits what is left of the deadline, a slice
+// at a time; false, the deadline passed, when nothing is left. Every
+// request begins here: none is made once the wait is over.
+bool wait_within(http_t *http, LABEL_DEADLINE &deadline) {
+    deadline.socket = httpGetFd(http);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.at - CLOCK::now());
+    if (left <= std::chrono::milliseconds::zero()) {
+        deadline.passed = true;
+        return false;
+    }
+    auto slice = std::min<std::chrono::milliseconds>(left, DEADLINE_LOOK);
+    httpSetTimeout(http, (double(slice.count()) + 0.5) / 1000.0, keep_waiting, &deadline);
+    return true;
+}
+
+// libcups asks this when a wait on the connection ended with nothing: wait
+// on while the deadline allows.
+int keep_waiting(http_t *http, void *deadline) {
+    return wait_within(http, *static_cast<LABEL_DEADLINE *>(deadline)) ? 1 : 0;
+}
+
+// What looking at the clock between waits cannot end: a service that keeps
+// a request going with a few bytes at a time, and libcups's own short waits.
+// At the deadline the connection is shut from a thread of its own, which
+// ends every wait on it at once. The socket shut is the one the last wait
+// began on; should libcups have opened another since, that number is the
+// new socket's or no one's, for nothing else opens files meanwhile.
+class CONNECTION_CUT {
+    LABEL_DEADLINE &deadline;
+    std::mutex mutex;
+    std::condition_variable told;
+    bool done = false;
+    std::thread cutter;
+
+  public:
+    explicit CONNECTION_CUT(LABEL_DEADLINE &d) : deadline(d) {
+        cutter = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (told.wait_until(lock, deadline.at, [this] { return done; })) return;
+            deadline.passed = true;
+            if (int fd = deadline.socket; fd >= 0) shutdown(fd, SHUT_RDWR);
+        });
+    }
+    ~CONNECTION_CUT() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        told.notify_one();
+        cutter.join();
+    }
+    CONNECTION_CUT(const CONNECTION_CUT &) = delete;
+    CONNECTION_CUT &operator=(const CONNECTION_CUT &) = delete;
+};
 
 // The service's answers are freed when they go out of scope.
 struct IPP_FREE {
@@ -90,7 +168,8 @@ std::string reasons(ipp_t *answer, const char *name) {
 }
 
 // What went wrong with the last request, as the operator should read it.
-std::string request_problem(const std::string &what) {
+std::string request_problem(const std::string &what, const LABEL_DEADLINE &deadline) {
+    if (deadline.passed) return what + ": " + no_answer(deadline);
     std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
     if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         return "the printing service cannot be reached (" + why + ")";
@@ -145,7 +224,8 @@ ipp_t *question(ipp_op_t op) {
 
 // The queue's state, or null with the problem; queue empty asks for the
 // service's default queue and learns its name.
-ANSWER look_at_queue(http_t *http, std::string &queue, std::string &problem) {
+ANSWER look_at_queue(http_t *http, std::string &queue, LABEL_DEADLINE &deadline,
+                     std::string &problem) {
     ipp_t *request =
         question(queue.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
     if (!queue.empty())
@@ -153,15 +233,20 @@ ANSWER look_at_queue(http_t *http, std::string &queue, std::string &problem) {
                      queue_uri(queue).c_str());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(QUEUE_ATTRIBUTES)), nullptr, QUEUE_ATTRIBUTES);
-    ANSWER answer(cupsDoRequest(http, request, "/"));
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    ANSWER answer;
+    if (wait_within(http, deadline))
+        answer.reset(cupsDoRequest(http, request, "/"));
+    else
+        ippDelete(request);
+    if (!deadline.passed && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         problem =
             queue.empty() ? "there is no default print queue" : "no print queue named " + queue;
         return nullptr;
     }
     if (!answer || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         problem = request_problem(queue.empty() ? "the default print queue cannot be asked"
-                                                : "queue " + queue + " cannot be asked");
+                                                : "queue " + queue + " cannot be asked",
+                                  deadline);
         return nullptr;
     }
     if (queue.empty()) queue = text(answer.get(), "printer-name");
@@ -185,25 +270,50 @@ std::string job_reason(ipp_t *job) {
 
 // Makes the job and sends the bytes; the job number, or 0 with the problem.
 int send_job(http_t *http, const std::string &queue, const char *title, const std::string &bytes,
-             std::string &problem) {
-    int job = cupsCreateJob(http, queue.c_str(), title, 0, nullptr);
+             LABEL_DEADLINE &deadline, std::string &problem) {
+    int job = 0;
+    // The job is made by one request of its own, not cupsCreateJob, which
+    // asks the service about the queue twice first, out of the deadline's
+    // reach.
+    if (wait_within(http, deadline)) {
+        ipp_t *request = question(IPP_OP_CREATE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queue_uri(queue).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+        ANSWER made(cupsDoRequest(http, request, ("/printers/" + queue).c_str()));
+        if (made && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+            job = number(made.get(), "job-id", 0);
+    }
     if (job <= 0) {
-        problem = request_problem("queue " + queue + " refused the job");
+        problem = deadline.passed
+                      ? "queue " + queue + " did not take the job: " + no_answer(deadline)
+                      : request_problem("queue " + queue + " refused the job", deadline);
         return 0;
     }
-    bool sent = cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
-                HTTP_STATUS_CONTINUE;
+    bool sent = wait_within(http, deadline) &&
+                cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
+                    HTTP_STATUS_CONTINUE;
     constexpr size_t PIECE = 64 * 1024;
     for (size_t at = 0; sent && at < bytes.size(); at += PIECE)
-        sent = cupsWriteRequestData(http, bytes.data() + at, std::min(PIECE, bytes.size() - at)) ==
-               HTTP_STATUS_CONTINUE;
+        sent = wait_within(http, deadline) &&
+               cupsWriteRequestData(http, bytes.data() + at, std::min(PIECE, bytes.size() - at)) ==
+                   HTTP_STATUS_CONTINUE;
     // The document is closed whether or not it all went: the service needs
-    // the end of the request to answer at all.
-    if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_CONFLICTING || !sent) {
-        problem =
-            request_problem("job " + std::to_string(job) + " on " + queue + " could not be sent");
+    // the end of the request to answer at all. Past the deadline nothing
+    // more is asked: the connection goes, and with it the half-sent job. A
+    // close that gets no answer leaves libcups's last status as it was: only
+    // the service's answer counts.
+    bool closed = wait_within(http, deadline) &&
+                  cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING &&
+                  httpGetStatus(http) == HTTP_STATUS_OK;
+    if (!closed || !sent) {
+        std::string what = "job " + std::to_string(job) + " on " + queue + " could not be sent";
+        bool unanswered = !deadline.passed && httpGetStatus(http) == HTTP_STATUS_ERROR &&
+                          cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+        problem = unanswered ? what + ": " + std::strerror(httpError(http))
+                             : request_problem(what, deadline);
         // A job with half a label must not print later.
-        cupsCancelJob2(http, queue.c_str(), job, 0);
+        if (wait_within(http, deadline)) cupsCancelJob2(http, queue.c_str(), job, 0);
         return 0;
     }
     return job;
@@ -212,8 +322,10 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
 const char *const JOB_ATTRIBUTES[] = {"job-state", "job-state-reasons",
                                       "job-printer-state-message"};
 
-// One look at the job and its queue: true once the outcome is known.
-bool look_at_job(http_t *http, PRINT_JOB_OUTCOME &outcome) {
+// One look at the job and its queue: true once the outcome is known. A look
+// that the end of the wait cuts short tells nothing: the job is not printed
+// within the wait.
+bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outcome) {
     std::string job_name = "job " + std::to_string(outcome.job) + " on " + outcome.queue;
     ipp_t *request = question(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
@@ -222,9 +334,14 @@ bool look_at_job(http_t *http, PRINT_JOB_OUTCOME &outcome) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(JOB_ATTRIBUTES)), nullptr, JOB_ATTRIBUTES);
-    ANSWER job(cupsDoRequest(http, request, "/"));
+    ANSWER job;
+    if (wait_within(http, deadline))
+        job.reset(cupsDoRequest(http, request, "/"));
+    else
+        ippDelete(request);
+    if (deadline.passed) return false;
     if (!job || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        outcome.problem = request_problem(job_name + " cannot be followed");
+        outcome.problem = request_problem(job_name + " cannot be followed", deadline);
         return true;
     }
     switch (number(job.get(), "job-state", 0)) {
@@ -242,8 +359,8 @@ bool look_at_job(http_t *http, PRINT_JOB_OUTCOME &outcome) {
     default: break;
     }
     std::string queue = outcome.queue;
-    ANSWER state = look_at_queue(http, queue, outcome.problem);
-    if (!state) return true;
+    ANSWER state = look_at_queue(http, queue, deadline, outcome.problem);
+    if (!state) return !deadline.passed;
     if (number(state.get(), "printer-state", 0) == IPP_PSTATE_STOPPED) {
         outcome.problem = stopped_problem(outcome.queue, state.get()) + "; job " +
                           std::to_string(outcome.job) + " stays in the queue";
@@ -262,26 +379,35 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
         outcome.problem = "the label is empty; nothing was sent";
         return outcome;
     }
-    const auto deadline = CLOCK::now() + std::chrono::seconds(std::max(wait_seconds, 0));
+    LABEL_DEADLINE deadline;
+    deadline.seconds = std::max(wait_seconds, 1);
+    deadline.at = CLOCK::now() + std::chrono::seconds(deadline.seconds);
     SIGPIPE_HELD sigpipe_held;
     cupsSetPasswordCB2(no_password, nullptr);
     // libcups keeps the first service it found for the thread; the
     // environment may name another one since.
     cupsSetServer(nullptr);
 
-    const int wait_ms = std::max(wait_seconds, 1) * 1000;
+    auto left_ms = [&deadline] {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.at - CLOCK::now());
+        return int(std::max<long long>(left.count(), 1));
+    };
     CONNECTION http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 wait_ms, nullptr));
+                                 left_ms(), nullptr));
     if (!http) {
-        outcome.problem = "the printing service cannot be reached (" +
-                          why_unreachable(cupsServer(), ippPort(), 1000) + ")";
+        outcome.problem =
+            "the printing service cannot be reached (" +
+            (CLOCK::now() >= deadline.at
+                 ? no_answer(deadline)
+                 : why_unreachable(cupsServer(), ippPort(), std::min(left_ms(), 1000))) +
+            ")";
         return outcome;
     }
-    // A service that stops answering fails the request instead of holding
-    // the operator past the wait.
-    httpSetTimeout(http.get(), std::max(wait_seconds, 1), nullptr, nullptr);
+    // Declared after the connection, so that it is done with before the
+    // connection is closed.
+    CONNECTION_CUT cut(deadline);
 
-    ANSWER state = look_at_queue(http.get(), outcome.queue, outcome.problem);
+    ANSWER state = look_at_queue(http.get(), outcome.queue, deadline, outcome.problem);
     if (!state) return outcome;
     if (number(state.get(), "printer-state", 0) == IPP_PSTATE_STOPPED) {
         outcome.problem = stopped_problem(outcome.queue, state.get());
@@ -296,16 +422,16 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
         return outcome;
     }
 
-    outcome.job = send_job(http.get(), outcome.queue, title, bytes, outcome.problem);
+    outcome.job = send_job(http.get(), outcome.queue, title, bytes, deadline, outcome.problem);
     if (!outcome.job) return outcome;
     for (;;) {
-        if (look_at_job(http.get(), outcome)) return outcome;
-        auto left = deadline - CLOCK::now();
-        if (left <= CLOCK::duration::zero()) break;
+        if (look_at_job(http.get(), deadline, outcome)) return outcome;
+        auto left = deadline.at - CLOCK::now();
+        if (deadline.passed || left <= CLOCK::duration::zero()) break;
         std::this_thread::sleep_for(std::min<CLOCK::duration>(left, LOOK_AGAIN));
     }
     outcome.problem = "job " + std::to_string(outcome.job) + " on " + outcome.queue +
-                      " is not printed after " + std::to_string(std::max(wait_seconds, 0)) +
+                      " is not printed after " + std::to_string(deadline.seconds) +
                       " s; it stays in the queue";
     return outcome;
 }

@@ -1,6 +1,8 @@
 #include "records/readers.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -36,4 +38,14 @@ int32 get_decimal(const char *token_ptr) {
 }
 int32 get_hex(const char *token_ptr) {
     return read_number(token_ptr, 16);
+}
+
+bool whole_number(const char *text, long lowest, long highest, long &number) {
+    if (!text || !*text || std::strlen(text) > 9) return false;
+    for (const char *p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    long value = std::atol(text);
+    if (value < lowest || value > highest) return false;
+    number = value;
+    return true;
 }

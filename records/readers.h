@@ -25,5 +25,10 @@ int8u get_line(LINE_READER &reader, char *line, std::size_t size);
 int32 get_decimal(const char *token_ptr);
 int32 get_hex(const char *token_ptr);
 
+// A number of up to 9 decimal digits that is the whole text, nothing
+// before or after them, from lowest to highest: what a value typed or
+// written by the program itself must be where no other reading will do.
+bool whole_number(const char *text, long lowest, long highest, long &number);
+
 // Value of a character as a digit of base 10 or 16 (either case), or -1.
 int digit_value(unsigned char c, int base);

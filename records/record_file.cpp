@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
 const char *TEXT_SEPARATORS = "=#\t;";
@@ -51,8 +52,16 @@ FILE *write_db(const char *file, const RECORD_FILES &files) {
     char path[160], backup[160];
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, files.data) &&
-        record_path(backup, sizeof backup, file, files.backup))
+    if (!record_path(path, sizeof path, file, files.data)) return nullptr;
+    // The data file is found whatever its letter case; the backup goes
+    // beside it under its name as it is on disk (data\RET1 over ret1.dat
+    // keeps ret1.old), so that one record is never two names.
+    std::string real = dos_host_path(path);
+    std::size_t extension = std::strlen(files.data);
+    bool ends = real.size() > extension &&
+                same_text(LOWER_CASE(), real.c_str() + real.size() - extension, files.data);
+    std::string stem = ends ? real.substr(0, real.size() - extension) : std::string(file);
+    if (record_path(backup, sizeof backup, stem.c_str(), files.backup))
         handle = dos_fopen_replace(path, backup, "w");
     return handle;
 }
@@ -85,8 +94,13 @@ RECORD_SAVE save_record(const char *file, void (*print)(const void *record, FILE
     }
     // A save waits for another program's save of the same folder, a few
     // seconds at most.
-    int lock = dos_lock_folder(path, 5000);
-    if (lock < 0) return save_not_begun();
+    int holder = 0;
+    int lock = dos_lock_folder(path, 5000, &holder);
+    if (lock < 0) {
+        RECORD_SAVE refused = save_not_begun();
+        refused.lock_holder = holder;
+        return refused;
+    }
     RECORD_SAVE save;
     RECORD_STAMP now = dos_stamp(path);
     if (now.error != 0 && now.error != ENOENT) {
@@ -164,6 +178,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
         if (entry->action == 0) {
             if (same_text(lower, reader.token_ptr, kind.section)) reader.accept_commands = 1;
         } else if (entry->action == 1) {
+            if (reader.accept_commands) report.block_end = reader.line_number;
             reader.accept_commands = 0;
         } else {
             int32u refusals = report.refusals;
@@ -181,7 +196,7 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
 }
 
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
-                        const RECORD_FILES &files) {
+                        const RECORD_FILES &files, std::string *bytes) {
     char path[160];
     // The stamp is made from the very bytes that the reading takes, in the
     // same pass: a record that changed while it was read does not match the
@@ -190,7 +205,7 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
     if (record_path(path, sizeof path, file, files.data))
-        handle = dos_fopen_stamped(path, "r", &stamp);
+        handle = dos_fopen_stamped(path, "r", &stamp, bytes);
     if (!handle) {
         RECORD_READ report;
         report.open_failed = true;

@@ -46,6 +46,10 @@ struct RECORD_SAVE {
     bool backup_kept = false; // the version before it is now the backup
     int backup_error = 0;     // errno when not: ENOENT when there was no version before
     RECORD_STAMP stamp;       // the file as this save left it
+    // Not saved because another program held the folder's save lock all the
+    // while the save waited (error EWOULDBLOCK): that program's process, 0
+    // when the kernel does not tell it.
+    int lock_holder = 0;
 };
 // close_db, telling what became of the save and why.
 RECORD_SAVE commit_db(FILE *handle);
@@ -82,6 +86,9 @@ struct RECORD_READ {
     // how many there were in all.
     std::vector<REFUSED_LINE> refused;
     int32u refusals = 0;
+    // The line of the last "end" that closed a block of the reader's own
+    // section; 0 when none did (a file cut off before it, say).
+    int32u block_end = 0;
     RECORD_STAMP stamp; // the data file as it was read
 };
 const std::size_t REFUSED_LINES_KEPT = 100;
@@ -138,9 +145,10 @@ struct RECORD_KIND {
 // refused. The caller sets the defaults first and closes the stream.
 RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record);
 // The same on the data file of the record named file (missing or unreadable:
-// the record keeps its defaults).
+// the record keeps its defaults). With bytes, the file's bytes as they were
+// read (those its stamp is of) go there too.
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
-                        const RECORD_FILES &files = DAT_FILES);
+                        const RECORD_FILES &files = DAT_FILES, std::string *bytes = nullptr);
 
 // A fixed text field of a record: the key's action that fills it (0 for the
 // parts of an indexed entry), where it lies, its width with the terminator,

@@ -38,6 +38,11 @@ bool keep_progress(PRODUCTION_RUN &r, RUN_SAVE_POINT point, int32 place) {
     return true;
 }
 
+// One more of a run's counters, which never passes what the run file takes.
+void count_one(int32 &counter) {
+    if (counter < RUN_COUNTER_MAX) counter += 1;
+}
+
 } // namespace
 
 NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places) {
@@ -58,6 +63,21 @@ NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 place
         if (next.first < 0) next.first = i;
     }
     return next;
+}
+
+int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
+                 const PAGER_INFO &held) {
+    long found = -1;
+    for (int i = 0; i < 6; ++i) {
+        if (!run.advance[i]) continue;
+        long moved =
+            std::atol(held.capcode_info[i].capcode) - std::atol(record.capcode_info[i].capcode);
+        if (run.step <= 0 || moved < 0 || moved % run.step != 0) return -1;
+        long places = moved / run.step;
+        if (places >= place || (found >= 0 && places != found)) return -1;
+        found = places;
+    }
+    return int32(found);
 }
 
 RUN_INFO record_run(const char *name, RECORD_READ *read) {
@@ -83,7 +103,7 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
     r.name = name;
     r.base = base;
     RUN_INFO &run = r.run;
-    r.read = read_run(run, name);
+    r.read = read_run(run, name, &r.check);
     r.stamp = r.read.stamp;
     if (r.read.file == RECORD_UNREADABLE) {
         r.stop = RUN_UNREADABLE;
@@ -91,6 +111,11 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
     }
     if (resume && r.read.file == RECORD_MISSING) {
         r.stop = RUN_NONE_TO_RESUME;
+        return r;
+    }
+    if (r.read.file == RECORD_OPENED && !r.check.why.empty()) {
+        // Whatever places it gave out, a damaged file cannot tell them.
+        r.stop = RUN_UNUSABLE;
         return r;
     }
     if (!resume && r.read.file == RECORD_OPENED) {
@@ -106,6 +131,12 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         std::memcpy(run.serial, settings.serial, sizeof run.serial);
         run.serial_step = settings.serial_step;
     }
+    for (int i = 0; i < 6; ++i)
+        if (run.advance[i] && !capcode_in_use(base.capcode_info[i])) {
+            r.stop = RUN_ADVANCES_OFF;
+            r.capcode = i;
+            return r;
+        }
     if (run.taken >= 0) {
         RUN_PAGER &unknown = r.unknown;
         NEXT_PAGER next = next_pager(base, run, run.taken);
@@ -119,7 +150,7 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         } else {
             unknown.outcome = PAGER_UNKNOWN;
             run.next = run.taken + 1;
-            run.skipped += 1;
+            count_one(run.skipped);
             unknown.log_error = log_given_up(r.name, next.fits ? &unknown.pager : nullptr,
                                              "outcome unknown: the run stopped during it", "");
         }
@@ -150,9 +181,22 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
                    pager.serial.c_str());
         RUN_ANSWER answer = calls.ask(calls.caller, run, pager);
         if (answer == ANSWER_END) break;
-        if (answer == ANSWER_SKIP) {
+        PAGER_LOOK look;
+        if (answer == ANSWER_PROGRAM && calls.look) {
+            look = calls.look(calls.caller, run, pager);
+            if (look.result == VEM_SUCCESS && !look.refused)
+                pager.held_place = place_held(r.base, run, pager.place, look.held);
+        }
+        if (look.result != VEM_SUCCESS) {
+            // Not read, so not programmed: as a programming that sent no block.
+            count_one(run.failed);
+            last_failure = pager.result = look.result;
+            pager.outcome = PAGER_FAILED;
+        } else if (look.refused || pager.held_place >= 0) {
+            pager.outcome = PAGER_REFUSED;
+        } else if (answer == ANSWER_SKIP) {
             run.next += 1;
-            run.skipped += 1;
+            count_one(run.skipped);
             pager.outcome = PAGER_SKIPPED;
             pager.log_error =
                 log_given_up(r.name, &pager.pager, "skipped by the operator", pager.serial);
@@ -160,22 +204,27 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
             // The capcode is taken before any byte goes to the pager.
             run.taken = pager.place;
             if (!keep_progress(r, SAVE_TAKEN, pager.place)) return;
-            pager.result = calls.program(calls.caller, run, pager);
-            run.taken = -1;
+            PAGER_PROGRAMMING programming = calls.program(calls.caller, run, pager);
+            pager.result = programming.result;
             if (pager.result == VEM_SUCCESS) {
+                run.taken = -1;
                 run.next += 1;
-                run.programmed += 1;
+                count_one(run.programmed);
                 pager.outcome = PAGER_PROGRAMMED;
             } else {
-                // The place stays: the next pager, or this one again, gets its capcode.
-                run.failed += 1;
+                count_one(run.failed);
                 last_failure = pager.result;
-                pager.outcome = PAGER_FAILED;
+                // The place stays: the next pager, or this one again, gets its
+                // capcode; but one that may hold it keeps it taken, as a stop
+                // during it would, and the run ends there.
+                if (!programming.partly) run.taken = -1;
+                pager.outcome = programming.partly ? PAGER_UNKNOWN : PAGER_FAILED;
             }
         }
         calls.done(calls.caller, run, pager);
-        if (!keep_progress(r, SAVE_DONE, pager.place)) return;
-        if (last_failure == VEM_USER_ABORTED) break;
+        // A pager refused changed nothing of the run since it was last saved.
+        if (pager.outcome != PAGER_REFUSED && !keep_progress(r, SAVE_DONE, pager.place)) return;
+        if (last_failure == VEM_USER_ABORTED || pager.outcome == PAGER_UNKNOWN) break;
     }
     if (run.count > 0 && run.programmed == run.count)
         r.result = VEM_SUCCESS;

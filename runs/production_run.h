@@ -23,6 +23,13 @@ struct NEXT_PAGER {
 };
 NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places);
 
+// The place before `place` whose capcodes a pager that holds `held` got from
+// the run of record: each capcode the run advances as that place has it
+// (the pager still in the programmer, say, or one back from a place before);
+// -1 when it holds no such place's.
+int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
+                 const PAGER_INFO &held);
+
 // The run that moves record NAME on from one pager to the next: that of
 // data\NAME.run when it can be read, else a new run's (capcode 1 by 8).
 // What the reading found goes to *read when given (a screen sounds it).
@@ -42,8 +49,15 @@ enum RUN_OUTCOME : int8u {
     PAGER_PROGRAMMED, // programmed (and verified, when the run asks for it)
     PAGER_FAILED,     // not programmed: its place stays, for the next pager or this one again
     PAGER_SKIPPED,    // skipped by the operator: its capcodes go to no pager
-    PAGER_UNKNOWN,    // the run stopped during it: its capcodes go to no other pager
-    PAGER_REUSED,     // the run stopped during it: its capcodes go to the next pager again
+    // The run stopped during it, or its programming ended without success
+    // after a write block went to the programmer (it may be partly
+    // programmed): its capcodes go to no other pager.
+    PAGER_UNKNOWN,
+    PAGER_REUSED, // the run stopped during it: its capcodes go to the next pager again
+    // Read before its programming and not programmed: another operator's, or
+    // one that holds an earlier place's capcodes. Its place stays, for the
+    // pager put in after it; nothing is counted.
+    PAGER_REFUSED,
 };
 
 // One pager of the run.
@@ -55,8 +69,24 @@ struct RUN_PAGER {
     std::string capcodes; // the capcodes that the run advances, as it gets them; empty unless fits
     std::string serial;   // its serial number; empty when the run gives none
     RUN_OUTCOME outcome = PAGER_NONE;
-    int16 result = 0;  // the result code of its programming, once programmed or failed
-    int log_error = 0; // a pager given up: errno when its line could not be logged, else 0
+    int16 result = 0;      // the result code of its programming, once it was programmed
+    int log_error = 0;     // a pager given up: errno when its line could not be logged, else 0
+    int32 held_place = -1; // PAGER_REFUSED for the capcodes it holds: that place; else -1
+};
+
+// What programming a pager came to.
+struct PAGER_PROGRAMMING {
+    int16 result = 0;    // the exchange's result code
+    bool partly = false; // not successful, after a write block went to the programmer
+};
+
+// What a look at the pager in the programmer, before it is programmed,
+// found.
+struct PAGER_LOOK {
+    int16 result = 0;     // the read's result code: other than success, the pager is not
+                          // programmed and counts as failed, as one that failed before any block
+    bool refused = false; // read and refused by the caller, which told why (another operator's)
+    PAGER_INFO held{};    // what the pager holds, once read
 };
 
 // What differs between the callers of a run. Each callback gets the run as it
@@ -65,20 +95,27 @@ struct RUN_CALLS {
     void *caller;
     // Asked before each pager is programmed.
     RUN_ANSWER (*ask)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
-    // Programs the pager (and logs the exchange); the exchange's result code.
-    // Its place is taken, on disk, when this is called.
-    int16 (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
-    // What became of the pager (programmed, failed or skipped), as soon as it
-    // is known, before the progress is saved.
+    // Programs the pager (and logs the exchange). Its place is taken, on
+    // disk, when this is called.
+    PAGER_PROGRAMMING (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+    // What became of the pager (programmed, failed, skipped, unknown or
+    // refused), as soon as it is known, before the progress is saved.
     void (*done)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+    // When given: reads the pager after the operator's Enter, before its place
+    // is taken. A pager that holds the capcodes of an earlier place is that
+    // pager again, and is refused as one the caller refuses is: nothing is
+    // programmed and the operator is asked again for the same place.
+    PAGER_LOOK (*look)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) = nullptr;
 };
 
 // How a run stands: why it could not begin or go on, or how it ended.
 enum RUN_STOP : int8u {
     RUN_GOES_ON,           // begun or resumed; after go_on_run, ended by its count or the operator
     RUN_UNREADABLE,        // data\NAME.run is there but cannot be read (read.error)
+    RUN_UNUSABLE,          // data\NAME.run holds no whole, sound run (check tells why)
     RUN_NONE_TO_RESUME,    // a resume, and there is no data\NAME.run
     RUN_KEPT,              // a new run, but data\NAME.run holds one: its places were given out
+    RUN_ADVANCES_OFF,      // the run would advance capcode `capcode`, which is off in the record
     RUN_PAST_LAST_CAPCODE, // the capcodes of the pager at `place` would pass LAST_CAPCODE
     RUN_NOT_SAVED,         // the progress could not be saved at save_point (save tells why)
 };
@@ -95,10 +132,12 @@ struct PRODUCTION_RUN {
     PAGER_INFO base{};  // what every pager gets, before its capcodes and serial number
     RUN_INFO run{};     // its settings and progress
     RECORD_READ read;   // data\NAME.run as begin_run found it
+    RUN_CHECK check;    // and what it holds as a whole, when it was opened
     RECORD_STAMP stamp; // data\NAME.run as last read or saved
     RUN_PAGER unknown;  // a resume's pager of unknown outcome: PAGER_UNKNOWN or PAGER_REUSED
     RUN_STOP stop = RUN_GOES_ON;
     int32 place = 0; // RUN_PAST_LAST_CAPCODE, RUN_NOT_SAVED: the pager it stopped at
+    int capcode = 0; // RUN_ADVANCES_OFF: the capcode that is off, 0 to 5
     RUN_SAVE_POINT save_point = SAVE_AT_START; // RUN_NOT_SAVED
     RECORD_SAVE save;                          // RUN_NOT_SAVED: why not
     // Once ended as RUN_GOES_ON: 0 when it went as asked (every pager of its
@@ -110,14 +149,18 @@ struct PRODUCTION_RUN {
 // The run of record NAME, each pager base with its place's capcodes: a new
 // one with settings' count, step, advance, verify, serial and serial_step,
 // or with resume the one that data\NAME.run keeps, with its own settings.
-// A pager during which the resumed run stopped is given up, its capcodes
-// logged with why (reuse_unknown: they go to the next pager again). The
-// run's progress is saved before any pager; stop tells why it cannot go on.
+// A run that would advance a capcode which base has off is refused: every
+// pager would get the same capcodes. A pager of unknown outcome that the
+// resumed run finds is given up, its capcodes logged with why
+// (reuse_unknown: they go to the next pager again). The run's progress is
+// saved before any pager; stop tells why it cannot go on.
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
                          bool resume, bool reuse_unknown);
 // The pagers of a run begun, one after another, until its count is reached
-// or the operator ends it, or a pager was User Aborted; stop and result tell
-// how it ended. A skipped pager is logged with why.
+// or the operator ends it, or a pager was User Aborted or of unknown
+// outcome (its place stays taken on disk, for a resume to give it up);
+// stop and result tell how it ended. A skipped pager is logged with why; a
+// refused one (calls.look) is asked for again.
 void go_on_run(PRODUCTION_RUN &run, const RUN_CALLS &calls);
 // Whether every place of the run was given: never, for a run without a count.
 bool run_finished(const RUN_INFO &run);

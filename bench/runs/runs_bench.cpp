@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -55,6 +57,17 @@ int main(int argc, char **argv) {
     std::string in_dir = "cd '" + dir.string() + "' && export NORVAK_COM1=sim:pager.img && ";
     std::string program = std::string("'") + NORVAK_PROGRAM + "'";
     if (std::system((in_dir + program + " read fleet -q").c_str()) != 0) return 1;
+    // A new pager has every capcode off, and a run advances only capcodes in
+    // use: capcode 1 on, at 1234567.
+    std::string record;
+    {
+        std::ifstream in(dir / "data" / "fleet.dat", std::ios::binary);
+        record.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::size_t first = record.find("capcode[0]=[0000008][ ]");
+    if (first == std::string::npos) return 1;
+    record.replace(first, 23, "capcode[0]=[1234567][\xFB]");
+    std::ofstream(dir / "data" / "fleet.dat", std::ios::binary) << record;
 
     std::string enters;
     for (int i = 0; i < pagers; ++i)

@@ -3,6 +3,8 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
+#include "term/conio.h"
+#include "tests/support/run_texts.h"
 
 #include <csignal>
 #include <functional>
@@ -49,6 +51,13 @@ class Run : public CommandLine {
         for (const auto &row : csv_rows(get("data/log.csv")))
             if (row.size() > LOG_OPERATION && row[LOG_OPERATION] == "run") lines.push_back(row);
         return lines;
+    }
+    // The record as read with a part of it (`from`) made `to`.
+    static void change_record(const std::string &from, const std::string &to) {
+        std::string record = get("data/fleet.dat");
+        std::size_t at = record.find(from);
+        ASSERT_NE(at, std::string::npos) << record;
+        put("data/fleet.dat", record.replace(at, from.size(), to));
     }
     long capcode_1() {
         PAGER_INFO p;
@@ -134,8 +143,7 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args.back());
-        put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=2\n"
-                                  "\ttaken=2\n\tprogrammed=2\nend run;\n"));
+        put("data/fleet.run", run_file("taken=-1", "taken=2"));
         ANSWERS none{{"q"}, nullptr};
         pager().heard.clear();
         EXPECT_EQ(run_with(c.args, none), 5) << err;
@@ -149,8 +157,7 @@ TEST_F(Run, CapcodeOfAPagerOfUnknownOutcomeIsNotGivenAgain) {
     EXPECT_EQ(lines[0][LOG_RESULT], "");
     EXPECT_EQ(lines[0][LOG_RESULT_TEXT], "outcome unknown: the run stopped during it");
     EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1234583");
-    put("data/fleet.run", dos("begin run\n\tcount=5\n\tstep=8\n\tadvance=1\n\tnext=3\n"
-                              "\tprogrammed=3\nend run;\n"));
+    put("data/fleet.run", run_file({{"next=2", "next=3"}, {"programmed=2", "programmed=3"}}));
     ANSWERS skip{{"s", "q"}, nullptr};
     run_with({"run", "fleet", "--resume"}, skip);
     lines = run_lines();
@@ -271,6 +278,351 @@ TEST_F(Run, RefusedBeforeTheFirstPager) {
                        "--resume goes on with it"),
               std::string::npos)
         << err;
+}
+
+// A run that would advance a capcode which the record has off would give
+// every pager the same capcodes: from the options a usage error, from a run
+// file an unusable file; nothing is sent, nothing saved.
+TEST_F(Run, AdvancingACapcodeThatIsOffIsRefused) {
+    struct CASE {
+        std::vector<std::string> args;
+        const char *off; // a capcode of the record with its mark made off
+        bool run_file;   // a run kept that advances capcode 2
+        int status;
+        std::string told;
+    };
+    const CASE CASES[] = {
+        {{"--count", "3", "--advance", "2"},
+         "capcode[1]=[1234575][ ]",
+         false,
+         64,
+         "norvak: --advance 2: capcode 2 of data/fleet.dat is off; a run advances only capcodes "
+         "in use\nTry 'norvak --help'.\n"},
+        {{"--count", "3"},
+         "capcode[0]=[1234567][ ]",
+         false,
+         64,
+         "norvak: capcode 1 of data/fleet.dat is off; a run advances only capcodes in use: name "
+         "them with --advance\nTry 'norvak --help'.\n"},
+        {{"--resume"},
+         "capcode[1]=[1234575][ ]",
+         true,
+         65,
+         "norvak: data/fleet.run line 4: its run advances capcode 2, off in data/fleet.dat, and a "
+         "run advances only capcodes in use; no run goes on from this file, and no pager was "
+         "programmed\n"},
+    };
+    const std::string record = get("data/fleet.dat");
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        put("data/fleet.dat", record);
+        change_record(std::string(c.off).substr(0, 21) + "\xFB]", c.off);
+        std::remove("data/fleet.run");
+        std::string kept = run_file("advance=1", "advance=1,2");
+        if (c.run_file) put("data/fleet.run", kept);
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{{"", "", ""}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(args, answers), c.status);
+        EXPECT_EQ(err, c.told);
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(exists("data/fleet.run"), c.run_file);
+        if (c.run_file) {
+            EXPECT_EQ(get("data/fleet.run"), kept);
+        }
+    }
+}
+
+// A run file that is not as the program writes it is refused with its name
+// and the line at fault (status 65), a new run or a resume; nothing is sent.
+TEST_F(Run, ARunFileNotAsWrittenIsRefused) {
+    struct CASE {
+        std::string file;
+        std::vector<std::string> args;
+        std::string told;
+    };
+    const std::string AFTER = "; no run goes on from this file, and no pager was programmed\n";
+    const CASE CASES[] = {
+        {run_file("step=8", "step=7"),
+         {"--resume"},
+         "norvak: data/fleet.run line 3: step=7: step takes a multiple of 8 from 8 to 2097144" +
+             AFTER},
+        {"", {"--resume"}, "norvak: data/fleet.run: it holds no run" + AFTER},
+        {dos(WHOLE_RUN).substr(0, 60),
+         {"--resume"},
+         "norvak: data/fleet.run: it ends before the end of its run" + AFTER},
+        {std::string("\x1B[2J\x01\n", 6),
+         {"--count", "3"},
+         "norvak: data/fleet.run line 1 not taken: \\x1B[2J\\x01\nnorvak: data/fleet.run line 1: "
+         "\\x1B[2J\\x01: not a key of the run's block" +
+             AFTER},
+        {run_file("count=5", "count=1"),
+         {"--resume"},
+         "norvak: data/fleet.run line 7: next=2: next is past count, 1" + AFTER},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        put("data/fleet.run", c.file);
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{{"", "", ""}, nullptr};
+        pager().heard.clear();
+        EXPECT_EQ(run_with(args, answers), 65);
+        EXPECT_EQ(err, c.told);
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(get("data/fleet.run"), c.file);
+        EXPECT_FALSE(exists("data/log.csv") && !run_lines().empty());
+    }
+}
+
+// A pager whose programming ended after the capcode block had gone to the
+// programmer (Ctrl-C, a signal, a fault, a failed verify) may hold its
+// capcode: the run says so and ends, its log line says so, and the resume
+// gives the next pager the next capcode. One stopped before any block did
+// not get it, and the resume gives it to the next pager.
+TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
+    struct CASE {
+        const char *what;
+        std::function<void()> fault;
+        std::vector<std::string> args;
+        int status;
+        const char *outcome;
+        bool partly;
+        long held;           // capcode 1 in the pager after it
+        const char *resumed; // the resume's first question
+    };
+    // The programmer has heard the greeting, e, the write command and the
+    // first block with its checksum: it has written the capcodes.
+    const std::size_t BLOCK_TAKEN = 16 + 1 + 3 + 104 + 1;
+    auto signal_at = [this](std::size_t heard, int sig) {
+        return [this, heard, sig] {
+            pager().on_heard = [this, heard, sig](int8u) {
+                if (pager().heard.size() == heard) raise(sig);
+            };
+        };
+    };
+    const CASE CASES[] = {
+        {"Ctrl-C after the capcode block",
+         signal_at(BLOCK_TAKEN, SIGINT),
+         {},
+         5,
+         "User Aborted, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"SIGTERM after the capcode block",
+         signal_at(BLOCK_TAKEN + 2, SIGTERM),
+         {},
+         5,
+         "User Aborted, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"the programmer stops in the block",
+         [this] { pager().faults.stop_after = 40; },
+         {},
+         1,
+         "Port Not Responding, may be partly programmed",
+         true,
+         1234567,
+         "pager 2 of 3, capcode 1000015:"},
+        {"the verify finds a byte not as programmed",
+         [this] { pager().faults.wrong_byte = 3; },
+         {"--verify"},
+         4,
+         "Verify Error, may be partly programmed",
+         true,
+         1000007,
+         "pager 2 of 3, capcode 1000015:"},
+        {"Ctrl-C before any block",
+         signal_at(10, SIGINT),
+         {},
+         5,
+         "User Aborted, not programmed",
+         false,
+         1234567,
+         "pager 1 of 3, capcode 1000007:"},
+    };
+    change_record("1234567", "1000007");
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::remove("data/fleet.run");
+        std::remove("data/log.csv");
+        programmer_sample(pager().memory);
+        pager().heard.clear();
+        c.fault();
+        std::vector<std::string> args{"run", "fleet", "--count", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS one{{""}, nullptr};
+        EXPECT_EQ(run_with(args, one), c.status) << err;
+        EXPECT_EQ(capcode_1(), c.held);
+        pager().on_heard = nullptr;
+        pager().faults = {};
+        while (kbhit())
+            getch();
+        EXPECT_NE(out.find(std::string("pager 1 of 3, capcode 1000007: ") + c.outcome + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("0 of 3 pagers programmed, 1 failed, 0 skipped; norvak run fleet "
+                           "--resume goes on\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(get("data/fleet.run").find(c.partly ? "\ttaken=0\r\n" : "\ttaken=-1\r\n"),
+                  std::string::npos);
+        std::vector<std::vector<std::string>> lines = run_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][LOG_RESULT], c.partly ? "" : "5");
+        EXPECT_EQ(lines[0][LOG_RESULT_TEXT], c.partly ? c.outcome : "User Aborted");
+        EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1000007");
+
+        ANSWERS end{{"q"}, nullptr};
+        EXPECT_EQ(run_with({"run", "fleet", "--resume"}, end), 5) << err;
+        EXPECT_NE(err.find(c.resumed), std::string::npos) << err;
+        EXPECT_EQ(err.find("whether it got capcode 1000007 is unknown") != std::string::npos,
+                  c.partly)
+            << err;
+    }
+}
+
+// The summary: this session's pagers, each column as wide as what it holds,
+// and serial numbers only when the run gives them.
+TEST_F(Run, TheSummaryShowsTheCapcodesThatAdvanced) {
+    struct CASE {
+        std::vector<std::string> args, answers;
+        std::string summary;
+    };
+    const CASE CASES[] = {
+        {{"--count", "2"},
+         {"", ""},
+         "\nPager  Capcodes  Outcome\n"
+         "1      1234567   programmed\n"
+         "2      1234575   programmed\n"
+         "2 of 2 pagers programmed, 0 failed, 0 skipped\n"},
+        {{"--count", "2", "--advance", "1,2", "--serial", "000100"},
+         {"", "s"},
+         "\nPager  Capcodes         Serial  Outcome\n"
+         "1      1234567 1234575  000100  programmed\n"
+         "2      1234575 1234583  000101  skipped\n"
+         "1 of 2 pagers programmed, 0 failed, 1 skipped\n"},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.summary);
+        std::remove("data/fleet.run");
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{c.answers, nullptr};
+        run_with(args, answers);
+        ASSERT_GE(out.size(), c.summary.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - c.summary.size()), c.summary) << out;
+    }
+}
+
+// --read-first: each pager read after its Enter and kept in data/reads/. The
+// pager just programmed, still in the programmer, holds the capcodes of the
+// place before and is not programmed again; nor is another operator's. Each
+// refusal is told and the operator asked again for the same place, until a
+// new pager is put in.
+TEST_F(Run, ReadFirstRefusesThePagerItProgrammedAndAnotherOperators) {
+    int8u foreign[128], fresh[128];
+    programmer_factory(foreign); // security code 58316
+    PAGER_INFO ours;
+    std::memset(&ours, 0, sizeof ours);
+    programmer_sample(fresh);
+    data_to_pager_info(fresh, ours);
+    std::memcpy(ours.capcode_info[0].capcode, "2000000", 8);
+    pager_info_to_data(ours, fresh);
+    ANSWERS answers{{"", "", "", "", "q"}, [&](std::size_t n) {
+                        if (n == 2) std::memcpy(pager().memory, foreign, 128);
+                        if (n == 3) {
+                            EXPECT_EQ(std::memcmp(pager().memory, foreign, 128), 0)
+                                << "another operator's pager is left as it is";
+                            std::memcpy(pager().memory, fresh, 128);
+                        }
+                    }};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "3", "--read-first"}, answers), 5) << err;
+    EXPECT_EQ(capcode_1(), 1234575);
+    std::vector<std::string> kept = kept_reads();
+    ASSERT_EQ(kept.size(), 5u) << "the read of the fixture and one a pager";
+    auto copy = [&](std::size_t n) { return "data/reads/" + kept[n].substr(11); };
+    const std::string QUESTION_2 =
+        "pager 2 of 3, capcode 1234575: Enter programs it, s skips it, q ends the run: \n";
+    EXPECT_EQ(err, "pager 1 of 3, capcode 1234567: Enter programs it, s skips it, q ends the run: "
+                   "\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds capcode 1234567, which this run gave pager 1: "
+                       "it is that pager, still in the programmer; it is kept in " +
+                       copy(2) + " and nothing was programmed: put in the next pager\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds another operator's configuration (its security "
+                       "code is not the setup's); it is kept in " +
+                       copy(3) + " and nothing was programmed: --overwrite programs over it\n" +
+                       QUESTION_2 + "norvak: the pager held another configuration, kept in " +
+                       copy(4) + "\n" +
+                       "pager 3 of 3, capcode 1234583: Enter programs it, s skips it, q ends the "
+                       "run: \n");
+    EXPECT_EQ(get(kept[3]), std::string(reinterpret_cast<char *>(foreign), 128));
+    EXPECT_EQ(get(kept[4]), std::string(reinterpret_cast<char *>(fresh), 128));
+    EXPECT_TRUE(out.find("pager 2 of 3, capcode 1234575: holds pager 1's capcodes, not "
+                         "programmed\npager 2 of 3, capcode 1234575: another operator's pager, "
+                         "not programmed\npager 2 of 3, capcode 1234575: programmed\n") !=
+                std::string::npos)
+        << out;
+    EXPECT_TRUE(out.find("2 of 3 pagers programmed, 0 failed, 0 skipped; ") != std::string::npos)
+        << out;
+    // The refused pagers' reads are in the log with what they held.
+    std::vector<std::string> operations, capcodes;
+    for (const auto &row : csv_rows(get("data/log.csv")))
+        if (row.size() > LOG_CAPCODE_1 && row[LOG_OPERATION] != "operation") {
+            operations.push_back(row[LOG_OPERATION]);
+            capcodes.push_back(row[LOG_CAPCODE_1]);
+        }
+    EXPECT_EQ(operations, (std::vector<std::string>{"read", "run", "read", "read", "run"}));
+    EXPECT_EQ(capcodes[2], "1234567");
+    EXPECT_EQ(capcodes[4], "1234575");
+}
+
+// --overwrite in a run: another operator's pager is programmed over, what it
+// held kept all the same. Without --read-first nothing is read, so nothing
+// would be kept: a usage error.
+TEST_F(Run, ReadFirstWithOverwriteProgramsOverAnotherOperatorsPager) {
+    programmer_factory(pager().memory); // security code 58316
+    pager().heard.clear();
+    ANSWERS none{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--overwrite"}, none), 64);
+    EXPECT_EQ(err, "norvak: --overwrite goes with --read-first in a run: without it no pager is "
+                   "read first\nTry 'norvak --help'.\n");
+    EXPECT_TRUE(pager().heard.empty());
+    ANSWERS answers{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--read-first", "--overwrite"}, answers), 5)
+        << err;
+    EXPECT_EQ(capcode_1(), 1234567);
+    std::vector<std::string> kept = kept_reads();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(err.find("norvak: the pager held another operator's configuration, kept in data/" +
+                       kept[1].substr(5) + "; it is programmed over, as --overwrite asks\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("pager 1 of 2, capcode 1234567: programmed\n"), std::string::npos) << out;
+}
+
+// --read-first with no programmer: the read fails, nothing is programmed, and
+// the place stays for the next Enter, as after a programming that sent nothing.
+TEST_F(Run, ReadFirstThatCannotReadProgramsNothing) {
+    ANSWERS answers{{"", "q"}, [&](std::size_t n) { pager().faults.silent = n == 0; }};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--read-first"}, answers), 1) << err;
+    EXPECT_NE(err.find("norvak: Port Not Responding\nnorvak: the pager was not read, so nothing "
+                       "was programmed\npager 1 of 2, capcode 1234567: Enter programs it"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("pager 1 of 2, capcode 1234567: Port Not Responding, not programmed\n"),
+              std::string::npos)
+        << out;
+    std::vector<std::vector<std::string>> lines = run_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][LOG_RESULT], "1");
+    EXPECT_EQ(kept_reads().size(), 1u) << "only the fixture's read";
 }
 
 } // namespace

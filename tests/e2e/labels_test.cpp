@@ -2,6 +2,7 @@
 // pager programmed its label on printer 1, a serial label printer that a
 // pseudo-terminal stands for; one that cannot be printed undoes nothing.
 #include "tests/e2e/norvak_screen.h"
+#include "tests/support/cups_server.h"
 #include "tests/support/pty_printer.h"
 
 namespace {
@@ -10,11 +11,13 @@ class FormLabels : public NorvakScreen {
   protected:
     PTY_PRINTER printer;
 
-    bool open_form(const std::string &printer_1) {
+    bool open_form(const std::string &printer_1, const std::vector<std::string> &more = {}) {
         write_file("setup.dat", "begin setup\r\n\tsecurity_code=58316\r\n\tio_port=COM1\r\n"
                                 "\tprint_labels=YES\r\n\tprinter[0]=" +
                                     printer_1 + "\r\nend setup;\r\n");
-        return start_at_form({"NORVAK_COM1=sim:pager.img", "NORVAK_COM2=" + printer.device});
+        std::vector<std::string> env{"NORVAK_COM1=sim:pager.img", "NORVAK_COM2=" + printer.device};
+        env.insert(env.end(), more.begin(), more.end());
+        return start_at_form(env);
     }
     bool leave() {
         key("Esc");
@@ -55,6 +58,24 @@ TEST_F(FormLabels, ALabelThatCannotBePrintedIsToldAndUndoesNothing) {
     EXPECT_NE(output().find("the label of default was not printed, the pager is programmed: COM1"),
               std::string::npos)
         << output();
+}
+
+// A label printer behind a print queue that takes its time: the window says
+// "Printing Label ..." all the while the queue is waited for, and the form
+// goes on once the label is out. The queue's printer here does not finish
+// until the test reads it, once the window is seen.
+TEST_F(FormLabels, PrintingLabelIsShownWhileTheQueueIsWaitedFor) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
+    ASSERT_TRUE(cups.stall("slow"));
+    ASSERT_TRUE(open_form("STANDARD LPT1 1200", {"NORVAK_LPT1=slow", std::string("CUPS_SERVER=") +
+                                                                         getenv("CUPS_SERVER")}));
+    key("F6");
+    EXPECT_TRUE(shows({text_at(6, 18, "Printing Label ...")}));
+    std::string label = cups.read_stalled("slow");
+    EXPECT_EQ(label.rfind("Record     default\r\n", 0), 0u) << label;
+    ASSERT_TRUE(shows({done_row("Pager programmed")}));
+    ASSERT_TRUE(leave());
 }
 
 } // namespace

@@ -50,6 +50,27 @@ TEST_F(FolderLock, TheLockTakenAfterAWaitIsOnTheLockFileThatStands) {
     dos_unlock(again);
 }
 
+// A save that gives up waiting learns which program holds the folder: the
+// kernel names the owner of a process lock (another norvak's open-file lock
+// has none, and is told as unknown).
+TEST_F(FolderLock, AWaitThatRunsOutNamesTheProgramHoldingTheLock) {
+    std::filesystem::create_directories("data");
+    LOCK_HOLDER other;
+    ASSERT_TRUE(other.start(std::string("data/") + LOCK_FILE));
+    int holder = -1;
+    EXPECT_EQ(dos_lock_folder("data\\x.dat", 20, &holder), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK) << std::strerror(errno);
+    EXPECT_EQ(holder, other.process());
+    other.release();
+
+    int ours = dos_lock_folder("data\\x.dat", 0);
+    ASSERT_GE(ours, 0) << std::strerror(errno);
+    holder = -1;
+    EXPECT_EQ(dos_lock_folder("data\\y.dat", 0, &holder), -1);
+    EXPECT_EQ(holder, 0);
+    dos_unlock(ours);
+}
+
 // The same bytes fingerprint alike however they come in pieces; one byte
 // other, and they do not.
 TEST(Fingerprint, TheSameBytesInAnyPiecesAndOneByteOther) {

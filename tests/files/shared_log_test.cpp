@@ -44,7 +44,7 @@ TEST_F(SharedLog, ALineWaitsForTheLockOfAnotherProgram) {
 
 // A disk that takes only part of the line (a file size limit here, as a
 // full disk does) fails the append with the reason: the line is not in the
-// log, whatever part of it was written.
+// log, and whatever part of it was written is taken back.
 TEST_F(SharedLog, ALinePartlyWrittenIsAFailure) {
     put("log.csv", HEADER);
     const std::string line = "2024-05-01T14:23:05+00:00,program,unit7,0,Success\r\n";
@@ -65,7 +65,7 @@ TEST_F(SharedLog, ALinePartlyWrittenIsAFailure) {
         int error = WEXITSTATUS(status);
         EXPECT_TRUE(error == ENOSPC || error == EFBIG)
             << (error ? std::strerror(error) : "the append counted a part of the line as all");
-        EXPECT_EQ(get("log.csv").size(), HEADER.size() + room);
+        EXPECT_EQ(get("log.csv"), HEADER) << "the part written stayed in the log";
         put("log.csv", HEADER);
     }
 }

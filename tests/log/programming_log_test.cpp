@@ -3,10 +3,25 @@
 #include "log/programming_log.h"
 #include "tests/support/temp_folder.h"
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
+
+// ftruncate as the file system makes it, or refused as on a log that can
+// only grow (a file the shop made append-only).
+bool truncate_refused = false;
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+    if (truncate_refused) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_ftruncate, fd, length));
+}
 
 namespace {
 
@@ -51,6 +66,86 @@ TEST_F(LogAppend, ProgramsAppendingAtOnceNeverMixTheirLines) {
     }
     for (int p = 0; p < PROGRAMS; ++p)
         EXPECT_EQ(lines_of["program" + std::to_string(p)], LINES);
+}
+
+// A full disk that takes only part of a line (a file size limit in a child
+// here, as in tests/files) leaves nothing for the next line to be glued to:
+// the part is taken back, or, on a log that can only grow, ended as a line
+// of its own. Every line written whole reads back whole, with the log's
+// columns, and the line after the full disk is there.
+TEST_F(LogAppend, ALineThatAFullDiskCutOffTearsNoOtherLine) {
+    LOG_ENTRY first;
+    first.operation = "read";
+    first.record = "unit,7";
+    LOG_ENTRY cut;
+    cut.operation = "label";
+    cut.record = "unit,7";
+    cut.note = "not printed: LPT1: queue \"labels\" is stopped, out of labels";
+    LOG_ENTRY later;
+    later.operation = "program";
+    later.record = "later";
+    const std::string line = csv_line(log_fields(cut, "2024-05-01T14:23:05+02:00"));
+    const std::size_t in_quotes = line.find("\"not printed") + 8;
+    const struct {
+        const char *where;
+        bool first_line; // the log is new: the header goes out with the line
+        std::size_t room;
+        bool truncate_refused;
+    } cases[] = {
+        {"in the header of a new log", true, 10, false},
+        {"after the first byte", false, 1, false},
+        {"inside a quoted field", false, in_quotes, false},
+        {"between CR and LF", false, line.size() - 1, false},
+        {"after the first byte, append-only", false, 1, true},
+        {"inside a quoted field, append-only", false, in_quotes, true},
+        {"between CR and LF, append-only", false, line.size() - 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all("data");
+        if (!c.first_line) {
+            ASSERT_EQ(append_log(first), 0);
+        }
+        const std::string before = get("data/log.csv");
+        truncate_refused = c.truncate_refused;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{before.size() + c.room, before.size() + c.room};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+            _exit(append_log(cut) == 0 ? 0 : 1);
+        }
+        truncate_refused = false;
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "no file size limit here";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "a line a full disk cut off counted as written";
+        if (!c.truncate_refused) {
+            EXPECT_EQ(get("data/log.csv"), before) << "the part stayed";
+        }
+
+        ASSERT_EQ(append_log(later), 0);
+        std::vector<std::vector<std::string>> rows = csv_rows(get("data/log.csv"));
+        ASSERT_GE(rows.size(), c.first_line ? 2u : 3u) << get("data/log.csv");
+        EXPECT_EQ(rows.front(), std::vector<std::string>(LOG_HEADER, LOG_HEADER + LOG_COLUMNS));
+        if (!c.first_line) {
+            ASSERT_EQ(rows[1].size(), std::size_t(LOG_COLUMNS));
+            EXPECT_EQ(rows[1][LOG_RECORD], "unit,7");
+            EXPECT_EQ(rows[1][LOG_OPERATION], "read");
+        }
+        // What the disk took of the cut line is one row of its own, no
+        // longer than a line, or nothing.
+        EXPECT_EQ(rows.size(), (c.first_line ? 2u : 3u) + (c.truncate_refused ? 1u : 0u))
+            << get("data/log.csv");
+        if (c.truncate_refused && rows.size() == 4) {
+            EXPECT_LE(rows[2].size(), std::size_t(LOG_COLUMNS));
+        }
+        ASSERT_EQ(rows.back().size(), std::size_t(LOG_COLUMNS)) << get("data/log.csv");
+        EXPECT_EQ(rows.back()[LOG_OPERATION], "program");
+        EXPECT_EQ(rows.back()[LOG_RECORD], "later");
+    }
 }
 
 // Fields holding commas, quotes and line ends are quoted, quotes doubled,

@@ -3,64 +3,19 @@
 // label does not print.
 #include "print/print_queue.h"
 #include "tests/support/cups_server.h"
+#include "tests/support/hand_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
-
-// The clock that a job is followed on, in the test's hand: the library's
-// steady clock reads CLOCK_MONOTONIC through the C library's clock_gettime
-// and sleeps through its nanosleep, and these stand in for both. While the
-// hand clock is on, the monotonic clock stands still but for the sleeps
-// asked of it, which pass at once: a wait is then measured in the sleeps
-// taken, whatever the machine's load.
-namespace hand_clock {
-bool on = false;
-timespec now{};
-
-void start() {
-    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
-    on = true;
-}
-// The seconds the hand clock went on since start.
-double stop(const timespec &from) {
-    on = false;
-    return double(now.tv_sec - from.tv_sec) + double(now.tv_nsec - from.tv_nsec) / 1e9;
-}
-} // namespace hand_clock
-
-extern "C" int clock_gettime(clockid_t clock, timespec *time) noexcept {
-    if (hand_clock::on && clock == CLOCK_MONOTONIC) {
-        *time = hand_clock::now;
-        return 0;
-    }
-    return int(syscall(SYS_clock_gettime, clock, time));
-}
-
-extern "C" int nanosleep(const timespec *asked, timespec *left) {
-    if (!hand_clock::on) return int(syscall(SYS_nanosleep, asked, left));
-    hand_clock::now.tv_sec += asked->tv_sec;
-    hand_clock::now.tv_nsec += asked->tv_nsec;
-    if (hand_clock::now.tv_nsec >= 1000000000) {
-        hand_clock::now.tv_nsec -= 1000000000;
-        hand_clock::now.tv_sec += 1;
-    }
-    if (left) *left = timespec{};
-    return 0;
-}
 
 namespace {
 
@@ -263,37 +218,13 @@ TEST(PrintQueue, JobThatFailsAtThePrinterIsToldAtOnce) {
     }
 }
 
-// Everything written to the pipe at path until its writer closes it; what
-// came within seconds when it does not.
-std::string read_pipe(const std::string &path, int seconds) {
-    // Opened without waiting for a writer; poll then waits for the first
-    // bytes or the hang-up, which Linux tells only once a writer has been.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    std::string bytes;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (fd >= 0 && std::chrono::steady_clock::now() < until) {
-        pollfd look{fd, POLLIN, 0};
-        if (poll(&look, 1, 100) != 1) continue;
-        char piece[4096];
-        ssize_t n = read(fd, piece, sizeof piece);
-        if (n > 0)
-            bytes.append(piece, size_t(n));
-        else if (n == 0 || errno != EAGAIN)
-            break;
-    }
-    if (fd >= 0) close(fd);
-    return bytes;
-}
-
 // A printer that takes the label but does not finish it within the wait:
 // the call gives up and says the label is still queued, and it is: the
 // label comes out when the printer goes on.
 TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     CUPS_SERVER cups;
     ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
-    // The device writes into a pipe that nobody reads yet.
-    std::string pipe = cups.device_file("slow") + ".part";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(cups.stall("slow"));
     auto start = std::chrono::steady_clock::now();
     PRINT_JOB_OUTCOME outcome = print_raw_job("slow", "pager label", COMMANDS, 1);
     EXPECT_GE(seconds_since(start), 1.0);
@@ -303,7 +234,7 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
     EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
                                    " on slow is not printed after 1 s; it stays in the queue")
         << cups.log();
-    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+    EXPECT_EQ(cups.read_stalled("slow"), COMMANDS);
 }
 
 // A job that never completes is given up once the wait is over, by the
@@ -312,8 +243,7 @@ TEST(PrintQueue, JobNotPrintedWithinTheWaitStaysQueued) {
 TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
     CUPS_SERVER cups;
     ASSERT_TRUE(cups.start({TEST_QUEUE("slow")}));
-    std::string pipe = cups.device_file("slow") + ".part";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(cups.stall("slow"));
     const int wait = 10;
     hand_clock::start();
     const timespec from = hand_clock::now;
@@ -326,7 +256,7 @@ TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
     EXPECT_EQ(outcome.problem, "job " + std::to_string(outcome.job) +
                                    " on slow is not printed after 10 s; it stays in the queue")
         << cups.log();
-    EXPECT_EQ(read_pipe(pipe, 10), COMMANDS);
+    EXPECT_EQ(cups.read_stalled("slow"), COMMANDS);
 }
 
 // The jobs of queue that the service knows, finished or not.

@@ -3,8 +3,10 @@
 #include "pager/edit.h"
 #include "records/pager_info.h"
 #include "records/records.h"
+#include "setup/setup.h"
 #include "tests/support/file_system_hooks.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
@@ -34,26 +36,14 @@ class SafeSave : public TempFolder {
         headless_clear_tones();
     }
     void TearDown() override {
+        read_only.give_back();
         for (const auto &m : mounts)
             umount2(m.c_str(), MNT_DETACH);
-        for (const auto &p : locked)
-            chmod(p.c_str(), 0755);
         TempFolder::TearDown();
     }
 
-    // The folder becomes read-only for this process, root included: a
-    // read-only bind mount for root, who ignores permission bits.
-    bool make_read_only(const std::string &path) {
-        if (geteuid() != 0) {
-            locked.push_back(path);
-            return chmod(path.c_str(), 0555) == 0;
-        }
-        std::string full = std::filesystem::absolute(path).string();
-        if (mount(full.c_str(), full.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-        mounts.push_back(full);
-        return mount(nullptr, full.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-               0;
-    }
+    // The folder becomes read-only for this process, root included.
+    bool make_read_only(const std::string &path) { return read_only.make(path); }
     // A 16 KiB disk at path; false when none can be mounted here.
     bool small_disk(const std::string &path) {
         std::filesystem::create_directory(path);
@@ -83,7 +73,8 @@ class SafeSave : public TempFolder {
         EXPECT_EQ(listing("data"), "x.dat x.old");
     }
 
-    std::vector<std::string> mounts, locked;
+    READ_ONLY_FOLDERS read_only;
+    std::vector<std::string> mounts;
     std::string before_dat, before_old;
 };
 
@@ -101,6 +92,46 @@ TEST_F(SafeSave, EachSaveKeepsThePreviousVersion) {
         }
     }
     EXPECT_EQ(listing("data"), "x.dat x.old");
+}
+
+// A record name in another letter case than the file that is there saves
+// that file, and its backup goes beside it under the file's own name: one
+// record is never two names. A backup there already in another case is the
+// one kept.
+TEST_F(SafeSave, ANameInAnotherLetterCaseSavesTheRecordThatIsThere) {
+    struct CASE {
+        std::vector<std::string> there; // files in data/ before the save
+        const char *saved_as;
+        const char *listing; // of data/ after it
+        const char *dat, *old;
+    };
+    const CASE CASES[] = {
+        {{"ret1.dat"}, "RET1", "ret1.dat ret1.old", "data/ret1.dat", "data/ret1.old"},
+        {{"RET1.DAT"}, "ret1", "RET1.DAT RET1.old", "data/RET1.DAT", "data/RET1.old"},
+        {{"Ret1.dat", "RET1.OLD"}, "ret1", "RET1.OLD Ret1.dat", "data/Ret1.dat", "data/RET1.OLD"},
+        {{}, "RET1", "RET1.dat", "data/RET1.dat", nullptr},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.saved_as + std::string(" as ") + c.dat);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        for (const std::string &name : c.there)
+            put("data/" + name, dos("begin edit\n\tsecurity_code=11111\nend edit;\n"));
+        std::strcpy(pager_info.security_code, "22222");
+        ASSERT_TRUE(write_pager_record(pager_info, c.saved_as).saved);
+        EXPECT_EQ(listing("data"), c.listing);
+        EXPECT_NE(get(c.dat).find("=22222\r\n"), std::string::npos);
+        if (c.old) {
+            EXPECT_NE(get(c.old).find("=11111\r\n"), std::string::npos);
+        }
+    }
+    // The setup's backup follows its file the same way.
+    std::filesystem::remove_all("data");
+    put("SETUP.DAT", dos("begin setup\n\tsecurity_code=11111\nend setup;\n"));
+    PRINTER_INFO setup;
+    read_printer_record(setup);
+    EXPECT_TRUE(write_printer_record(setup).saved);
+    EXPECT_EQ(listing("."), "SETUP.DAT SETUP.old");
 }
 
 TEST_F(SafeSave, FilesChangeOnlyWhenTheSaveEnds) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +206,35 @@ class CUPS_SERVER {
         }
         std::string bytes = get(file);
         std::filesystem::remove(file);
+        return bytes;
+    }
+
+    // Makes queue's printer one that does not finish a job until the test
+    // reads it: the device writes into a FIFO (the file it writes aside)
+    // that nobody reads yet.
+    bool stall(const std::string &queue) const {
+        return mkfifo((device_file(queue) + ".part").c_str(), 0600) == 0;
+    }
+    // What the stalled printer of queue is sent, read until the device
+    // closes it; what came within seconds when it does not. The job then
+    // goes through.
+    std::string read_stalled(const std::string &queue, int seconds = 10) const {
+        // Opened without waiting for a writer; poll then waits for the first
+        // bytes or the hang-up, which Linux tells only once a writer has been.
+        int fd = open((device_file(queue) + ".part").c_str(), O_RDONLY | O_NONBLOCK);
+        std::string bytes;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (fd >= 0 && std::chrono::steady_clock::now() < until) {
+            pollfd look{fd, POLLIN, 0};
+            if (poll(&look, 1, 100) != 1) continue;
+            char piece[4096];
+            ssize_t n = read(fd, piece, sizeof piece);
+            if (n > 0)
+                bytes.append(piece, size_t(n));
+            else if (n == 0 || errno != EAGAIN)
+                break;
+        }
+        if (fd >= 0) close(fd);
         return bytes;
     }
 

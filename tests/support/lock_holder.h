@@ -82,6 +82,9 @@ class LOCK_HOLDER {
         pid = -1;
     }
 
+    // The holder's process, as the kernel names a lock's owner.
+    pid_t process() const { return pid; }
+
   private:
     pid_t pid = -1;
     int tell = -1;

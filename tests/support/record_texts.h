@@ -4,8 +4,10 @@
 // bytes after it, within its width; a folder of their own that goes at exit.
 #include "records/pager_info.h"
 #include "records/printer_info.h"
+#include "term/headless.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,4 +104,26 @@ inline const std::filesystem::path &fuzz_folder() {
         return new std::filesystem::path(pattern);
     }();
     return *folder;
+}
+
+// The fuzz folder made the current one, with data/ in it and the headless
+// platform started the first time; the folder it was.
+inline std::filesystem::path enter_fuzz_folder() {
+    static bool ready = [] {
+        headless_start();
+        std::filesystem::create_directory(fuzz_folder() / "data");
+        return true;
+    }();
+    (void)ready;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(fuzz_folder());
+    return previous;
+}
+
+// The input as the file at path.
+inline void put_input(const char *path, const uint8_t *bytes, std::size_t size) {
+    FILE *f = std::fopen(path, "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(bytes, 1, size, f);
+    std::fclose(f);
 }
