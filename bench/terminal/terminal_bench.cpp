@@ -8,6 +8,7 @@
 //   terminal_bench [idle seconds, default 10 | --quick, one second idle, one
 //                   round and short waits for the suite's smoke test, whose
 //                   figures are not worth reading]
+#include "bench/bench_parts.h"
 #include "tests/e2e/terminal.h"
 
 #include <unistd.h>
@@ -69,14 +70,6 @@ long status_kb(int pid, const std::string &key) {
     return -1;
 }
 
-// The splash over the main menu, drawn to its last cells.
-bool first_frame(const Terminal &t) {
-    return t.text(24, 30, 20) == "Any Key to continue." &&
-           t.text(1, 17, 46) == "Norvak Programming Software (V1.4) Oct 05 1994" &&
-           t.text(8, 27, 27) == "Norvak Programming Software" && t.text(12, 59, 1) == "\xD9" &&
-           t.text(23, 80, 1) == "\xD9" && t.attr(10, 30) == 0x0C;
-}
-
 // Output that trails a condition: whatever still comes within the quiet time.
 void settle(Terminal &t) {
     while (t.pump(quiet_ms)) {
@@ -98,7 +91,9 @@ int fail(Terminal &t, const char *what) {
 // What one menu program costs in the same terminal, measured the same way.
 struct MENU_COST {
     bool measured = false;
+    double first_frame_ms = 0; // from the start
     size_t first_frame_bytes = 0;
+    long menu_rss_kb = 0; // resident at the menu (VmRSS)
     double bytes_per_move = 0;
     double cpu_us_per_move = 0; // scheduler time of the program
     size_t storm_bytes = 0;
@@ -115,14 +110,17 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
                        const std::vector<const char *> &moves, int rounds) {
     MENU_COST cost;
     Terminal t;
+    auto started = Clock::now();
     if (!t.start(argv, dir)) return cost;
     if (!t.wait_until([&] { return ready(t); })) return cost;
+    cost.first_frame_ms = seconds_since(started) * 1000;
     settle(t);
     cost.first_frame_bytes = t.bytes_received();
     for (const char *k : to_menu) {
         t.key(k);
         answer(t, quiet_ms);
     }
+    cost.menu_rss_kb = status_kb(t.pid(), "VmRSS");
 
     size_t before = t.bytes_received();
     CPU from = cpu_of(t.pid());
@@ -156,19 +154,6 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
     return cost;
 }
 
-std::string on_path(const char *name) {
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(at, end - at) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
 void print_comparison(const MENU_COST &norvak, const MENU_COST &dialog) {
     std::printf("\nbeside dialog --menu with four items, same pseudo-terminal (80x24, "
                 "xterm-256color)\n");
@@ -185,6 +170,10 @@ void print_comparison(const MENU_COST &norvak, const MENU_COST &dialog) {
     row("bytes per highlight move", norvak.bytes_per_move, dialog.bytes_per_move, "%11.1f");
     row("CPU per highlight move (us)", norvak.cpu_us_per_move, dialog.cpu_us_per_move, "%11.1f");
     row("first frame bytes", double(norvak.first_frame_bytes), double(dialog.first_frame_bytes),
+        "%11.0f");
+    row("time to first frame (ms, one run)", norvak.first_frame_ms, dialog.first_frame_ms,
+        "%11.1f");
+    row("resident at the menu (VmRSS, kB)", double(norvak.menu_rss_kb), double(dialog.menu_rss_kb),
         "%11.0f");
     char storm[64];
     std::snprintf(storm, sizeof storm, "resize storm bytes (%d sizes)", norvak.storm_steps);
@@ -209,7 +198,7 @@ int main(int argc, char **argv) {
     Terminal t;
     auto started = Clock::now();
     if (!t.start({NORVAK_PROGRAM}, dir.string())) return fail(t, "start");
-    if (!t.wait_until([&] { return first_frame(t); })) return fail(t, "first frame");
+    if (!t.wait_until([&] { return norvak_first_frame(t); })) return fail(t, "first frame");
     double frame_ms = seconds_since(started) * 1000;
     size_t frame_bytes = t.bytes_received();
     settle(t);
@@ -284,23 +273,13 @@ int main(int argc, char **argv) {
     // The costs beside dialog's, each over the same keys and sizes.
     const int rounds = quick ? 1 : 40;
     MENU_COST norvak = measure_menu(
-        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); }, {"Space"},
-        {"Right", "Right", "Right", "Left", "Left", "Left"}, rounds);
+        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return norvak_first_frame(t); },
+        {"Space"}, {"Right", "Right", "Right", "Left", "Left", "Left"}, rounds);
     MENU_COST dialog;
-    std::string dialog_program = on_path("dialog");
-    if (!dialog_program.empty())
-        dialog = measure_menu(
-            {dialog_program, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit",
-             "2", "Setup", "3", "Help", "4", "Quit"},
-            dir.string(),
-            [](const Terminal &t) {
-                for (int r = 1; r <= t.rows(); ++r)
-                    if (t.row_text(r).find("Quit") != std::string::npos &&
-                        t.row_text(r).find("4") != std::string::npos)
-                        return true;
-                return false;
-            },
-            {}, {"Down", "Down", "Down", "Up", "Up", "Up"}, rounds);
+    PEER_MENU dialog_menu = peer_menu("dialog");
+    if (!dialog_menu.argv.empty())
+        dialog = measure_menu(dialog_menu.argv, dir.string(), dialog_menu.ready, {},
+                              {"Down", "Down", "Down", "Up", "Up", "Up"}, rounds);
     print_comparison(norvak, dialog);
 
     std::error_code ignored;
