@@ -16,14 +16,11 @@ const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGA
 struct sigaction old_actions[NSIG];
 bool caught[NSIG];
 void (*volatile give_back_also)() = nullptr;
-const int MAX_OWNERS = 4;
-void (*volatile owners_give_back[MAX_OWNERS])();
-volatile sig_atomic_t owner_count = 0;
+HANDLER_HOOKS owners_give_back;
 
 void give_back() {
     if (give_back_also) give_back_also();
-    for (int i = 0; i < owner_count; ++i)
-        owners_give_back[i]();
+    run_handler_hooks(owners_give_back);
 }
 
 void on_fatal_signal(int sig) {
@@ -55,12 +52,21 @@ void fatal_signals_catch(void (*give_back_first)()) {
         catch_one(sig);
 }
 
+void add_handler_hook(HANDLER_HOOKS &hooks, void (*hook)()) {
+    for (int i = 0; i < hooks.count; ++i)
+        if (hooks.hook[i] == hook) return;
+    if (hooks.count == HANDLER_HOOKS::MOST) return;
+    hooks.hook[hooks.count] = hook;
+    hooks.count = hooks.count + 1; // seen by a handler only once it is set
+}
+
+void run_handler_hooks(const HANDLER_HOOKS &hooks) {
+    for (int i = 0; i < hooks.count; ++i)
+        hooks.hook[i]();
+}
+
 void fatal_signals_give_back_also(void (*give_back)()) {
-    for (int i = 0; i < owner_count; ++i)
-        if (owners_give_back[i] == give_back) return;
-    if (owner_count == MAX_OWNERS) return;
-    owners_give_back[owner_count] = give_back;
-    owner_count = owner_count + 1; // seen by a handler only once it is set
+    add_handler_hook(owners_give_back, give_back);
 }
 
 void fatal_signals_release() {

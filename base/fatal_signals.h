@@ -7,6 +7,18 @@
 // then ends the program as it would have, so the exit status still names it.
 // A signal ignored when they are caught (nohup) stays ignored.
 
+#include <csignal>
+
+// A few functions that a signal handler calls, each added once; adding is
+// done outside handlers, and a handler sees a hook only once it is whole.
+struct HANDLER_HOOKS {
+    static const int MOST = 4;
+    void (*volatile hook[MOST])() = {};
+    volatile sig_atomic_t count = 0;
+};
+void add_handler_hook(HANDLER_HOOKS &hooks, void (*hook)());
+void run_handler_hooks(const HANDLER_HOOKS &hooks);
+
 // Catches them until fatal_signals_release(). give_back_first, when not
 // null, runs first in the handler and must be safe there. Not nested.
 void fatal_signals_catch(void (*give_back_first)());

@@ -1,5 +1,8 @@
 #include "base/host.h"
 
+#include <stdio_ext.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +32,17 @@ std::string host_time_text(const char *format) {
 
 bool host_is_terminal(FILE *stream) {
     return stream && isatty(fileno(stream));
+}
+
+bool host_discard_typed(FILE *stream) {
+    if (!host_is_terminal(stream)) return false;
+    int fd = fileno(stream);
+    // In canonical mode the count is of whole lines: the answers they would have been.
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+    __fpurge(stream);
+    tcflush(fd, TCIFLUSH);
+    return waiting > 0;
 }
 
 std::string host_iso_time() {

@@ -5,6 +5,7 @@
 #include "base/fatal_signals.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
+#include "pager/edit.h"
 #include "runs/run_file.h"
 #include "ui/edit.h"
 #include "ui/title.h"
@@ -25,13 +26,17 @@ const char USAGE_FILES[] =
     "Files, in the current folder: setup.dat (the setup: the operator's security\n"
     "code, the programmer's I/O port), data/NAME.dat (pager records; the version\n"
     "before the last save is kept as data/NAME.old) and data/reads/ (a copy of the\n"
-    "128 bytes of every pager read, named by its date and time), data/log.csv (the\n"
-    "programming log: a line for every read and programming) and data/NAME.run (a\n"
-    "run's settings and progress). With the setup's print labels at YES, every\n"
-    "pager programmed gets a label on the setup's printer 1. NAME is 1 to 40\n"
-    "letters, digits, '_' and '\\', as the file-name prompt takes them ('\\' for a\n"
-    "folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too.\n"
-    "Only a configuration with the setup's security code is programmed.\n"
+    "128 bytes of every pager read, and of each pager before program or\n"
+    "run --read-first programs it, named by its date and time; beside a read's,\n"
+    "the version of the record it was saved over, DATE_TIME-NAME.dat), data/log.csv\n"
+    "(the programming log: a line for every read and programming) and\n"
+    "data/NAME.run (a run's settings and progress). With the setup's print labels\n"
+    "at YES, every pager programmed gets a label on the setup's printer 1. NAME is\n"
+    "1 to 40 letters, digits, '_' and '\\', as the file-name prompt takes them ('\\'\n"
+    "for a folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too,\n"
+    "in any letter case. Only a configuration with the setup's security code is\n"
+    "programmed, and only into a pager that holds none of another operator's\n"
+    "(unless --overwrite).\n"
     "\n"
     "Environment:\n"
     "  NORVAK_COM1 ... NORVAK_COM4  what each port is: a device (default /dev/ttyS0\n"
@@ -44,11 +49,12 @@ const char USAGE_FILES[] =
     "\n"
     "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
-    "Code Mismatch); 64 usage error; 65 a record or image that holds nothing\n"
-    "usable; 66 no such record or image; 69 the label was not printed; 73 a record\n"
-    "or kept copy could not be written; 74 the output could not be written; 77 a\n"
-    "record, image or the setup is there but cannot be read; 78 printer 1 of the\n"
-    "setup is neither STANDARD nor INTERMEC.\n";
+    "Code Mismatch); 7 the pager holds another operator's configuration (not\n"
+    "programmed over without --overwrite); 64 usage error; 65 a record or image\n"
+    "that holds nothing usable; 66 no such record or image; 69 the label was not\n"
+    "printed; 73 a record or kept copy could not be written; 74 the output could\n"
+    "not be written; 77 a record, image or the setup is there but cannot be read;\n"
+    "78 printer 1 of the setup is neither STANDARD nor INTERMEC.\n";
 
 // The usage: a line for the screen, a line for each use of each command, the
 // options, then the files, the environment and the exit statuses.
@@ -235,7 +241,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
             }
         }
         if (option && option->flag == OPTION_HELP) {
-            std::fputs(usage().c_str(), out);
+            put_text(out, usage());
             status = 0;
             return false;
         }
@@ -301,6 +307,9 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
+    } else if (c.operand == RECORD_NAME && o.operand) {
+        // RET1 over data/ret1.dat is ret1: in messages, the log, the backup.
+        o.name = record_name_on_disk(o.name.c_str());
     }
     if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
         problem = "--resume goes on with the run's own settings: give none of --count, --step, "
@@ -309,6 +318,9 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         problem = "--reuse-unknown goes with --resume";
     else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
         problem = "--serial-step goes with --serial";
+    else if (problem.empty() && name == "run" && (given & OPTION_OVERWRITE) &&
+             !(given & OPTION_READ_FIRST))
+        problem = "--overwrite goes with --read-first in a run: without it no pager is read first";
     if (problem.empty()) return true;
     status = usage_error(problem);
     return false;
@@ -319,7 +331,7 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
 int output_written(int status) {
     errno = 0;
     if (std::fflush(out) == 0 && !std::ferror(out)) return status;
-    int error = errno ? errno : EIO;
+    int error = errno ? errno : output_error ? output_error : EIO;
     fail(std::string("cannot write the output: ") + std::strerror(error));
     return status == 0 ? EXIT_OUTPUT : status;
 }
@@ -336,7 +348,7 @@ const COMMAND COMMANDS[] = {
      cli::run_read},
     {"program",
      RECORD_NAME,
-     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      cli::run_program},
@@ -367,7 +379,7 @@ const COMMAND COMMANDS[] = {
     {"run",
      RECORD_NAME,
      OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
-         OPTION_REUSE_UNKNOWN,
+         OPTION_REUSE_UNKNOWN | OPTION_READ_FIRST | OPTION_OVERWRITE,
      {"run NAME", "run NAME --resume"},
      {"program pager after pager from record NAME", "go on with a run that stopped"},
      cli::run_run},
@@ -406,6 +418,11 @@ const OPTION OPTIONS[] = {
      .flag = OPTION_QUIET,
      .what = "tell nothing but failures",
      .on = &COMMAND_OPTIONS::quiet},
+    {.name = "--overwrite",
+     .flag = OPTION_OVERWRITE,
+     .what = "(program, run --read-first) program a pager that holds another operator's "
+             "configuration",
+     .on = &COMMAND_OPTIONS::overwrite},
     {.name = "--count",
      .value = "N",
      .flag = OPTION_PAGERS,
@@ -454,6 +471,10 @@ const OPTION OPTIONS[] = {
      .flag = OPTION_REUSE_UNKNOWN,
      .what = "(run --resume) give again the capcode of a pager during which the run stopped",
      .on = &COMMAND_OPTIONS::reuse_unknown},
+    {.name = "--read-first",
+     .flag = OPTION_READ_FIRST,
+     .what = "(run) read and keep each pager first; refuse another operator's, or one pager twice",
+     .on = &COMMAND_OPTIONS::read_first},
     {.name = "--capcode",
      .value = "N",
      .flag = OPTION_CAPCODE,
@@ -499,6 +520,7 @@ int command_line(int argc, char **argv, FILE *out_stream, FILE *err_stream, FILE
     cli::out = out_stream;
     cli::err = err_stream;
     cli::in = in_stream;
+    cli::output_error = 0;
     COMMAND_OPTIONS o;
     unsigned given = 0;
     int status = 0;

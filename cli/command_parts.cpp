@@ -3,6 +3,7 @@
 // after a programming.
 #include "cli/command_parts.h"
 #include "base/host.h"
+#include "files/dosfile.h"
 #include "files/file_guard.h"
 #include "image/convert.h"
 #include "labels/label.h"
@@ -21,7 +22,7 @@ FILE *out = nullptr;
 FILE *err = nullptr;
 FILE *in = nullptr;
 
-std::string escaped(const std::string &text, bool layout) {
+std::string escaped(std::string_view text, bool layout) {
     std::string s;
     for (unsigned char c : text) {
         if ((c >= 32 && c < 127) || (layout && (c == '\n' || c == '\t'))) {
@@ -35,8 +36,15 @@ std::string escaped(const std::string &text, bool layout) {
     return s;
 }
 
+int output_error = 0;
+
 void put_text(FILE *stream, const std::string &text) {
-    std::fputs(host_is_terminal(stream) ? escaped(text, true).c_str() : text.c_str(), stream);
+    int before = errno;
+    errno = 0;
+    const std::string &bytes = host_is_terminal(stream) ? escaped(text, true) : text;
+    if (std::fputs(bytes.c_str(), stream) < 0 && stream == out && !output_error)
+        output_error = errno;
+    errno = before;
 }
 
 int usage_error(const std::string &what) {
@@ -64,7 +72,8 @@ std::string shown_path(const std::string &path) {
 }
 
 std::string record_file(const char *name) {
-    return shown_path(std::string("data\\") + name + ".dat");
+    // As it is on disk, whatever letter case NAME gives it.
+    return shown_path(dos_host_path((std::string("data\\") + name + ".dat").c_str()));
 }
 
 std::string shown(const char *text, bool trim) {
@@ -292,12 +301,33 @@ std::string partly_programmed(int16 result) {
     return std::string(error_defs[result]) + ", may be partly programmed";
 }
 
-int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    bool *partly) {
+namespace {
+
+// What an image configures, as a record holds it: only what the image has a
+// place for, the rest zero.
+PAGER_INFO configured(const int8u *image) {
     PAGER_INFO config;
     std::memset(&config, 0, sizeof config);
     data_to_pager_info(image, config);
+    return config;
+}
+
+// A programming's line in the log: what it was to configure, its result,
+// and the pager's bytes when its verify read them.
+void log_programming(const COMMAND_OPTIONS &o, const PAGER_INFO &config, LOG_ENTRY entry,
+                     int16 result, const int8u *read_back) {
     entry.config = &config;
+    entry.image = read_back;
+    if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
+    entry.result = result;
+    log_exchange(entry);
+}
+
+} // namespace
+
+int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
+                    bool *partly) {
+    PAGER_INFO config = configured(image);
     int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
     bool block_sent = vem_block_sent();
@@ -311,16 +341,68 @@ int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENT
                  " of the pager is not as programmed");
     }
     // A programming alone never reads the pager's own bytes; its verify does.
-    if (verify_read_taken) entry.image = verify_read;
-    if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
-    entry.result = result;
     std::string note;
     if (partly) {
         *partly = block_sent && result != VEM_SUCCESS;
         if (*partly) entry.note = (note = partly_programmed(result)).c_str();
     }
-    log_exchange(entry);
+    log_programming(o, config, entry, result, verify_read_taken ? verify_read : nullptr);
     return result;
+}
+
+void log_read_before(const LOG_ENTRY &entry, const PAGER_BEFORE &before) {
+    LOG_ENTRY read = entry;
+    read.operation = "read";
+    read.serial = ""; // a read gives none
+    read.image = before.bytes;
+    read.config = &before.held;
+    log_exchange(read);
+}
+
+int read_before_programming(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const int8u *image,
+                            int16u port, const LOG_ENTRY &entry, PAGER_BEFORE &before) {
+    const char *unread = ": the pager was not read, so nothing was programmed";
+    before = PAGER_BEFORE{};
+    int16 result = run_exchange(o, "Reading pager", read_vem, before.bytes, port, unread, unread);
+    if (result != VEM_SUCCESS) {
+        if (result != USER_ABORTED) fail(unread + 2);
+        log_programming(o, configured(image), entry, result, nullptr);
+        return result;
+    }
+    before.held = configured(before.bytes);
+    char kept[200] = "";
+    if (!keep_read_copy(before.bytes, kept, sizeof kept)) {
+        fail("the pager's contents could not be kept in " + shown_path(READS_FOLDER) + " (" +
+             std::strerror(errno) + "), so it was not programmed");
+        log_read_before(entry, before);
+        return EXIT_NOT_SAVED;
+    }
+    before.copy = shown_path(kept);
+    if (host_signals_caught() > 0) {
+        fail(std::string(error_defs[USER_ABORTED]) + ": the pager was read (kept in " +
+             before.copy + "), nothing was programmed");
+        log_read_before(entry, before);
+        return USER_ABORTED;
+    }
+    PAGER_INFO programmed = configured(image);
+    if (!is_my_pager(before.held.security_code, setup)) {
+        if (!o.overwrite) {
+            fail("the pager holds another operator's configuration (its security code is not the "
+                 "setup's); it is kept in " +
+                 before.copy + " and nothing was programmed: --overwrite programs over it");
+            log_read_before(entry, before);
+            return EXIT_FOREIGN_PAGER;
+        }
+        tell(o, "the pager held another operator's configuration, kept in " + before.copy +
+                    "; it is programmed over, as --overwrite asks");
+    } else {
+        before.other = std::memcmp(&before.held, &programmed, sizeof programmed) != 0;
+    }
+    return 0;
+}
+
+void tell_held_before(const COMMAND_OPTIONS &o, const PAGER_BEFORE &before) {
+    if (before.other) tell(o, "the pager held another configuration, kept in " + before.copy);
 }
 
 } // namespace cli

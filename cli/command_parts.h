@@ -36,6 +36,8 @@ struct COMMAND_OPTIONS {
     std::string serial;     // run --serial FIRST
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
+    bool overwrite = false;         // program --overwrite: over another operator's pager
+    bool read_first = false;        // run --read-first: each pager read before it is programmed
     const char *out_file = nullptr; // label --out FILE
 };
 
@@ -51,12 +53,16 @@ extern FILE *in;
 
 // Bytes a terminal would not print as they are (control codes, code page
 // 437 beyond ASCII) as \xNN; line feeds and tabs too unless they lay out.
-std::string escaped(const std::string &text, bool layout);
+std::string escaped(std::string_view text, bool layout);
 
 // Text from outside (pager bytes, record values, file and process names)
 // goes to a terminal with its control bytes made visible, so that none of
 // it can take the terminal over; to a file or a pipe it goes as it is.
 void put_text(FILE *stream, const std::string &text);
+// Why put_text's first write to out failed, 0 while none has: stdio keeps
+// no reason once the buffer it could not write is gone (a text longer than
+// the buffer, onto a full disk), so the end of the command tells this one.
+extern int output_error;
 
 // "norvak: what" and the hint to --help on standard error; EXIT_USAGE.
 int usage_error(const std::string &what);
@@ -71,7 +77,8 @@ std::string reason(int error);
 
 // A DOS path as the output shows it, with '/'.
 std::string shown_path(const std::string &path);
-// Record NAME's file as the output shows it: data/NAME.dat.
+// Record NAME's file as the output shows it: data/NAME.dat, in the letter
+// case of the file on disk.
 std::string record_file(const char *name);
 
 // A text as the table shows it: bytes a terminal would not print as they are
@@ -164,5 +171,30 @@ std::string partly_programmed(int16 result);
 // programmed in place of the result.
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
                     bool *partly = nullptr);
+
+// What the read before a programming found in the pager.
+struct PAGER_BEFORE {
+    int8u bytes[128] = {};
+    PAGER_INFO held{};  // what they configure
+    std::string copy{}; // where they were kept: data/reads/...
+    bool other = false; // one of the operator's own, but another configuration than the one
+                        // to be programmed: tell_held_before says where it was kept
+};
+
+// Before image is programmed into the pager on port: reads the pager and
+// keeps its contents in data/reads/ as a read keeps them, and refuses a
+// pager that holds another operator's configuration unless --overwrite, so
+// that no pager's settings are programmed over unseen. 0 when the
+// programming may go on, with what the pager held in before; else the
+// status, told, with nothing programmed: a read that failed is the
+// programming's failure in the log (entry), a pager read and then not
+// programmed is a read there.
+int read_before_programming(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const int8u *image,
+                            int16u port, const LOG_ENTRY &entry, PAGER_BEFORE &before);
+// Where the pager's configuration before was kept, told when it was another.
+void tell_held_before(const COMMAND_OPTIONS &o, const PAGER_BEFORE &before);
+// A pager read before its programming and then not programmed after all:
+// the read it was, in the log, with what entry names.
+void log_read_before(const LOG_ENTRY &entry, const PAGER_BEFORE &before);
 
 } // namespace cli

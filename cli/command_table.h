@@ -5,10 +5,13 @@
 #include <string>
 
 // Exit statuses besides an exchange's result code (0 success, 1 to 5): a
-// refused configuration, and the sysexits.h values for the rest.
+// refused configuration, a pager not programmed over, and the sysexits.h
+// values for the rest.
 enum : int {
     EXIT_REFUSED = 6,         // the configuration is not the operator's own, or holds a
                               // setting outside its choices
+    EXIT_FOREIGN_PAGER = 7,   // the pager holds another operator's configuration, which is
+                              // not programmed over without --overwrite
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
@@ -46,6 +49,8 @@ enum OPTION_FLAG : unsigned {
     OPTION_RESUME = 16384,        // --resume
     OPTION_REUSE_UNKNOWN = 32768, // --reuse-unknown
     OPTION_OUT = 65536,           // --out FILE
+    OPTION_OVERWRITE = 131072,    // --overwrite
+    OPTION_READ_FIRST = 262144,   // --read-first
 };
 // The options that set up a new run; a resumed run keeps its own.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |

@@ -18,18 +18,18 @@ namespace cli {
 namespace {
 
 // Whether a log line is one that the options ask for.
-bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string> &f) {
+bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string_view> &f) {
     if (f.size() < std::size_t(LOG_COLUMNS)) return false;
     if (o.capcode >= 0) {
         bool found = false;
-        for (int i = 0; i < 6; ++i)
-            if (!f[LOG_CAPCODE_1 + i].empty() &&
-                std::atol(f[LOG_CAPCODE_1 + i].c_str()) == o.capcode)
-                found = true;
+        for (int i = 0; i < 6 && !found; ++i) {
+            std::string_view capcode = f[LOG_CAPCODE_1 + i];
+            found = !capcode.empty() && std::atol(std::string(capcode).c_str()) == o.capcode;
+        }
         if (!found) return false;
     }
     if (!o.record.empty()) {
-        const std::string &name = f[LOG_RECORD];
+        std::string_view name = f[LOG_RECORD];
         if (name.size() != o.record.size()) return false;
         for (std::size_t i = 0; i < name.size(); ++i)
             if (std::tolower((unsigned char)name[i]) != std::tolower((unsigned char)o.record[i]))
@@ -52,13 +52,71 @@ const LOG_TABLE_COLUMN LOG_TABLE[] = {
 };
 const int LOG_TABLE_COLUMNS = sizeof LOG_TABLE / sizeof LOG_TABLE[0];
 
-std::string table_cell(const std::vector<std::string> &f, int column) {
+std::string table_cell(const std::vector<std::string_view> &f, int column) {
     if (column >= 0) return escaped(f[std::size_t(column)], false);
     std::string capcodes;
     for (int i = 0; i < 6; ++i)
         if (!f[LOG_CAPCODE_1 + i].empty())
             capcodes += (capcodes.empty() ? "" : " ") + escaped(f[LOG_CAPCODE_1 + i], false);
     return capcodes;
+}
+
+// A line of the table: each cell but the last padded to its column's width
+// and two spaces, the spaces at its end left off.
+void put_table_line(const std::string *cells, const std::size_t *width) {
+    std::string row;
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+        std::string cell = cells[c];
+        if (c + 1 < LOG_TABLE_COLUMNS) cell.resize(width[c] + 2, ' ');
+        row += cell;
+    }
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    std::fputs((row + "\n").c_str(), out);
+}
+
+// A chosen line as CSV: a line without quotes as it stands in the log (its
+// fields and commas are what csv_line would write), with CR LF; any other
+// written again.
+void put_csv_line(const CSV_RECORD &line) {
+    if (!line.quoted) {
+        std::string_view text = line.line;
+        bool crlf = text.ends_with("\r\n");
+        if (!crlf) text = text.substr(0, text.find_first_of("\r\n"));
+        std::fwrite(text.data(), 1, text.size(), out);
+        if (!crlf) std::fputs("\r\n", out);
+        return;
+    }
+    std::fputs(csv_line(std::vector<std::string>(line.fields.begin(), line.fields.end())).c_str(),
+               out);
+}
+
+// What the bytes of a line that the options choose hold: capcode N's digits
+// when N is above 0 (atol reads them after spaces, a sign and zeros). The
+// lines without them need not be read.
+std::string held_by_chosen(const COMMAND_OPTIONS &o) {
+    return o.capcode > 0 ? std::to_string(o.capcode) : "";
+}
+
+// The table's column widths, in a pass over the log of their own; then the
+// log from its start again, as far as this pass read (not the lines that
+// another program appended since), its header line taken.
+void measure_table(const COMMAND_OPTIONS &o, CSV_READER &log, std::size_t *width) {
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+        width[c] = std::strlen(LOG_TABLE[c].title);
+    std::string held = held_by_chosen(o);
+    while (csv_next(log, held))
+        if (wanted(o, log.record.fields))
+            for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+                width[c] =
+                    std::max(width[c], table_cell(log.record.fields, LOG_TABLE[c].column).size());
+    if (log.failed) return;
+    if (std::fseek(log.file, 0, SEEK_SET) != 0) {
+        log.failed = true;
+        return;
+    }
+    csv_open(log, log.file, log.taken);
+    csv_next(log);
 }
 
 } // namespace
@@ -73,49 +131,40 @@ int run_log(const COMMAND_OPTIONS &o) {
                  : "cannot read " + file + ": " + reason(error));
         return error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
     }
-    std::string text;
-    char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-        text.append(block, n);
-    bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed) {
-        fail("cannot read " + file + ": " + std::strerror(EIO));
-        return EXIT_CANNOT_READ;
-    }
-    std::vector<std::vector<std::string>> rows = csv_rows(text);
-    std::vector<const std::vector<std::string> *> shown_rows;
-    for (std::size_t r = 1; r < rows.size(); ++r)
-        if (wanted(o, rows[r])) shown_rows.push_back(&rows[r]);
-    if (!host_is_terminal(out)) {
+    // A line at a time, each chosen line printed as it comes, so that a log
+    // of any length takes the same memory. Its own header line is not one
+    // of its lines.
+    CSV_READER log;
+    csv_open(log, in);
+    csv_next(log);
+    bool table = host_is_terminal(out);
+    std::size_t width[LOG_TABLE_COLUMNS];
+    std::string cells[LOG_TABLE_COLUMNS];
+    if (table) measure_table(o, log, width);
+    if (!log.failed && table) {
+        // On a terminal: a table, every cell from outside escaped.
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+            cells[c] = LOG_TABLE[c].title;
+        put_table_line(cells, width);
+    } else if (!log.failed) {
         std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
         std::fputs(csv_line(header).c_str(), out);
-        for (const std::vector<std::string> *row : shown_rows)
-            std::fputs(csv_line(*row).c_str(), out);
-        return 0;
     }
-    // On a terminal: a table, every cell from outside escaped.
-    std::vector<std::vector<std::string>> cells(shown_rows.size() + 1);
-    std::size_t width[LOG_TABLE_COLUMNS];
-    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
-        cells[0].push_back(LOG_TABLE[c].title);
-        width[c] = cells[0].back().size();
-        for (std::size_t r = 0; r < shown_rows.size(); ++r) {
-            cells[r + 1].push_back(table_cell(*shown_rows[r], LOG_TABLE[c].column));
-            width[c] = std::max(width[c], cells[r + 1].back().size());
+    std::string held = held_by_chosen(o);
+    while (csv_next(log, held)) {
+        if (!wanted(o, log.record.fields)) continue;
+        if (!table) {
+            put_csv_line(log.record);
+            continue;
         }
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+            cells[c] = table_cell(log.record.fields, LOG_TABLE[c].column);
+        put_table_line(cells, width);
     }
-    for (const std::vector<std::string> &line : cells) {
-        std::string row;
-        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
-            std::string cell = line[std::size_t(c)];
-            if (c + 1 < LOG_TABLE_COLUMNS) cell.resize(width[c] + 2, ' ');
-            row += cell;
-        }
-        while (!row.empty() && row.back() == ' ')
-            row.pop_back();
-        std::fputs((row + "\n").c_str(), out);
+    std::fclose(in);
+    if (log.failed) {
+        fail("cannot read " + file + ": " + std::strerror(EIO));
+        return EXIT_CANNOT_READ;
     }
     return 0;
 }

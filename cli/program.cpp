@@ -1,5 +1,6 @@
 // norvak program NAME, norvak program --image FILE: a record, as F6 sends
-// it, or a kept image into the pager; the label after it when the setup asks.
+// it, or a kept image into the pager, once what the pager held is kept; the
+// label after it when the setup asks.
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "image/convert.h"
@@ -53,6 +54,11 @@ int run_program(const COMMAND_OPTIONS &o) {
     LOG_ENTRY entry;
     entry.operation = "program";
     entry.record = o.image ? "" : o.name.c_str();
+    // What the pager holds is kept first, and another operator's pager is
+    // left as it is unless the operator says so.
+    PAGER_BEFORE before;
+    if (int kept = read_before_programming(o, setup, image, port, entry, before)) return kept;
+    tell_held_before(o, before);
     int16 result = program_pager(o, image, port, entry);
     if (result != VEM_SUCCESS) return result;
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));

@@ -1,5 +1,6 @@
 // norvak read NAME: the pager into record NAME, its 128 bytes kept in
-// data/reads/, a line in the programming log.
+// data/reads/ and, beside them, the record as it was before; a line in the
+// programming log.
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "image/convert.h"
@@ -55,7 +56,26 @@ int run_read(const COMMAND_OPTIONS &o) {
     RECORD_SAVE save = write_pager_record(record, o.name.c_str(), &loaded.stamp);
     int saved = tell_save(file, save, *kept ? "; the pager's bytes are in " + copy : "");
     if (!save.saved) return saved;
-    tell(o, "read the pager into " + file + (*kept ? " (kept " + copy + ")" : ""));
+    // The record as it was before the read is kept where no later save
+    // writes over it, when the read changed it: the backup lasts only until
+    // the next save.
+    std::string kept_before;
+    if (loaded.file == RECORD_OPENED && loaded.stamp.error == 0 &&
+        loaded.stamp.bytes != save.stamp.bytes) {
+        std::string before;
+        if (keep_record_version(loaded.stamp.bytes, kept, before)) {
+            kept_before = "the record before in " + shown_path(before);
+        } else {
+            fail("the version before " + file + " could not be kept in " +
+                 shown_path(READS_FOLDER) + " (" + std::strerror(errno) + ")" +
+                 (save.backup_kept ? "; only its backup holds it, until the next save" : ""));
+            status = EXIT_NOT_SAVED;
+        }
+    }
+    std::string kept_text = *kept ? "kept " + copy : "";
+    if (!kept_text.empty() && !kept_before.empty()) kept_text += "; ";
+    kept_text += kept_before;
+    tell(o, "read the pager into " + file + (kept_text.empty() ? "" : " (" + kept_text + ")"));
     return saved ? saved : status;
 }
 

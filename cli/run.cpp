@@ -11,6 +11,7 @@
 #include "runs/production_run.h"
 #include "runs/run_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -31,8 +32,13 @@ struct RUN_COMMAND {
     const COMMAND_OPTIONS &o;
     const PRINTER_INFO &setup;
     int16u port;
-    bool label_missed = false; // the pager just programmed got no label
-    std::vector<RUN_ROW> rows; // this session's pagers
+    bool label_missed = false;   // the pager just programmed got no label
+    std::vector<RUN_ROW> rows{}; // this session's pagers
+    bool exchanged = false;      // the programmer was busy since the last question
+    // --read-first: what the pager just read held, and why it was refused
+    // (empty when it was not).
+    PAGER_BEFORE before{};
+    std::string refused{};
 };
 
 // A pager of the run as its question and its outcome tell it.
@@ -44,7 +50,13 @@ std::string run_pager_what(const RUN_INFO &run, const RUN_PAGER &pager) {
 
 // The operator's word before a pager: Enter programs it, s skips it, q ends
 // the run, as does the end of the input.
-RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
+RUN_ANSWER ask_operator(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    // Keys pressed while a pager was in the exchange (a second Enter, say)
+    // would answer this question for a pager not put in yet.
+    if (c.exchanged && host_discard_typed(in))
+        tell(c.o, "what was typed during the exchange is dropped: it answers no question");
+    c.exchanged = false;
     std::string question =
         run_pager_what(run, pager) + ": Enter programs it, s skips it, q ends the run: ";
     for (;;) {
@@ -65,18 +77,69 @@ RUN_ANSWER ask_operator(void *, const RUN_INFO &run, const RUN_PAGER &pager) {
     }
 }
 
-// One pager of the run programmed as `program` would, logged with its serial
-// number, and its label printed when the setup asks for labels.
-PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
-    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
-    COMMAND_OPTIONS each = c.o;
-    each.verify = run.verify;
-    int8u image[128] = {};
-    pager_info_to_data(pager.pager, image);
+// The run's line in the log for one of its pagers.
+LOG_ENTRY run_entry(const RUN_COMMAND &c, const RUN_PAGER &pager) {
     LOG_ENTRY entry;
     entry.operation = "run";
     entry.record = c.o.name.c_str();
     entry.serial = pager.serial.c_str();
+    return entry;
+}
+
+// --read-first: the pager in the programmer read after the operator's Enter,
+// as `program` reads it before it programs, its contents kept in data/reads/;
+// another operator's pager (unless --overwrite) is refused, nothing
+// programmed. A read that failed is the pager's failure in the log.
+PAGER_LOOK look_at_run_pager(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    c.exchanged = true;
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    PAGER_LOOK look;
+    int status;
+    {
+        SIGNALS_AS_KEYS signals;
+        status =
+            read_before_programming(c.o, c.setup, image, c.port, run_entry(c, pager), c.before);
+    }
+    c.refused = status == EXIT_FOREIGN_PAGER ? "another operator's pager, not programmed"
+                : status == EXIT_NOT_SAVED   ? "its contents not kept, not programmed"
+                                             : "";
+    look.refused = !c.refused.empty();
+    if (!look.refused) look.result = int16(status);
+    look.held = c.before.held;
+    return look;
+}
+
+// A pager read and then not programmed: the read it was, in the log (when
+// the look has not put it there); one that holds an earlier place's
+// capcodes told as that pager. Its outcome.
+std::string tell_refused_pager(RUN_COMMAND &c, const RUN_INFO &run, const RUN_PAGER &pager) {
+    if (pager.held_place < 0) return c.refused;
+    log_read_before(run_entry(c, pager), c.before);
+    std::string capcodes;
+    for (int i = 0; i < 6; ++i)
+        if (run.advance[i])
+            capcodes +=
+                (capcodes.empty() ? "" : " ") + shown(c.before.held.capcode_info[i].capcode);
+    std::string earlier = "pager " + std::to_string(pager.held_place + 1);
+    fail("the pager holds capcode " + capcodes + ", which this run gave " + earlier +
+         ": it is that pager, still in the programmer; it is kept in " + c.before.copy +
+         " and nothing was programmed: put in the next pager");
+    return "holds " + earlier + "'s capcodes, not programmed";
+}
+
+// One pager of the run programmed as `program` would, logged with its serial
+// number, and its label printed when the setup asks for labels.
+PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+    RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
+    c.exchanged = true;
+    if (c.o.read_first) tell_held_before(c.o, c.before);
+    COMMAND_OPTIONS each = c.o;
+    each.verify = run.verify;
+    int8u image[128] = {};
+    pager_info_to_data(pager.pager, image);
+    LOG_ENTRY entry = run_entry(c, pager);
     PAGER_PROGRAMMING programming;
     {
         SIGNALS_AS_KEYS signals;
@@ -101,6 +164,8 @@ void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
                       (c.label_missed ? ", label not printed" : "");
     else if (pager.outcome == PAGER_UNKNOWN)
         row.outcome = partly_programmed(pager.result);
+    else if (pager.outcome == PAGER_REFUSED)
+        row.outcome = tell_refused_pager(c, run, pager);
     else
         row.outcome = std::string(error_defs[pager.result]) + ", not programmed";
     put_text(out, run_pager_what(run, pager) + ": " + row.outcome + "\n");
@@ -118,6 +183,28 @@ int tell_run_not_saved(const std::string &file, const PRODUCTION_RUN &r) {
     };
     tell_save(file, r.save, AFTER[r.save_point]);
     return EXIT_NOT_SAVED;
+}
+
+// This session's pagers as a table, each column as wide as what it holds
+// (the capcodes the run advanced), and the serial numbers only when the run
+// gives them.
+void tell_summary(const std::vector<RUN_ROW> &rows) {
+    RUN_ROW head{0, "Capcodes", "Serial", "Outcome"};
+    std::size_t place = std::strlen("Pager"), capcodes = head.capcodes.size(), serial = 0;
+    for (const RUN_ROW &row : rows) {
+        place = std::max(place, std::to_string(row.place + 1).size());
+        capcodes = std::max(capcodes, row.capcodes.size());
+        if (!row.serial.empty()) serial = std::max({serial, head.serial.size(), row.serial.size()});
+    }
+    auto line = [&](const std::string &first, const RUN_ROW &row) {
+        std::string text = first + std::string(place + 2 - first.size(), ' ') + row.capcodes;
+        text += std::string(capcodes + 2 - row.capcodes.size(), ' ');
+        if (serial) text += row.serial + std::string(serial + 2 - row.serial.size(), ' ');
+        return text + row.outcome + "\n";
+    };
+    std::fputs(("\n" + line("Pager", head)).c_str(), out);
+    for (const RUN_ROW &row : rows)
+        put_text(out, line(std::to_string(row.place + 1), row));
 }
 
 const char *const NO_RUN_GOES_ON = "; no run goes on from this file, and no pager was programmed";
@@ -206,22 +293,16 @@ int run_run(const COMMAND_OPTIONS &o) {
         if (unknown.log_error) tell_unlogged(unknown.log_error, "run");
     }
     if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
-    RUN_COMMAND command{o, setup, exchange_port(o, setup), false, {}};
-    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager});
+    RUN_COMMAND command{o, setup, exchange_port(o, setup)};
+    go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager,
+                  o.read_first ? look_at_run_pager : nullptr});
     if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
     if (r.stop == RUN_PAST_LAST_CAPCODE)
         fail("the capcodes of pager " + std::to_string(r.place + 1) + " would pass " +
              std::to_string(LAST_CAPCODE) + ": the run ends before it");
     // The summary: this session's pagers, then the whole run's count.
     const RUN_INFO &run = r.run;
-    std::fprintf(out, "\n%-7s%-50s%-8s%s\n", "Pager", "Capcodes", "Serial", "Outcome");
-    for (const RUN_ROW &row : command.rows)
-        put_text(out, [&] {
-            char line[200];
-            std::snprintf(line, sizeof line, "%-7ld%-50s%-8s%s\n", long(row.place + 1),
-                          row.capcodes.c_str(), row.serial.c_str(), row.outcome.c_str());
-            return std::string(line);
-        }());
+    tell_summary(command.rows);
     std::fprintf(out, "%ld%s pagers programmed, %ld failed, %ld skipped%s\n", long(run.programmed),
                  run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
                  long(run.skipped),

@@ -129,6 +129,17 @@ int stream_close(void *cookie) {
     return result;
 }
 
+// Back to the start, say, for a second pass over a file; a text stream's
+// offsets are the file's, as on DOS.
+int stream_seek(void *cookie, off64_t *offset, int whence) {
+    auto *s = static_cast<DOS_STREAM *>(cookie);
+    off_t at = lseek(s->fd, off_t(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    s->ended = false;
+    return 0;
+}
+
 struct OPEN_MODE {
     int flags;
     bool text;
@@ -148,7 +159,7 @@ bool parse_mode(const char *mode, OPEN_MODE *out) {
 }
 
 FILE *open_stream(DOS_STREAM *s, const char *mode) {
-    cookie_io_functions_t functions = {stream_read, stream_write, nullptr, stream_close};
+    cookie_io_functions_t functions = {stream_read, stream_write, stream_seek, stream_close};
     FILE *stream = fopencookie(s, mode, functions);
     s->stream = stream;
     if (!stream) {

@@ -83,63 +83,6 @@ std::vector<std::string> log_fields(const LOG_ENTRY &e, const std::string &time)
     return f;
 }
 
-std::string csv_line(const std::vector<std::string> &fields) {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string &f = fields[i];
-        if (i) line += ',';
-        if (f.find_first_of(",\"\r\n") == std::string::npos) {
-            line += f;
-            continue;
-        }
-        line += '"';
-        for (char c : f) {
-            if (c == '"') line += '"';
-            line += c;
-        }
-        line += '"';
-    }
-    return line + "\r\n";
-}
-
-std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        any = true;
-        if (quoted) {
-            if (c != '"')
-                field += c;
-            else if (i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-        }
-    }
-    if (any) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 std::string log_problem(int error) {
     switch (error) {
     case ELOOP: return "a link; the log is not written through links";

@@ -2,6 +2,7 @@
 // The programming log, data\log.csv: one CSV line for every read and every
 // programming of a pager, from the form, a command or a run, so the shop can
 // tell which pager got which capcode and when.
+#include "log/csv.h"
 #include "records/pager_info.h"
 
 #include <string>
@@ -42,13 +43,9 @@ struct LOG_ENTRY {
     const char *note = nullptr;
 };
 
-// The fields of the entry's line, and the line itself as RFC 4180 CSV with
-// its CRLF; time is the local time in ISO 8601.
+// The fields of the entry's line (csv_line makes the line); time is the
+// local time in ISO 8601.
 std::vector<std::string> log_fields(const LOG_ENTRY &entry, const std::string &time);
-std::string csv_line(const std::vector<std::string> &fields);
-// The lines of a CSV text, each cut into its fields; a quoted field may hold
-// line ends. A text that ends inside quotes gives its last field as it stands.
-std::vector<std::vector<std::string>> csv_rows(const std::string &text);
 
 // Appends the entry's line to the log, now. 0, or the errno of why the log
 // could not be written: the exchange is done all the same, and the caller

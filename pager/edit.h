@@ -22,11 +22,25 @@ bool write_pager(const char *name);
 void pager_defaults(PAGER_INFO &info);
 // The defaults, then what the record file data\NAME.dat holds.
 RECORD_READ read_pager_record(PAGER_INFO &info, const char *name);
+// Record NAME as its file is named on disk: RET1 over data\ret1.dat is
+// ret1, and its folders too (sub\x over data\Sub\x.dat is Sub\x); NAME as
+// given where no file or folder has it. A name in another letter case names
+// the record that is there, never a second one.
+std::string record_name_on_disk(const char *name);
 // Saves info as data\NAME.dat, the version before kept as data\NAME.old.
 // Never over a file that cannot be read, nor, with `expected`, over one
 // that changed since it was read as that.
 RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,
                                const RECORD_STAMP *expected = nullptr);
+// While the form's record pager_info holds a pager's read that no save has
+// made a record yet: from a read (take_read, with the name of the read's
+// kept copy, data\reads\...img, or none) until read_pager or a save by
+// write_pager that goes through. read_kept is that name, empty when none.
+void take_read(const char *kept);
+bool holds_read();
+const char *read_kept();
+// The data file of the record NAME: data\NAME.dat.
+std::string pager_record_file(const char *name);
 // What became of the form's last save (write_pager): why it failed.
 const RECORD_SAVE &last_pager_save();
 

@@ -266,8 +266,90 @@ bool used_capcode(int32 value) {
     return value >= LOWEST_CAPCODE && value <= HIGHEST_CAPCODE;
 }
 
+// The widest text the key-help row shows whole.
+const std::size_t ROW_WIDTH = 78;
+
+// What the capcode check on leaving a capcode moved, told on the key-help
+// row until the next key: the customer's numbers are not changed unseen.
+std::string moved_capcodes;
+
+// A capcode's text as it stood: one from a hand-edited file may hold any
+// byte, which the row shows as '?'.
+std::string shown_capcode(const char *text) {
+    std::string out = text;
+    for (char &c : out)
+        if ((unsigned char)c < 32 || c == 127) c = '?';
+    return out;
+}
+
+// The capcodes whose texts changed, with the old and the new values;
+// capcodes that changed alike are told together: "Capcodes 1
+// 1000000>1000003, 3,5,6 0000008>0000011". What does not fit in the row
+// ends in "...". Empty when none changed.
+std::string moved_text(const char before[6][8], const char after[6][8]) {
+    auto changed = [&](int i) { return std::strcmp(before[i], after[i]) != 0; };
+    std::vector<std::string> groups;
+    int count = 0;
+    bool told[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        if (!changed(i) || told[i]) continue;
+        std::string which = std::to_string(i + 1);
+        for (int j = i + 1; j < 6; ++j)
+            if (changed(j) && !told[j] && std::strcmp(before[j], before[i]) == 0 &&
+                std::strcmp(after[j], after[i]) == 0) {
+                which += "," + std::to_string(j + 1);
+                told[j] = true;
+                ++count;
+            }
+        ++count;
+        groups.push_back(which + " " + shown_capcode(before[i]) + ">" + shown_capcode(after[i]));
+    }
+    if (groups.empty()) return "";
+    const std::string more = ", ...";
+    std::string text = count == 1 ? "Capcode " : "Capcodes ";
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::string part = (g ? ", " : "") + groups[g];
+        bool last = g + 1 == groups.size();
+        if (text.size() + part.size() + (last ? 0 : more.size()) > ROW_WIDTH) {
+            text += more;
+            break;
+        }
+        text += part;
+    }
+    return text;
+}
+
+// On leaving a capcode: the capcode rule, and what it moved for the row.
 void capcode_check(int8 selection) {
-    if (capcode_selection(selection)) check_capcode(int8u(selection));
+    if (!capcode_selection(selection)) return;
+    char before[6][8];
+    std::memcpy(before, form.capcode, sizeof before);
+    check_capcode(int8u(selection));
+    moved_capcodes = moved_text(before, form.capcode);
+}
+
+// Before the form's read is saved under a name: the record file there, kept
+// beside the read in data\reads, since the save's backup is written over by
+// the next save. kept gets the copy's name, empty when there was no record
+// (or the form holds no read). False when the record is there and could not
+// be kept: the tone and the window tell it, and the read is not saved.
+bool keep_record_under(const char *name, std::string &kept) {
+    kept.clear();
+    if (!holds_read()) return true;
+    if (keep_record_copy(pager_record_file(name).c_str(), read_kept(), kept) != RECORD_COPY_FAILED)
+        return true;
+    alert(0);
+    tell_message("Record Not Kept, Read Not Saved !");
+    return false;
+}
+
+// After a save of the read over a record: where the record is kept. The
+// window's line holds the copy's name, not its folder as well.
+void tell_record_kept(const std::string &kept) {
+    if (kept.empty()) return;
+    std::size_t folder = kept.rfind('\\');
+    tell_message("Old Record Kept In data/reads As",
+                 kept.substr(folder == std::string::npos ? 0 : folder + 1).c_str());
 }
 
 // A save that the record layer refused for a reason of its own is told in
@@ -283,7 +365,10 @@ bool saved(bool done) {
 // it is safely on disk.
 bool save_record() {
     put_pager_info();
-    return saved(write_pager(file_name));
+    std::string kept;
+    if (!keep_record_under(file_name, kept) || !saved(write_pager(file_name))) return false;
+    tell_record_kept(kept);
+    return true;
 }
 
 // The prompt offers the current name; typing into it is no edit of the
@@ -311,6 +396,7 @@ void load(int8 selection) {
     if (ask_file_name(name)) {
         std::strcpy(file_name, name);
         read_pager(file_name);
+        moved_capcodes.clear(); // of the record no longer shown
         pop_menu(&menu2);
         write_title();
         get_pager_info();
@@ -325,12 +411,14 @@ void save(int8 selection) {
     char name[sizeof file_name];
     if (!ask_file_name(name)) return;
     if (DATA_STATUS != 0) put_pager_info();
-    if (!saved(write_pager(name))) return;
+    std::string kept;
+    if (!keep_record_under(name, kept) || !saved(write_pager(name))) return;
     std::strcpy(file_name, name);
     DATA_STATUS = 0;
     write_title();
     get_pager_info();
     reopen_form();
+    tell_record_kept(kept);
 }
 
 // A failed read leaves only part of the pager's bytes in the image, or none:
@@ -347,7 +435,10 @@ bool read(int8 selection) {
         // The pager's bytes as read, those no field holds among them, are
         // kept whatever becomes of the record; a copy that cannot be made
         // is told by the tone, as any file that cannot be written.
-        if (!keep_read_copy(data)) alert(0);
+        char kept[120] = "";
+        if (!keep_read_copy(data, kept, sizeof kept)) alert(0);
+        take_read(kept);
+        moved_capcodes.clear(); // of the record no longer shown
         data_to_pager_info();
         get_pager_info();
         reopen_form();
@@ -391,8 +482,17 @@ bool program(int8 selection) {
 // by 8 without one), saved and shown. A failure moves nothing. True when the
 // pager was programmed; next is the first capcode that moved, empty when
 // none could (the tone tells it).
+//
+// A read on the form is no record: moving its capcodes on would save it over
+// the record of its name, and the next F7 over that record's backup. It is
+// refused, with what to do, and nothing changes.
 bool program_and_advance(int8 selection, std::string &next) {
     next.clear();
+    if (holds_read()) {
+        alert(0);
+        tell_message("F7 Programs A Record, Not A Read !", "Save It With F4 Or Load With F3");
+        return false;
+    }
     if (!program(selection)) return false;
     RECORD_READ progress;
     RUN_INFO run = record_run(file_name, &progress);
@@ -616,12 +716,14 @@ void edit_pager() {
     // Set after Esc could not save the record: the tone has told the user,
     // who may save under another name with F4; Esc again leaves.
     int8u leave_unsaved = 0;
-    // Set while the key-help row tells a read or a programming done.
+    // Set while the key-help row tells something until the next key: a read
+    // or a programming done, or what leaving a capcode moved.
     int8u told_done = 0;
 
     edit = 0;
     selection = 0;
     DATA_STATUS = 0;
+    moved_capcodes.clear(); // what the Esc that last left the form moved
     write_title();
     get_pager_info();
     open_form();
@@ -705,5 +807,11 @@ void edit_pager() {
             break;
         default: edit_field(selection, &edit, text, k);
         }
+        // What leaving a capcode moved, unless the row tells something else.
+        if (!moved_capcodes.empty() && !told_done) {
+            show_help_line(moved_capcodes.c_str());
+            told_done = 1;
+        }
+        moved_capcodes.clear();
     }
 }

@@ -7,9 +7,12 @@
 #include "records/records.h"
 #include "ui/alert.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 char file_name[120];
 
@@ -125,6 +128,26 @@ RECORD_READ read_pager_record(PAGER_INFO &info, const char *name) {
     return read_record(record, PAGER_RECORD, &info);
 }
 
+std::string pager_record_file(const char *name) {
+    char record[RECORD_NAME_SIZE];
+    record_name(record, name);
+    return std::string(record) + DAT_FILES.data;
+}
+
+std::string record_name_on_disk(const char *name) {
+    std::string given = name;
+    std::string real = dos_host_path(("data\\" + given + ".dat").c_str());
+    // The same letters with data/ and .dat around them, only their case
+    // taken from the disk.
+    if (real.size() != given.size() + 9) return given;
+    std::string named = real.substr(5, given.size());
+    std::replace(named.begin(), named.end(), '/', '\\');
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (std::tolower((unsigned char)named[i]) != std::tolower((unsigned char)given[i]))
+            return given;
+    return named;
+}
+
 RECORD_SAVE write_pager_record(const PAGER_INFO &info, const char *name,
                                const RECORD_STAMP *expected) {
     char record[RECORD_NAME_SIZE];
@@ -145,8 +168,24 @@ namespace {
 char form_name[sizeof file_name + 1];
 RECORD_STAMP form_stamp;
 RECORD_SAVE form_save;
+// Set while pager_info is a read that no save has made a record yet.
+bool form_holds_read = false;
+std::string form_read_kept;
 
 } // namespace
+
+void take_read(const char *kept) {
+    form_holds_read = true;
+    form_read_kept = kept ? kept : "";
+}
+
+bool holds_read() {
+    return form_holds_read;
+}
+
+const char *read_kept() {
+    return form_read_kept.c_str();
+}
 
 const RECORD_SAVE &last_pager_save() {
     return form_save;
@@ -163,6 +202,7 @@ void read_pager(const char *name) {
                    printer_info.security_code);
     copy_fixed(form_name, sizeof form_name, name);
     form_stamp = read.stamp;
+    form_holds_read = false;
 }
 
 bool write_pager(const char *name) {
@@ -172,6 +212,7 @@ bool write_pager(const char *name) {
     if (form_save.saved) {
         copy_fixed(form_name, sizeof form_name, name);
         form_stamp = form_save.stamp;
+        form_holds_read = false;
     }
     return form_save.saved;
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
 const char *TEXT_SEPARATORS = "=#\t;";
@@ -41,8 +42,16 @@ FILE *write_db(const char *file, const RECORD_FILES &files) {
     char path[160], backup[160];
     FILE *handle = nullptr;
     errno = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, files.data) &&
-        record_path(backup, sizeof backup, file, files.backup))
+    if (!record_path(path, sizeof path, file, files.data)) return nullptr;
+    // The data file is found whatever its letter case; the backup goes
+    // beside it under its name as it is on disk (data\RET1 over ret1.dat
+    // keeps ret1.old), so that one record is never two names.
+    std::string real = dos_host_path(path);
+    std::size_t extension = std::strlen(files.data);
+    bool ends =
+        real.size() > extension && same_text(real.c_str() + real.size() - extension, files.data);
+    std::string stem = ends ? real.substr(0, real.size() - extension) : std::string(file);
+    if (record_path(backup, sizeof backup, stem.c_str(), files.backup))
         handle = dos_fopen_replace(path, backup, "w");
     return handle;
 }

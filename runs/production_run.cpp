@@ -65,6 +65,21 @@ NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 place
     return next;
 }
 
+int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
+                 const PAGER_INFO &held) {
+    long found = -1;
+    for (int i = 0; i < 6; ++i) {
+        if (!run.advance[i]) continue;
+        long moved =
+            std::atol(held.capcode_info[i].capcode) - std::atol(record.capcode_info[i].capcode);
+        if (run.step <= 0 || moved < 0 || moved % run.step != 0) return -1;
+        long places = moved / run.step;
+        if (places >= place || (found >= 0 && places != found)) return -1;
+        found = places;
+    }
+    return int32(found);
+}
+
 RUN_INFO record_run(const char *name, RECORD_READ *read) {
     RUN_INFO run;
     RECORD_READ progress = read_run(run, name);
@@ -166,7 +181,20 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
                    pager.serial.c_str());
         RUN_ANSWER answer = calls.ask(calls.caller, run, pager);
         if (answer == ANSWER_END) break;
-        if (answer == ANSWER_SKIP) {
+        PAGER_LOOK look;
+        if (answer == ANSWER_PROGRAM && calls.look) {
+            look = calls.look(calls.caller, run, pager);
+            if (look.result == VEM_SUCCESS && !look.refused)
+                pager.held_place = place_held(r.base, run, pager.place, look.held);
+        }
+        if (look.result != VEM_SUCCESS) {
+            // Not read, so not programmed: as a programming that sent no block.
+            count_one(run.failed);
+            last_failure = pager.result = look.result;
+            pager.outcome = PAGER_FAILED;
+        } else if (look.refused || pager.held_place >= 0) {
+            pager.outcome = PAGER_REFUSED;
+        } else if (answer == ANSWER_SKIP) {
             run.next += 1;
             count_one(run.skipped);
             pager.outcome = PAGER_SKIPPED;
@@ -194,7 +222,8 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
             }
         }
         calls.done(calls.caller, run, pager);
-        if (!keep_progress(r, SAVE_DONE, pager.place)) return;
+        // A pager refused changed nothing of the run since it was last saved.
+        if (pager.outcome != PAGER_REFUSED && !keep_progress(r, SAVE_DONE, pager.place)) return;
         if (last_failure == VEM_USER_ABORTED || pager.outcome == PAGER_UNKNOWN) break;
     }
     if (run.count > 0 && run.programmed == run.count)

@@ -23,6 +23,13 @@ struct NEXT_PAGER {
 };
 NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places);
 
+// The place before `place` whose capcodes a pager that holds `held` got from
+// the run of record: each capcode the run advances as that place has it
+// (the pager still in the programmer, say, or one back from a place before);
+// -1 when it holds no such place's.
+int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
+                 const PAGER_INFO &held);
+
 // The run that moves record NAME on from one pager to the next: that of
 // data\NAME.run when it can be read, else a new run's (capcode 1 by 8).
 // What the reading found goes to *read when given (a screen sounds it).
@@ -47,6 +54,10 @@ enum RUN_OUTCOME : int8u {
     // programmed): its capcodes go to no other pager.
     PAGER_UNKNOWN,
     PAGER_REUSED, // the run stopped during it: its capcodes go to the next pager again
+    // Read before its programming and not programmed: another operator's, or
+    // one that holds an earlier place's capcodes. Its place stays, for the
+    // pager put in after it; nothing is counted.
+    PAGER_REFUSED,
 };
 
 // One pager of the run.
@@ -58,14 +69,24 @@ struct RUN_PAGER {
     std::string capcodes; // the capcodes that the run advances, as it gets them; empty unless fits
     std::string serial;   // its serial number; empty when the run gives none
     RUN_OUTCOME outcome = PAGER_NONE;
-    int16 result = 0;  // the result code of its programming, once it was programmed
-    int log_error = 0; // a pager given up: errno when its line could not be logged, else 0
+    int16 result = 0;      // the result code of its programming, once it was programmed
+    int log_error = 0;     // a pager given up: errno when its line could not be logged, else 0
+    int32 held_place = -1; // PAGER_REFUSED for the capcodes it holds: that place; else -1
 };
 
 // What programming a pager came to.
 struct PAGER_PROGRAMMING {
     int16 result = 0;    // the exchange's result code
     bool partly = false; // not successful, after a write block went to the programmer
+};
+
+// What a look at the pager in the programmer, before it is programmed,
+// found.
+struct PAGER_LOOK {
+    int16 result = 0;     // the read's result code: other than success, the pager is not
+                          // programmed and counts as failed, as one that failed before any block
+    bool refused = false; // read and refused by the caller, which told why (another operator's)
+    PAGER_INFO held{};    // what the pager holds, once read
 };
 
 // What differs between the callers of a run. Each callback gets the run as it
@@ -77,9 +98,14 @@ struct RUN_CALLS {
     // Programs the pager (and logs the exchange). Its place is taken, on
     // disk, when this is called.
     PAGER_PROGRAMMING (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
-    // What became of the pager (programmed, failed, skipped or unknown), as
-    // soon as it is known, before the progress is saved.
+    // What became of the pager (programmed, failed, skipped, unknown or
+    // refused), as soon as it is known, before the progress is saved.
     void (*done)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
+    // When given: reads the pager after the operator's Enter, before its place
+    // is taken. A pager that holds the capcodes of an earlier place is that
+    // pager again, and is refused as one the caller refuses is: nothing is
+    // programmed and the operator is asked again for the same place.
+    PAGER_LOOK (*look)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) = nullptr;
 };
 
 // How a run stands: why it could not begin or go on, or how it ended.
@@ -133,7 +159,8 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
 // The pagers of a run begun, one after another, until its count is reached
 // or the operator ends it, or a pager was User Aborted or of unknown
 // outcome (its place stays taken on disk, for a resume to give it up);
-// stop and result tell how it ended. A skipped pager is logged with why.
+// stop and result tell how it ended. A skipped pager is logged with why; a
+// refused one (calls.look) is asked for again.
 void go_on_run(PRODUCTION_RUN &run, const RUN_CALLS &calls);
 // Whether every place of the run was given: never, for a run without a count.
 bool run_finished(const RUN_INFO &run);

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. With no argument: what
-# building and running the program needs. "test": also what the tests need
-# (GoogleTest, libvterm, clang with its fuzzing runtime, the terminal
-# descriptions that the key tests read: xterm, screen, tmux, linux, vt100,
-# vt220 and rxvt-unicode are all in ncurses-base; the printing service's
-# scheduler, which the label printing tests run privately). "bench": the test
-# packages and the programs the benchmarks measure against. "format": only
-# clang-format, for scripts/format.sh. Uses sudo when not run as root.
+# Installs the Debian packages that are missing, without the packages they
+# only recommend. With no argument: what building and running the program
+# needs. "test": also what the tests need (GoogleTest, libvterm, clang with
+# its fuzzing runtime, the terminal descriptions that the key tests read:
+# xterm, screen, tmux, linux, vt100, vt220 and rxvt-unicode are all in
+# ncurses-base; the printing service's scheduler, which the label printing
+# tests run privately: cups-daemon has cupsd, cups-exec and the MIME types,
+# and the tests bring their own backend, so none of the printing service's
+# recommended packages is needed). "bench": the test packages and the
+# programs the benchmarks measure against. "format": only clang-format, for
+# scripts/format.sh. Uses sudo when not run as root. When another package
+# manager holds apt's or dpkg's lock (an upgrade that runs by itself, another
+# install), waits for it up to five minutes before giving up.
 set -euo pipefail
 packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev)
 case "${1:-}" in
@@ -27,6 +32,21 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+lock_wait=300
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+# apt-get install waits for dpkg's locks itself; apt-get update does not wait
+# for the lock on the package lists, so it is tried again every few seconds
+# until the same time is up. Its messages in English, to tell that one.
+until=$((SECONDS + lock_wait))
+while ! said=$($sudo env LC_ALL=C apt-get update -qq 2>&1); do
+    if [[ $said != *"Could not get lock"* ]] || [ $SECONDS -ge $until ]; then
+        echo "$said" >&2
+        exit 1
+    fi
+    [ -n "${told:-}" ] || echo "Waiting for another package manager to let go of the package lists"
+    told=1
+    sleep 5
+done
+[ -z "$said" ] || echo "$said"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=$lock_wait "${missing[@]}"

@@ -4,7 +4,8 @@
 # file that is not, with the change it wants. --fix formats those files
 # instead. Installs clang-format (Debian package clang-format) when it is
 # missing; CLANG_FORMAT names another binary. Versions of clang-format format
-# differently; the tree follows Debian 12's, clang-format 14.
+# differently; the tree follows Debian 12's, clang-format 14. JOBS=N runs N
+# clang-formats at once (default: the machine's cores, nproc).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -25,9 +26,8 @@ else
     mapfile -d '' files < <(find . \( -name '.*' -o -name 'build*' -o -name run \) -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -print0)
 fi
-# A few files to each of all the cores; a file deleted but not yet committed
-# is skipped.
-mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 8 -P "$(nproc)" sh -c '
+# A few files to each job; a file deleted but not yet committed is skipped.
+mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 8 -P "${JOBS:-$(nproc)}" sh -c '
     for file; do
         [ -f "$file" ] || continue
         "$0" --style=file "$file" | cmp -s - "$file" || echo "$file"

@@ -2,7 +2,8 @@
 # Installs what building and running need, builds the program and the
 # simulator (no tests), and runs the program in run/, a folder of its own that
 # holds help/ and data/, with COM1 on the built-in programmer simulator (its
-# pager lives in run/pager.img).
+# pager lives in run/pager.img). JOBS=N builds with N jobs (default: the
+# machine's cores, nproc).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"

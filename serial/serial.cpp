@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +25,7 @@
 namespace {
 
 // The other users of host devices that a fatal signal must give back.
-const int MAX_RESTORE_HOOKS = 4;
-void (*volatile restore_hooks[MAX_RESTORE_HOOKS])();
-volatile sig_atomic_t restore_hook_count = 0;
+HANDLER_HOOKS restore_hooks;
 
 // A port with nothing attached: bytes go nowhere, nothing comes back.
 struct NOTHING_LINE : SERIAL_LINE {};
@@ -310,16 +307,11 @@ void serial_register_sim(SIM_LINE_OPENER opener) {
 
 void serial_restore_in_handler() {
     give_back_all();
-    for (int i = 0; i < restore_hook_count; ++i)
-        restore_hooks[i]();
+    run_handler_hooks(restore_hooks);
 }
 
 void serial_add_restore_hook(void (*give_back)()) {
-    for (int i = 0; i < restore_hook_count; ++i)
-        if (restore_hooks[i] == give_back) return;
-    if (restore_hook_count == MAX_RESTORE_HOOKS) return;
-    restore_hooks[restore_hook_count] = give_back;
-    restore_hook_count = restore_hook_count + 1; // seen by a handler only once it is set
+    add_handler_hook(restore_hooks, give_back);
 }
 
 void serial_use_line(int com, SERIAL_LINE *line) {

@@ -147,9 +147,15 @@ class WORKER {
 
     int count_read_temps() {
         int temps = 0;
+        auto ends = [](const std::string &name, const std::string &end) {
+            return name.size() >= end.size() &&
+                   name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
         for (const auto &entry : fs::directory_iterator(folder / "data" / "reads")) {
             std::string name = entry.path().filename().string();
-            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".img") != 0)
+            // Beside a kept read, the record it was saved over: no leftover.
+            if (ends(name, "-u.dat")) continue;
+            if (!ends(name, ".img"))
                 ++temps;
             else if (fs::file_size(entry.path()) != 128)
                 ++figures.reads_not_whole;

@@ -78,7 +78,8 @@ TEST_F(Records, ProgramAnImageBackWithEveryByte) {
     for (int i = 0; i < 104; ++i)
         pager().memory[i] = 0;
     pager().memory[114] = 0; // a byte no record field holds
-    ASSERT_EQ(run({"program", "--image", copy, "--verify"}), 0) << err;
+    // Its security code zeroed too, the pager is no longer the operator's.
+    ASSERT_EQ(run({"program", "--image", copy, "--verify", "--overwrite"}), 0) << err;
     EXPECT_EQ(memory(), factory);
 }
 
@@ -403,30 +404,41 @@ TEST_F(Records, SilentProgrammerIsPortNotResponding) {
     usec start = clock_now();
     EXPECT_EQ(run({"program", "fleet", "--verify"}), 1);
     EXPECT_GE(clock_now() - start, BUDGET);
-    EXPECT_EQ(err, "norvak: Port Not Responding\n");
+    EXPECT_EQ(err, "norvak: Port Not Responding\n"
+                   "norvak: the pager was not read, so nothing was programmed\n");
 }
 
 // Ctrl-C ends the exchange as a key would: the closing break still goes out,
 // the port is given back (the fixture checks the vectors and the mask), the
 // signal's own handling is back, and the command says User Aborted.
 TEST_F(Records, CtrlCEndsTheExchangeAsAKey) {
+    // A programming reads the pager first: the programmer hears the read's
+    // 19 bytes before the programming's.
     struct CASE {
         std::vector<std::string> args;
         size_t after; // bytes the programmer has heard (or sent) when Ctrl-C comes
         bool sent;
         const char *told;
+        size_t kept; // reads kept before the exchange that Ctrl-C ended
     };
     const CASE CASES[] = {
-        {{"read", "fleet"}, 10, false, "norvak: User Aborted\n"},
-        {{"read", "fleet"}, 50, true, "norvak: User Aborted\n"},
+        {{"read", "fleet"}, 10, false, "norvak: User Aborted\n", 0},
+        {{"read", "fleet"}, 50, true, "norvak: User Aborted\n", 0},
         {{"program", "fleet"},
          10,
          false,
-         "norvak: User Aborted: the pager may hold part of the configuration\n"},
+         "norvak: User Aborted: the pager was not read, so nothing was programmed\n",
+         0},
         {{"program", "fleet"},
-         60,
+         19 + 10,
          false,
-         "norvak: User Aborted: the pager may hold part of the configuration\n"},
+         "norvak: User Aborted: the pager may hold part of the configuration\n",
+         1},
+        {{"program", "fleet"},
+         19 + 60,
+         false,
+         "norvak: User Aborted: the pager may hold part of the configuration\n",
+         1},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.args[0] + " " + std::to_string(c.after));
@@ -446,9 +458,9 @@ TEST_F(Records, CtrlCEndsTheExchangeAsAKey) {
         pager().on_sent = nullptr;
         EXPECT_EQ(status, 5);
         EXPECT_EQ(err, c.told);
-        EXPECT_EQ(pager().breaks, breaks + 1);
+        EXPECT_EQ(pager().breaks, breaks + 1 + int(c.kept)); // each exchange ends with its own
         EXPECT_EQ(get("data/fleet.dat"), before);
-        EXPECT_EQ(kept_reads().size(), reads);
+        EXPECT_EQ(kept_reads().size(), reads + c.kept);
         struct sigaction now {};
         sigaction(SIGINT, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL);
@@ -457,20 +469,21 @@ TEST_F(Records, CtrlCEndsTheExchangeAsAKey) {
     }
 }
 
-// Ctrl-C once the programming is done, as its line closes: the pager is
-// programmed, and the read-back that was to follow sends nothing.
+// Ctrl-C once the programming is done, as its line closes (the second
+// break, after the read's): the pager is programmed, and the read-back that
+// was to follow sends nothing.
 TEST_F(Records, CtrlCBeforeTheVerifyKeepsItFromStarting) {
     auto armed = std::make_shared<bool>(true);
     int breaks = pager().breaks;
     add_serve_hook([this, armed, breaks] {
-        if (*armed && pager().breaks > breaks) {
+        if (*armed && pager().breaks > breaks + 1) {
             *armed = false;
             raise(SIGINT);
         }
     });
     EXPECT_EQ(run({"program", "fleet", "--verify"}), 5);
     EXPECT_EQ(err, "norvak: User Aborted: the pager was programmed, but not verified\n");
-    EXPECT_EQ(pager().heard.size(), 149u); // the programming's bytes, and no more
+    EXPECT_EQ(pager().heard.size(), 19u + 149u); // the read's and the programming's, no more
     *armed = false;
     while (kbhit())
         getch();
@@ -783,12 +796,18 @@ TEST_F(CommandLine, ProgramSendsWhatTheFormsF6Sends) {
                                 "\tcapcode[0]=[1234567][\xFB][ON ][OFF][OFF][OFF]\n"
                                 "\tcapcode[1]=[0000200][\xFB][OFF][ON ][OFF][OFF]\n"
                                 "\tcapcode[2]=[0000005][ ][OFF][OFF][OFF][OFF]\n";
+    // The pager in the programmer is the operator's own, so that program
+    // programs it over.
+    security_code_to_data("58316", pager().memory);
     for (const std::string &lines : {ONE_FRAME, SEVERAL}) {
         SCOPED_TRACE(lines);
         put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));
         pager().heard.clear();
         ASSERT_EQ(run({"program", "r"}), 0) << err;
-        std::vector<int8u> by_command = pager().heard;
+        // What the programming sends, after the read that keeps the pager's
+        // contents first (19 bytes), which F6 does not make.
+        ASSERT_GT(pager().heard.size(), 19u);
+        std::vector<int8u> by_command(pager().heard.begin() + 19, pager().heard.end());
         EXPECT_EQ(has(err, "capcode 2 0000200 becomes 0000207"), lines == SEVERAL) << err;
 
         put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));

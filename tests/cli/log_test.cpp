@@ -197,4 +197,71 @@ TEST_F(Log, LogCommandChoosesLines) {
         << shown;
 }
 
+// A log of hundreds of blocks, with lines of every kind among plain ones:
+// --capcode 18 chooses the lines with 18 in a capcode column as atol reads
+// it, however its field is quoted, and each comes as CSV with CR LF (quotes
+// where a field needs them, and only there); every line of 17 fields or more
+// comes without options. On a terminal the columns are as wide as the widest
+// chosen cell, the last line's too.
+TEST_F(Log, LinesOfALongLogComeAsTheyWouldFromTheWholeLog) {
+    const std::string PLAIN = "2026-01-01T00:00:00+01:00,run,fleet,0,Success,yes,0000000000000000,"
+                              "1234567,,,,,,7,2400,NORMAL,000123\r\n";
+    const std::string BEFORE = "2026-01-02T10:00:00+01:00,run,fleet,0,Success,,,";
+    const std::string AFTER = ",,,,,,2,1200,NORMAL,A1\r\n"; // capcodes 2 to 6 empty
+    struct CASE {
+        std::string line;
+        bool chosen; // by --capcode 18
+    };
+    const CASE CASES[] = {
+        {BEFORE + "18" + AFTER, true},
+        {BEFORE + "118" + AFTER, false},
+        {BEFORE + "0018" + AFTER, true},
+        {BEFORE + " 18" + AFTER, true},
+        {BEFORE + "+18x" + AFTER, true},
+        {BEFORE + "1\"8\"" + AFTER, true}, // the quotes part its digits: 18
+        {BEFORE + "\"18\"" + AFTER, true},
+        {"2026-01-02T10:00:00+01:00,run,\"west,\r\nside \"\"B\"\"\",0,Success,,,18" + AFTER, true},
+        {"2026-01-02T10:00:00+01:00,run,\"fleet\",0,Success,,,18" + AFTER, true},
+        {BEFORE + "18" + AFTER.substr(0, AFTER.size() - 2) + "\n", true},
+        {BEFORE + "18" + AFTER.substr(0, AFTER.size() - 2) + ",extra\r\n", true},
+        {BEFORE + "18" + AFTER.substr(1), false}, // 16 fields
+        {"\r\n", false},
+        {"2026-01-02T10:00:18+01:00,run,18,0,Success,,,7" + AFTER.substr(0, AFTER.size() - 4) +
+             "18\r\n",
+         false},
+    };
+    std::string log = csv_line(std::vector<std::string>(LOG_HEADER, LOG_HEADER + LOG_COLUMNS));
+    std::string chosen;
+    for (int i = 0; i < 3000; ++i) {
+        log += PLAIN;
+        if (i % 211 != 0) continue;
+        const CASE &c = CASES[std::size_t(i / 211) % std::size(CASES)];
+        log += c.line;
+        if (c.chosen) chosen += csv_line(csv_rows(c.line).at(0));
+    }
+    // The last line, without a line end, names a long record.
+    std::string last = "2026-01-03T10:00:00+01:00,run,a-record-name-of-some-length,0,Success,,,18" +
+                       AFTER.substr(0, AFTER.size() - 2);
+    log += last;
+    chosen += last + "\r\n";
+    put("data/log.csv", log);
+
+    std::string header = log.substr(0, log.find('\n') + 1);
+    ASSERT_EQ(run({"log", "--capcode", "18"}), 0) << err;
+    EXPECT_EQ(out, header + chosen);
+    std::string every = header;
+    std::vector<std::vector<std::string>> rows = csv_rows(log);
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (rows[r].size() >= std::size_t(LOG_COLUMNS)) every += csv_line(rows[r]);
+    ASSERT_EQ(run({"log"}), 0) << err;
+    EXPECT_EQ(out, every);
+
+    ASSERT_EQ(run_on_terminal({"log", "--capcode", "18"}), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'),
+              std::count(chosen.begin(), chosen.end(), '\n'));
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("^Time +Operation +Record {" + std::to_string(28 + 2 - 6) + "}Result ")))
+        << out.substr(0, 200);
+}
+
 } // namespace

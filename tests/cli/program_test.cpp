@@ -188,9 +188,11 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(get("data/fleet.dat"), record);
-    EXPECT_EQ(kept_reads().size(), 2u);
+    // The read, the one before the programming, and this one; the record it
+    // saved is the one there, so no version before is kept.
+    EXPECT_EQ(kept_reads().size(), 3u);
 
-    run = norvak({"decode", kept_reads()[1]});
+    run = norvak({"decode", kept_reads()[2]});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dos(run.out), record);
     run = norvak({"encode", "fleet"});
@@ -200,15 +202,33 @@ TEST_P(Exchanges, ReadShowProgramVerifyReadDecodeAndEncode) {
     run = norvak({"decode", "fleet.img"});
     EXPECT_EQ(dos(run.out), record);
 
-    // Four exchanges in the trace, each whole.
+    // Five exchanges in the trace, each whole: the programming's read first.
     std::string trace = get("line.trace");
     size_t results = 0;
     for (size_t at = 0; (at = trace.find("COM1 result 0 Success\n", at)) != std::string::npos; ++at)
         ++results;
-    EXPECT_EQ(results, 4u) << trace;
+    EXPECT_EQ(results, 5u) << trace;
     if (GetParam()) {
         EXPECT_TRUE(same_settings(settings_of(sim.path), before));
     }
+}
+
+// Another operator's pager on the real program: status 7 of its own, the
+// programmer's pager as it was and its bytes kept; --overwrite programs it.
+TEST_P(Exchanges, AnotherOperatorsPagerIsLeftAsItWasUnlessOverwrite) {
+    setup_with_code("58316");
+    put("data/mine.dat", dos("begin edit\n\tsecurity_code=58316\nend edit;\n"));
+    PLAIN_RUN run = norvak({"program", "mine"});
+    EXPECT_EQ(run.status, 7) << run.err;
+    EXPECT_TRUE(has(run.err, "the pager holds another operator's configuration")) << run.err;
+    EXPECT_EQ(get("pager.img"), sample_pager_file());
+    ASSERT_EQ(kept_reads().size(), 1u);
+    EXPECT_EQ(get(kept_reads()[0]), sample_pager_file());
+
+    run = norvak({"program", "mine", "--overwrite", "--verify"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(get("pager.img"), sample_pager_file());
+    EXPECT_EQ(kept_reads().size(), 2u);
 }
 
 // A FIFO as the trace does not hold the read: it goes on without a trace and
@@ -391,6 +411,76 @@ TEST_F(Program, LabelsGoThroughAPrintQueue) {
     EXPECT_TRUE(has(run.err, "nosuch")) << run.err;
     EXPECT_TRUE(has(get("data/log.csv"), ",label,unit,,not printed: LPT1: "))
         << get("data/log.csv");
+}
+
+// norvak run in a terminal, on the built-in programmer on the real clock:
+// a programming lasts long enough to type into.
+class RunOnATerminal : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        put("pager.img", sample_pager_file());
+        env = {"NORVAK_COM1=sim:pager.img"};
+        setup_with_code("12345");
+        ASSERT_EQ(norvak({"read", "fleet"}).status, 0);
+    }
+};
+
+// Two Enters typed while the first pager is being programmed answer no later
+// question: the next pager is programmed only when it is asked for and
+// answered. Every question starts a line of its own, and nothing the run
+// writes (progress, outcome) goes over it: the bytes after a question, up
+// to the line's end, are the answer's echo alone.
+TEST_F(RunOnATerminal, KeysTypedDuringAProgrammingAnswerNoQuestion) {
+    const std::string ASKED = ": Enter programs it, s skips it, q ends the run: ";
+    Terminal t;
+    ASSERT_TRUE(t.start({NORVAK_PROGRAM, "run", "fleet", "--count", "3"}, folder.string(), env));
+    auto shown = [&](const std::string &text) {
+        return t.wait_until([&] { return has(t.output(), text); });
+    };
+    ASSERT_TRUE(shown("pager 1 of 3, capcode 1234567" + ASKED)) << t.dump();
+    t.key("Enter");
+    ASSERT_TRUE(shown("Programming pager ...")) << t.dump();
+    t.key("Enter");
+    t.key("Enter");
+    ASSERT_TRUE(shown("pager 2 of 3, capcode 1234575" + ASKED)) << t.dump();
+    // Had the Enters been taken, pagers 2 and 3 would be programmed and the
+    // run over, its count reached, before this q.
+    t.keys("q");
+    t.key("Enter");
+    EXPECT_EQ(t.wait_exit(), 5);
+    const std::string &bytes = t.output();
+    EXPECT_TRUE(has(bytes, "pager 1 of 3, capcode 1234567: programmed\r\n")) << bytes;
+    EXPECT_TRUE(has(bytes, "norvak: what was typed during the exchange is dropped: it answers no "
+                           "question\r\npager 2 of 3"))
+        << bytes;
+    EXPECT_TRUE(has(bytes, "1 of 3 pagers programmed, 0 failed, 0 skipped; ")) << bytes;
+    EXPECT_FALSE(has(bytes, "pager 2 of 3, capcode 1234575: programmed")) << bytes;
+    int questions = 0;
+    for (std::size_t at = 0; (at = bytes.find(ASKED, at)) != std::string::npos;
+         at += ASKED.size()) {
+        ++questions;
+        std::size_t start = bytes.rfind("pager ", at);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_TRUE(start == 0 || bytes[start - 1] == '\n') << "a question not at a line's start:\n"
+                                                            << bytes.substr(0, at);
+        std::size_t end = bytes.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string after = bytes.substr(at + ASKED.size(), end - at - ASKED.size());
+        EXPECT_TRUE(after == "\r" || after == "q\r") << "written over a question: " << after;
+    }
+    EXPECT_EQ(questions, 2);
+    // On the screen as well: each question's row holds it whole.
+    int rows = 0;
+    for (int row = 1; row <= t.rows(); ++row)
+        if (has(t.row_text(row), "q ends the run")) {
+            ++rows;
+            EXPECT_EQ(t.row_text(row).rfind("pager ", 0), 0u) << t.dump();
+        }
+    EXPECT_EQ(rows, 2) << t.dump();
+    std::string log = get("data/log.csv");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "the header, the read, one run:\n"
+                                                           << log;
 }
 
 } // namespace

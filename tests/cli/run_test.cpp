@@ -486,4 +486,143 @@ TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
     }
 }
 
+// The summary: this session's pagers, each column as wide as what it holds,
+// and serial numbers only when the run gives them.
+TEST_F(Run, TheSummaryShowsTheCapcodesThatAdvanced) {
+    struct CASE {
+        std::vector<std::string> args, answers;
+        std::string summary;
+    };
+    const CASE CASES[] = {
+        {{"--count", "2"},
+         {"", ""},
+         "\nPager  Capcodes  Outcome\n"
+         "1      1234567   programmed\n"
+         "2      1234575   programmed\n"
+         "2 of 2 pagers programmed, 0 failed, 0 skipped\n"},
+        {{"--count", "2", "--advance", "1,2", "--serial", "000100"},
+         {"", "s"},
+         "\nPager  Capcodes         Serial  Outcome\n"
+         "1      1234567 1234575  000100  programmed\n"
+         "2      1234575 1234583  000101  skipped\n"
+         "1 of 2 pagers programmed, 0 failed, 1 skipped\n"},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.summary);
+        std::remove("data/fleet.run");
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ANSWERS answers{c.answers, nullptr};
+        run_with(args, answers);
+        ASSERT_GE(out.size(), c.summary.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - c.summary.size()), c.summary) << out;
+    }
+}
+
+// --read-first: each pager read after its Enter and kept in data/reads/. The
+// pager just programmed, still in the programmer, holds the capcodes of the
+// place before and is not programmed again; nor is another operator's. Each
+// refusal is told and the operator asked again for the same place, until a
+// new pager is put in.
+TEST_F(Run, ReadFirstRefusesThePagerItProgrammedAndAnotherOperators) {
+    int8u foreign[128], fresh[128];
+    programmer_factory(foreign); // security code 58316
+    PAGER_INFO ours;
+    std::memset(&ours, 0, sizeof ours);
+    programmer_sample(fresh);
+    data_to_pager_info(fresh, ours);
+    std::memcpy(ours.capcode_info[0].capcode, "2000000", 8);
+    pager_info_to_data(ours, fresh);
+    ANSWERS answers{{"", "", "", "", "q"}, [&](std::size_t n) {
+                        if (n == 2) std::memcpy(pager().memory, foreign, 128);
+                        if (n == 3) {
+                            EXPECT_EQ(std::memcmp(pager().memory, foreign, 128), 0)
+                                << "another operator's pager is left as it is";
+                            std::memcpy(pager().memory, fresh, 128);
+                        }
+                    }};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "3", "--read-first"}, answers), 5) << err;
+    EXPECT_EQ(capcode_1(), 1234575);
+    std::vector<std::string> kept = kept_reads();
+    ASSERT_EQ(kept.size(), 5u) << "the read of the fixture and one a pager";
+    auto copy = [&](std::size_t n) { return "data/reads/" + kept[n].substr(11); };
+    const std::string QUESTION_2 =
+        "pager 2 of 3, capcode 1234575: Enter programs it, s skips it, q ends the run: \n";
+    EXPECT_EQ(err, "pager 1 of 3, capcode 1234567: Enter programs it, s skips it, q ends the run: "
+                   "\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds capcode 1234567, which this run gave pager 1: "
+                       "it is that pager, still in the programmer; it is kept in " +
+                       copy(2) + " and nothing was programmed: put in the next pager\n" +
+                       QUESTION_2 +
+                       "norvak: the pager holds another operator's configuration (its security "
+                       "code is not the setup's); it is kept in " +
+                       copy(3) + " and nothing was programmed: --overwrite programs over it\n" +
+                       QUESTION_2 + "norvak: the pager held another configuration, kept in " +
+                       copy(4) + "\n" +
+                       "pager 3 of 3, capcode 1234583: Enter programs it, s skips it, q ends the "
+                       "run: \n");
+    EXPECT_EQ(get(kept[3]), std::string(reinterpret_cast<char *>(foreign), 128));
+    EXPECT_EQ(get(kept[4]), std::string(reinterpret_cast<char *>(fresh), 128));
+    EXPECT_TRUE(out.find("pager 2 of 3, capcode 1234575: holds pager 1's capcodes, not "
+                         "programmed\npager 2 of 3, capcode 1234575: another operator's pager, "
+                         "not programmed\npager 2 of 3, capcode 1234575: programmed\n") !=
+                std::string::npos)
+        << out;
+    EXPECT_TRUE(out.find("2 of 3 pagers programmed, 0 failed, 0 skipped; ") != std::string::npos)
+        << out;
+    // The refused pagers' reads are in the log with what they held.
+    std::vector<std::string> operations, capcodes;
+    for (const auto &row : csv_rows(get("data/log.csv")))
+        if (row.size() > LOG_CAPCODE_1 && row[LOG_OPERATION] != "operation") {
+            operations.push_back(row[LOG_OPERATION]);
+            capcodes.push_back(row[LOG_CAPCODE_1]);
+        }
+    EXPECT_EQ(operations, (std::vector<std::string>{"read", "run", "read", "read", "run"}));
+    EXPECT_EQ(capcodes[2], "1234567");
+    EXPECT_EQ(capcodes[4], "1234575");
+}
+
+// --overwrite in a run: another operator's pager is programmed over, what it
+// held kept all the same. Without --read-first nothing is read, so nothing
+// would be kept: a usage error.
+TEST_F(Run, ReadFirstWithOverwriteProgramsOverAnotherOperatorsPager) {
+    programmer_factory(pager().memory); // security code 58316
+    pager().heard.clear();
+    ANSWERS none{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--overwrite"}, none), 64);
+    EXPECT_EQ(err, "norvak: --overwrite goes with --read-first in a run: without it no pager is "
+                   "read first\nTry 'norvak --help'.\n");
+    EXPECT_TRUE(pager().heard.empty());
+    ANSWERS answers{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--read-first", "--overwrite"}, answers), 5)
+        << err;
+    EXPECT_EQ(capcode_1(), 1234567);
+    std::vector<std::string> kept = kept_reads();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(err.find("norvak: the pager held another operator's configuration, kept in data/" +
+                       kept[1].substr(5) + "; it is programmed over, as --overwrite asks\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("pager 1 of 2, capcode 1234567: programmed\n"), std::string::npos) << out;
+}
+
+// --read-first with no programmer: the read fails, nothing is programmed, and
+// the place stays for the next Enter, as after a programming that sent nothing.
+TEST_F(Run, ReadFirstThatCannotReadProgramsNothing) {
+    ANSWERS answers{{"", "q"}, [&](std::size_t n) { pager().faults.silent = n == 0; }};
+    EXPECT_EQ(run_with({"run", "fleet", "--count", "2", "--read-first"}, answers), 1) << err;
+    EXPECT_NE(err.find("norvak: Port Not Responding\nnorvak: the pager was not read, so nothing "
+                       "was programmed\npager 1 of 2, capcode 1234567: Enter programs it"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("pager 1 of 2, capcode 1234567: Port Not Responding, not programmed\n"),
+              std::string::npos)
+        << out;
+    std::vector<std::vector<std::string>> lines = run_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][LOG_RESULT], "1");
+    EXPECT_EQ(kept_reads().size(), 1u) << "only the fixture's read";
+}
+
 } // namespace

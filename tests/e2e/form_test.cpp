@@ -81,6 +81,12 @@ TEST_F(EditForm, ReadProgramAndReadThePagerInAFile) {
     key("Right");
     keys("Hi");
     key("F6");
+    // The read is saved over the record default.dat first: the record as it
+    // was is kept beside the read, and the window says where.
+    EXPECT_TRUE(shows({text_at(6, 18, "Old Record Kept In data/reads As")}));
+    const std::string kept = "data/reads/" + text(7, 18, 23);
+    EXPECT_EQ(read_file(kept), "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n") << kept;
+    key("Space");
     EXPECT_TRUE(shows({text_at(6, 18, "Programming Pager ...")}));
     // Saved first, then programmed: the pager's file holds the message.
     ASSERT_TRUE(wait_until(

@@ -52,4 +52,38 @@ TEST_F(NextPager, F7ThreeTimesGivesThreePagersTheirOwnCapcodes) {
     EXPECT_EQ(exit_status(), 0);
 }
 
+// A read is no record: F7 after F5 is refused, twice, and the record stays
+// as it was on disk; loaded again with F3, it is programmed and moved on.
+TEST_F(NextPager, F7AfterAReadIsRefusedUntilARecordIsLoaded) {
+    write_file("data/default.dat", "begin edit\r\n\tsecurity_code=58316\r\n"
+                                   "\tcapcode[0]=[0000200]\r\nend edit;\r\n");
+    const std::string record = read_file("data/default.dat");
+    std::filesystem::remove(dir / "pager.img");
+    ASSERT_TRUE(start_at_form({"NORVAK_COM1=sim:pager.img"}));
+    ASSERT_TRUE(shows({text_at(11, 21, "0000200")}));
+    key("F5");
+    ASSERT_TRUE(shows({done_row("Pager read"), text_at(11, 21, "0000008")}));
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        key("F7");
+        ASSERT_TRUE(shows({text_at(6, 18, "F7 Programs A Record, Not A Read !"),
+                           text_at(7, 18, "Save It With F4 Or Load With F3")}));
+        key("Space");
+        ASSERT_TRUE(shows({text_at(24, 3, FORM_HELP), text_at(11, 21, "0000008")}));
+    }
+    EXPECT_EQ(read_file("data/default.dat"), record);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/default.old"));
+    key("F3");
+    ASSERT_TRUE(shows({text_at(15, 33, "Enter file name")}));
+    key("Enter");
+    ASSERT_TRUE(shows({text_at(11, 21, "0000200")}));
+    key("F7");
+    ASSERT_TRUE(shows({told_next("0000208"), text_at(11, 21, "0000208")}));
+    EXPECT_EQ(read_file("data/default.old"), record);
+    key("Esc");
+    EXPECT_TRUE(shows({text_at(24, 21, MENU_HELP)}));
+    key("Esc");
+    EXPECT_EQ(exit_status(), 0);
+}
+
 } // namespace

@@ -50,6 +50,9 @@ TEST_F(SerialLine, SetupPortThenReadAndProgramThroughAPseudoTerminal) {
     key("Right");
     keys("Line");
     key("F6");
+    // The read goes over the record default.dat, kept first.
+    EXPECT_TRUE(shows({text_at(6, 18, "Old Record Kept In data/reads As")}));
+    key("Space");
     EXPECT_TRUE(shows({text_at(6, 18, "Programming Pager ...")}));
     EXPECT_TRUE(wait_until([&] { return bar_part_done(40); }, 10000)) << "no progress shown";
     ASSERT_TRUE(wait_until(

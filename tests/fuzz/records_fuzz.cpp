@@ -1,6 +1,7 @@
 // Any bytes as a pager file, a setup file and the programming log: the
-// readers must not crash, and every text field must end in NUL bytes within
-// its width. A run's progress file has a target of its own, run_fuzz.
+// readers must not crash, every text field must end in NUL bytes within its
+// width, and the log read a record at a time must give what the whole text
+// gives. A run's progress file has a target of its own, run_fuzz.
 #include "image/vem.h"
 #include "log/programming_log.h"
 #include "pager/edit.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     // The readers work in the current directory; the fuzzer keeps its own.
@@ -32,8 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     read_printer();
     check_texts(&printer_info, SETUP_TEXTS);
 
-    for (const auto &row : csv_rows(std::string(reinterpret_cast<const char *>(bytes), size)))
-        if (row.empty()) std::abort();
+    // The log read a record at a time, in blocks of 7 bytes, gives the
+    // records of the whole text.
+    std::vector<std::vector<std::string>> rows =
+        csv_rows(std::string(reinterpret_cast<const char *>(bytes), size));
+    put_input("data/log.csv", bytes, size);
+    FILE *log = std::fopen("data/log.csv", "rb");
+    if (!log) std::abort();
+    CSV_READER reader;
+    csv_open(reader, log, UINT64_MAX, 7);
+    std::size_t read = 0;
+    for (; csv_next(reader); ++read)
+        if (read == rows.size() || rows[read].empty() ||
+            rows[read] !=
+                std::vector<std::string>(reader.record.fields.begin(), reader.record.fields.end()))
+            std::abort();
+    std::fclose(log);
+    if (read != rows.size() || reader.failed) std::abort();
 
     headless_clear_tones();
     std::filesystem::current_path(previous);

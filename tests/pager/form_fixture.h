@@ -135,6 +135,12 @@ class Form : public TempFolder {
         return found;
     }
     static std::string title() { return screen_text(4, 8, 66); }
+    // The kept copy that the message window names on its second line, as a
+    // path of the run folder: data/reads/NAME.
+    static std::string kept_copy_shown() {
+        std::string name = screen_text(7, 18, 35);
+        return "data/reads/" + name.substr(0, name.find(' '));
+    }
     static std::string dat(const std::string &name) { return get("data/" + name + ".dat"); }
     static std::string old(const std::string &name) { return get("data/" + name + ".old"); }
 

@@ -369,8 +369,18 @@ TEST_F(Transfer, F7ProgramsAndMovesTheCapcodesOn) {
         std::remove("data/default.run");
         if (c.run) put("data/default.run", dos(c.run));
         load_record("default");
-        // The form as the sample pager has it.
-        std::vector<STEP> steps = {{pc::F5, [] {}}};
+        const std::string record = dat("default");
+        // The form as the sample pager has it, saved under the record's name
+        // with F4: F7 programs records, not reads. The record before the read
+        // is kept beside it.
+        std::vector<STEP> steps = {{pc::F5, [] {}},
+                                   {pc::F4 + "\r",
+                                    [&] {
+                                        EXPECT_EQ(screen_text(6, 18, 32),
+                                                  "Old Record Kept In data/reads As");
+                                        EXPECT_EQ(get(kept_copy_shown()), record);
+                                    }},
+                                   {" ", nullptr}};
         for (int n = 0; n < 3; ++n)
             steps.push_back(
                 {pc_ext(0x41), [&, n] {

@@ -3,6 +3,7 @@
 #include "pager/edit.h"
 #include "records/pager_info.h"
 #include "records/records.h"
+#include "setup/setup.h"
 #include "tests/support/file_system_hooks.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/read_only_folder.h"
@@ -91,6 +92,46 @@ TEST_F(SafeSave, EachSaveKeepsThePreviousVersion) {
         }
     }
     EXPECT_EQ(listing("data"), "x.dat x.old");
+}
+
+// A record name in another letter case than the file that is there saves
+// that file, and its backup goes beside it under the file's own name: one
+// record is never two names. A backup there already in another case is the
+// one kept.
+TEST_F(SafeSave, ANameInAnotherLetterCaseSavesTheRecordThatIsThere) {
+    struct CASE {
+        std::vector<std::string> there; // files in data/ before the save
+        const char *saved_as;
+        const char *listing; // of data/ after it
+        const char *dat, *old;
+    };
+    const CASE CASES[] = {
+        {{"ret1.dat"}, "RET1", "ret1.dat ret1.old", "data/ret1.dat", "data/ret1.old"},
+        {{"RET1.DAT"}, "ret1", "RET1.DAT RET1.old", "data/RET1.DAT", "data/RET1.old"},
+        {{"Ret1.dat", "RET1.OLD"}, "ret1", "RET1.OLD Ret1.dat", "data/Ret1.dat", "data/RET1.OLD"},
+        {{}, "RET1", "RET1.dat", "data/RET1.dat", nullptr},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.saved_as + std::string(" as ") + c.dat);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        for (const std::string &name : c.there)
+            put("data/" + name, dos("begin edit\n\tsecurity_code=11111\nend edit;\n"));
+        std::strcpy(pager_info.security_code, "22222");
+        ASSERT_TRUE(write_pager_record(pager_info, c.saved_as).saved);
+        EXPECT_EQ(listing("data"), c.listing);
+        EXPECT_NE(get(c.dat).find("=22222\r\n"), std::string::npos);
+        if (c.old) {
+            EXPECT_NE(get(c.old).find("=11111\r\n"), std::string::npos);
+        }
+    }
+    // The setup's backup follows its file the same way.
+    std::filesystem::remove_all("data");
+    put("SETUP.DAT", dos("begin setup\n\tsecurity_code=11111\nend setup;\n"));
+    PRINTER_INFO setup;
+    read_printer_record(setup);
+    EXPECT_TRUE(write_printer_record(setup).saved);
+    EXPECT_EQ(listing("."), "SETUP.DAT SETUP.old");
 }
 
 TEST_F(SafeSave, FilesChangeOnlyWhenTheSaveEnds) {

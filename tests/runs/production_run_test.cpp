@@ -56,6 +56,11 @@ struct STEP {
     RUN_ANSWER answer;
     int16 result = 0;
     bool partly = false;
+    // With a look first: the read's result, whether the caller refuses the
+    // pager, and the place whose capcodes it holds (-1: a new pager's).
+    int16 read = 0;
+    bool refused = false;
+    int32 holds = -1;
 };
 
 // The operator and the programmer: the answers in turn (then the end of the
@@ -69,6 +74,9 @@ struct FAKE {
     std::vector<std::string> capcodes{};      // of each pager programmed, as the run lists them
     std::vector<std::string> serials{};       // the serial number in each pager programmed
     std::vector<RUN_OUTCOME> outcomes{};
+    bool reads = false;               // a look at each pager before it is programmed
+    std::vector<int32> looked{};      // places
+    std::vector<int32> held_places{}; // of each pager refused by the run
 
     static RUN_ANSWER ask(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
         FAKE &f = *static_cast<FAKE *>(caller);
@@ -90,9 +98,19 @@ struct FAKE {
     static void done(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
         FAKE &f = *static_cast<FAKE *>(caller);
         f.outcomes.push_back(pager.outcome);
+        if (pager.outcome == PAGER_REFUSED) f.held_places.push_back(pager.held_place);
         if (f.moment) f.moment("done");
     }
-    RUN_CALLS calls() { return {this, ask, program, done}; }
+    static PAGER_LOOK look(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
+        FAKE &f = *static_cast<FAKE *>(caller);
+        EXPECT_EQ(on_disk().taken, -1) << "the pager is read before its place is taken";
+        f.looked.push_back(pager.place);
+        const STEP &step = f.steps[f.next - 1];
+        PAGER_LOOK look{step.read, step.refused, record_at("0000008")};
+        if (step.holds >= 0) look.held = next_pager(record_at(), run, step.holds).pager;
+        return look;
+    }
+    RUN_CALLS calls() { return {this, ask, program, done, reads ? look : nullptr}; }
 };
 
 // The run lines of the programming log: why each pager was given up, with
@@ -632,6 +650,115 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
         if (next.first >= 0) {
             EXPECT_EQ(next.capcodes.substr(0, 7), next.pager.capcode_info[next.first].capcode);
         }
+    }
+}
+
+// The place before a pager's whose capcodes it holds: each capcode that the
+// run advances as that place has it, and no other place.
+TEST_F(ProductionRun, PlaceHeldIsAnEarlierPlaceWhoseCapcodesThePagerHolds) {
+    struct CASE {
+        const char *what;
+        bool second_too;                   // the run advances capcode 2 as well
+        const char *capcode_1, *capcode_2; // the pager's
+        int32 place;                       // the pager it is to be
+        int32 held;
+    };
+    const CASE CASES[] = {
+        {"the place before", false, "1234575", "1234575", 2, 1},
+        {"the first place", false, "1234567", "0000008", 3, 0},
+        {"its own place", false, "1234583", "1234575", 2, -1},
+        {"a later place", false, "1234591", "1234575", 2, -1},
+        {"between two places", false, "1234571", "1234575", 2, -1},
+        {"below the record's", false, "1234559", "1234575", 2, -1},
+        {"a new pager", false, "0000008", "0000008", 2, -1},
+        {"both of one place", true, "1234575", "1234583", 2, 1},
+        {"each of another place", true, "1234575", "1234575", 2, -1},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        PAGER_INFO held = record_at(c.capcode_1);
+        std::snprintf(held.capcode_info[1].capcode, sizeof held.capcode_info[1].capcode, "%s",
+                      c.capcode_2);
+        EXPECT_EQ(place_held(record_at(), settings(5, 8, c.second_too), c.place, held), c.held);
+    }
+}
+
+// With a look at each pager after the operator's Enter: one that holds the
+// capcodes of an earlier place (the pager still in the programmer), or one
+// the caller refuses (another operator's), is not programmed, counts for
+// nothing, and the operator is asked again for the same place. A read that
+// fails is a failure that sent nothing; one that Ctrl-C ended ends the run.
+TEST_F(ProductionRun, APagerLookedAtFirstIsProgrammedOnlyWhenItIsANewOne) {
+    const STEP FRESH{ANSWER_PROGRAM}, FIRST_AGAIN{ANSWER_PROGRAM, 0, false, 0, false, 0};
+    const STEP REFUSED{ANSWER_PROGRAM, 0, false, 0, true};
+    const STEP NOT_READ{ANSWER_PROGRAM, 0, false, 1}, READ_ABORTED{ANSWER_PROGRAM, 0, false, 5};
+    struct CASE {
+        const char *what;
+        std::vector<STEP> steps;
+        std::vector<int32> asked, programmed;
+        std::vector<RUN_OUTCOME> outcomes;
+        std::vector<int32> held_places;
+        int32 done[3]; // programmed, failed, skipped
+        int16 result;
+    };
+    const RUN_OUTCOME P = PAGER_PROGRAMMED, R = PAGER_REFUSED, F = PAGER_FAILED, S = PAGER_SKIPPED;
+    const CASE CASES[] = {
+        {"the first pager still in the programmer",
+         {FRESH, FIRST_AGAIN, FRESH, FRESH},
+         {0, 1, 1, 2},
+         {0, 1, 2},
+         {P, R, P, P},
+         {0},
+         {3, 0, 0},
+         0},
+        {"the first pager back after a skip",
+         {FRESH, SKIP, FIRST_AGAIN, FRESH},
+         {0, 1, 2, 2},
+         {0, 2},
+         {P, S, R, P},
+         {0},
+         {2, 0, 1},
+         5},
+        {"a pager that holds its own place's capcodes",
+         {FIRST_AGAIN, FRESH, FRESH},
+         {0, 1, 2},
+         {0, 1, 2},
+         {P, P, P},
+         {},
+         {3, 0, 0},
+         0},
+        {"refused by the caller",
+         {REFUSED, FRESH, FRESH, FRESH},
+         {0, 0, 1, 2},
+         {0, 1, 2},
+         {R, P, P, P},
+         {-1},
+         {3, 0, 0},
+         0},
+        {"not read", {NOT_READ, FRESH, END}, {0, 0, 1}, {0}, {F, P}, {}, {1, 1, 0}, 1},
+        {"Ctrl-C in the read", {READ_ABORTED, FRESH}, {0}, {}, {F}, {}, {0, 1, 0}, 5},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::remove("data/fleet.run");
+        std::remove("data/log.csv");
+        PRODUCTION_RUN r = begin(settings(3));
+        FAKE fake{c.steps};
+        fake.reads = true;
+        go_on_run(r, fake.calls());
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(fake.asked, c.asked);
+        std::vector<int32> looked;
+        for (std::size_t i = 0; i < c.asked.size(); ++i)
+            if (c.steps[i].answer == ANSWER_PROGRAM) looked.push_back(c.asked[i]);
+        EXPECT_EQ(fake.looked, looked) << "a look after each Enter, none after a skip";
+        EXPECT_EQ(fake.programmed, c.programmed);
+        EXPECT_EQ(fake.outcomes, c.outcomes);
+        EXPECT_EQ(fake.held_places, c.held_places);
+        RUN_INFO kept = on_disk();
+        EXPECT_EQ(kept.taken, -1);
+        EXPECT_EQ((std::vector<int32>{kept.programmed, kept.failed, kept.skipped}),
+                  (std::vector<int32>{c.done[0], c.done[1], c.done[2]}));
     }
 }
 

@@ -352,6 +352,15 @@ TEST(ShippedHelp, FieldHelpTellsEscAndThePortsTheirSettings) {
     EXPECT_NE(port.find("NORVAK_COM1 to NORVAK_COM4"), std::string::npos);
 }
 
+// A pager's contents are worth keeping before it is programmed: the form's
+// help says that F5 first keeps them, and where.
+TEST(ShippedHelp, FormHelpTellsThatF5FirstKeepsThePager) {
+    const std::string form = flowing("2.hlp");
+    EXPECT_NE(form.find("Before F6 (Write) programs a pager"), std::string::npos);
+    EXPECT_NE(form.find("press F5 first: every read is kept"), std::string::npos);
+    EXPECT_NE(form.find("(data/reads)"), std::string::npos);
+}
+
 TEST_F(Help, EveryShippedFileShowsAFirstPage) {
     for (const char *name : SHIPPED) {
         fs::copy_file(fs::path(HELP_SOURCE_DIR) / name, folder / "help" / name);
