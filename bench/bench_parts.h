@@ -35,8 +35,7 @@ struct PEER_MENU {
 inline bool row_shows(const Terminal &t, const char *one, const char *other = "") {
     for (int r = 1; r <= t.rows(); ++r) {
         std::string row = t.row_text(r);
-        if (row.find(one) != std::string::npos && row.find(other) != std::string::npos)
-            return true;
+        if (row.find(one) != std::string::npos && row.find(other) != std::string::npos) return true;
     }
     return false;
 }
@@ -46,8 +45,11 @@ inline PEER_MENU peer_menu(const char *name) {
     PEER_MENU peer{name, {}, nullptr};
     std::string program = program_on_path(name);
     if (program.empty()) return peer;
-    peer.argv = {program, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit",
-                 "2", "Setup", "3", "Help", "4", "Quit"};
+    peer.argv = {program, "--menu", "Norvak Programming Software",
+                 "14",    "50",     "4",
+                 "1",     "Edit",   "2",
+                 "Setup", "3",      "Help",
+                 "4",     "Quit"};
     // The last item and the buttons under the list.
     peer.ready = [](const Terminal &t) {
         return row_shows(t, "4", "Quit") && row_shows(t, "<Cancel>");

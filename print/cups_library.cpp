@@ -10,8 +10,8 @@ namespace {
 const char *const LIBRARY = "libcups.so.2";
 
 std::mutex loading;
-CUPS_LIBRARY table;             // filled whole, under loading, before loaded is set
-bool loaded = false;            // under loading
+CUPS_LIBRARY table;              // filled whole, under loading, before loaded is set
+bool loaded = false;             // under loading
 std::string file_name = LIBRARY; // under loading
 
 // Every function of the table from the library at handle; false, with the

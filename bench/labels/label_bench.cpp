@@ -91,7 +91,7 @@ double label_ms(DEVICE_WATCH &watch, const fs::path &device, const std::string &
     fs::remove(device, ignored);
     if (run.status != 0 || !arrived || received != label) {
         std::fprintf(stderr, "%s: exit status %d, %s\n%s", argv[0].c_str(), run.status,
-                     !arrived ? "no label at the device"
+                     !arrived            ? "no label at the device"
                      : received != label ? "the device's bytes are not the label's"
                                          : "the label arrived",
                      run.err.c_str());
@@ -142,8 +142,8 @@ int main(int argc, char **argv) {
         const std::vector<std::string> norvak = {NORVAK_PROGRAM, "label", "unit"};
         const std::vector<std::string> norvak_env = {service, "NORVAK_LPT1=labels"};
         std::string lp_program = program_on_path("lp");
-        const std::vector<std::string> lp = {lp_program, "-d",       "labels",      "-o",
-                                             "raw",      "-t",       "label of unit", file.string()};
+        const std::vector<std::string> lp = {lp_program, "-d", "labels",        "-o",
+                                             "raw",      "-t", "label of unit", file.string()};
         // The first of each wakes the service and the disk cache, and counts
         // for nothing.
         std::vector<double> norvak_ms, lp_ms;
