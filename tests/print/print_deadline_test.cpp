@@ -277,6 +277,18 @@ class LabelDeadline : public ::testing::Test, protected WORK_FOLDER {
         leave();
     }
     std::string socket_path() const { return (folder / "cups.sock").string(); }
+    // A label to queue labels of service, served on the hand clock: the
+    // seconds it took on that clock.
+    double label_on_the_hand_clock(LATE_SERVICE &service, PRINT_JOB_OUTCOME &outcome) {
+        setenv("CUPS_SERVER", socket_path().c_str(), 1);
+        hand_clock::served = &service;
+        hand_clock::start();
+        const timespec from = hand_clock::now;
+        outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
+        double waited = hand_clock::stop(from);
+        hand_clock::served = nullptr;
+        return waited;
+    }
 };
 
 // However late the service answers, and in however many pieces, the label
@@ -315,13 +327,8 @@ TEST_F(LabelDeadline, TheWaitIsTheWholeLabels) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(socket_path());
         LATE_SERVICE service(socket_path(), c.manner);
-        setenv("CUPS_SERVER", socket_path().c_str(), 1);
-        hand_clock::served = &service;
-        hand_clock::start();
-        const timespec from = hand_clock::now;
-        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
-        double waited = hand_clock::stop(from);
-        hand_clock::served = nullptr;
+        PRINT_JOB_OUTCOME outcome;
+        double waited = label_on_the_hand_clock(service, outcome);
         EXPECT_EQ(outcome.problem, c.problem);
         EXPECT_EQ(outcome.printed, c.printed);
         EXPECT_LE(waited, WAIT + 0.001) << "the label was waited for past its wait";
@@ -350,13 +357,8 @@ TEST_F(LabelDeadline, APrintedLabelIsSeenSoonAfterAndNotAskedEveryMoment) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(socket_path());
         LATE_SERVICE service(socket_path(), {0, 0, false, true, c.printed_after});
-        setenv("CUPS_SERVER", socket_path().c_str(), 1);
-        hand_clock::served = &service;
-        hand_clock::start();
-        const timespec from = hand_clock::now;
-        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
-        double waited = hand_clock::stop(from);
-        hand_clock::served = nullptr;
+        PRINT_JOB_OUTCOME outcome;
+        double waited = label_on_the_hand_clock(service, outcome);
         EXPECT_TRUE(outcome.printed) << outcome.problem;
         EXPECT_GE(waited, c.printed_after);
         EXPECT_LE(waited, c.seen_within);
@@ -371,13 +373,8 @@ TEST_F(LabelDeadline, APrintedLabelIsSeenSoonAfterAndNotAskedEveryMoment) {
 // the label is not waited on to the end.
 TEST_F(LabelDeadline, AQueueThatStopsUnderTheJobIsToldWithinASecond) {
     LATE_SERVICE service(socket_path(), {0, 0, false, false, 0, true});
-    setenv("CUPS_SERVER", socket_path().c_str(), 1);
-    hand_clock::served = &service;
-    hand_clock::start();
-    const timespec from = hand_clock::now;
-    PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
-    double waited = hand_clock::stop(from);
-    hand_clock::served = nullptr;
+    PRINT_JOB_OUTCOME outcome;
+    double waited = label_on_the_hand_clock(service, outcome);
     EXPECT_FALSE(outcome.printed);
     EXPECT_EQ(outcome.problem, "queue labels is stopped: Out of labels; job 7 stays in the queue");
     EXPECT_LT(waited, 1);
