@@ -1,6 +1,6 @@
 #include "print/print_queue.h"
+#include "print/cups_library.h"
 
-#include <cups/cups.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,9 +20,16 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
-// Between two looks at a job: a label takes a second or so to print, and the
-// operator waits on the answer.
-constexpr auto LOOK_AGAIN = std::chrono::milliseconds(100);
+// Between two looks at a job: a raw label is through in a few milliseconds,
+// and the operator waits on the answer, so the first look again comes soon;
+// one that takes its time is looked at less and less often, each pause half
+// as long again as the last, down to one every LOOK_AGAIN_MOST.
+constexpr auto LOOK_AGAIN_FIRST = std::chrono::microseconds(1000);
+constexpr auto LOOK_AGAIN_MOST = std::chrono::microseconds(100000);
+
+std::chrono::microseconds look_again_after(std::chrono::microseconds last) {
+    return std::min(last + last / 2, LOOK_AGAIN_MOST);
+}
 
 // How long one wait on the connection lasts before the label's deadline is
 // looked at again.
@@ -48,14 +55,14 @@ int keep_waiting(http_t *http, void *deadline);
 // at a time; false, the deadline passed, when nothing is left. Every
 // request begins here: none is made once the wait is over.
 bool wait_within(http_t *http, LABEL_DEADLINE &deadline) {
-    deadline.socket = httpGetFd(http);
+    deadline.socket = cups.httpGetFd(http);
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.at - CLOCK::now());
     if (left <= std::chrono::milliseconds::zero()) {
         deadline.passed = true;
         return false;
     }
     auto slice = std::min<std::chrono::milliseconds>(left, DEADLINE_LOOK);
-    httpSetTimeout(http, (double(slice.count()) + 0.5) / 1000.0, keep_waiting, &deadline);
+    cups.httpSetTimeout(http, (double(slice.count()) + 0.5) / 1000.0, keep_waiting, &deadline);
     return true;
 }
 
@@ -101,11 +108,11 @@ class CONNECTION_CUT {
 
 // The service's answers are freed when they go out of scope.
 struct IPP_FREE {
-    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t *ipp) const { cups.ippDelete(ipp); }
 };
 using ANSWER = std::unique_ptr<ipp_t, IPP_FREE>;
 struct HTTP_CLOSE {
-    void operator()(http_t *http) const { httpClose(http); }
+    void operator()(http_t *http) const { cups.httpClose(http); }
 };
 using CONNECTION = std::unique_ptr<http_t, HTTP_CLOSE>;
 
@@ -145,22 +152,22 @@ const char *no_password(const char *, http_t *, const char *, const char *, void
 }
 
 std::string text(ipp_t *answer, const char *name) {
-    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
-    const char *value = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+    ipp_attribute_t *attr = cups.ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    const char *value = attr ? cups.ippGetString(attr, 0, nullptr) : nullptr;
     return value ? value : "";
 }
 
 int number(ipp_t *answer, const char *name, int otherwise) {
-    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
-    return attr ? ippGetInteger(attr, 0) : otherwise;
+    ipp_attribute_t *attr = cups.ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    return attr ? cups.ippGetInteger(attr, 0) : otherwise;
 }
 
 // The keywords of a reasons attribute, "none" left out, joined by commas.
 std::string reasons(ipp_t *answer, const char *name) {
-    ipp_attribute_t *attr = ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    ipp_attribute_t *attr = cups.ippFindAttribute(answer, name, IPP_TAG_ZERO);
     std::string joined;
-    for (int i = 0; attr && i < ippGetCount(attr); ++i) {
-        const char *value = ippGetString(attr, i, nullptr);
+    for (int i = 0; attr && i < cups.ippGetCount(attr); ++i) {
+        const char *value = cups.ippGetString(attr, i, nullptr);
         if (!value || !strcmp(value, "none")) continue;
         joined += (joined.empty() ? "" : ", ") + std::string(value);
     }
@@ -170,8 +177,8 @@ std::string reasons(ipp_t *answer, const char *name) {
 // What went wrong with the last request, as the operator should read it.
 std::string request_problem(const std::string &what, const LABEL_DEADLINE &deadline) {
     if (deadline.passed) return what + ": " + no_answer(deadline);
-    std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
-    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+    std::string why = cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "";
+    if (cups.cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         return "the printing service cannot be reached (" + why + ")";
     return what + ": " + why;
 }
@@ -180,8 +187,8 @@ std::string request_problem(const std::string &what, const LABEL_DEADLINE &deadl
 // itself writes it, whichever service the connection goes to.
 std::string queue_uri(const std::string &queue) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.c_str());
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", queue.c_str());
     return uri;
 }
 
@@ -190,14 +197,16 @@ std::string queue_uri(const std::string &queue) {
 // address, waiting at most ms, tells the operator what really stands in the
 // way (no socket there, nobody listening, no permission).
 std::string why_unreachable(const char *server, int port, int ms) {
-    http_addrlist_t *addresses = httpAddrGetList(server, AF_UNSPEC, std::to_string(port).c_str());
-    if (!addresses) return cupsLastErrorString() ? cupsLastErrorString() : "unknown service";
+    http_addrlist_t *addresses =
+        cups.httpAddrGetList(server, AF_UNSPEC, std::to_string(port).c_str());
+    if (!addresses)
+        return cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "unknown service";
     http_addr_t *address = &addresses->addr;
     int error = ETIMEDOUT;
-    int fd = socket(httpAddrFamily(address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = socket(cups.httpAddrFamily(address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         error = errno;
-    else if (connect(fd, &address->addr, socklen_t(httpAddrLength(address))) == 0)
+    else if (connect(fd, &address->addr, socklen_t(cups.httpAddrLength(address))) == 0)
         error = 0;
     else if (errno != EINPROGRESS)
         error = errno;
@@ -206,9 +215,9 @@ std::string why_unreachable(const char *server, int port, int ms) {
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
     }
     if (fd >= 0) close(fd);
-    httpAddrFreeList(addresses);
+    cups.httpAddrFreeList(addresses);
     // It answers now: what libcups met was past the connection.
-    if (error == 0) return cupsLastErrorString() ? cupsLastErrorString() : "no answer";
+    if (error == 0) return cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "no answer";
     return strerror(error);
 }
 
@@ -216,9 +225,9 @@ const char *const QUEUE_ATTRIBUTES[] = {"printer-name", "printer-state", "printe
                                         "printer-state-reasons", "printer-is-accepting-jobs"};
 
 ipp_t *question(ipp_op_t op) {
-    ipp_t *request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    ipp_t *request = cups.ippNewRequest(op);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
     return request;
 }
 
@@ -229,21 +238,21 @@ ANSWER look_at_queue(http_t *http, std::string &queue, LABEL_DEADLINE &deadline,
     ipp_t *request =
         question(queue.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
     if (!queue.empty())
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     queue_uri(queue).c_str());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(QUEUE_ATTRIBUTES)), nullptr, QUEUE_ATTRIBUTES);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          queue_uri(queue).c_str());
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       int(std::size(QUEUE_ATTRIBUTES)), nullptr, QUEUE_ATTRIBUTES);
     ANSWER answer;
     if (wait_within(http, deadline))
-        answer.reset(cupsDoRequest(http, request, "/"));
+        answer.reset(cups.cupsDoRequest(http, request, "/"));
     else
-        ippDelete(request);
-    if (!deadline.passed && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        cups.ippDelete(request);
+    if (!deadline.passed && cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         problem =
             queue.empty() ? "there is no default print queue" : "no print queue named " + queue;
         return nullptr;
     }
-    if (!answer || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    if (!answer || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         problem = request_problem(queue.empty() ? "the default print queue cannot be asked"
                                                 : "queue " + queue + " cannot be asked",
                                   deadline);
@@ -277,11 +286,11 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
     // reach.
     if (wait_within(http, deadline)) {
         ipp_t *request = question(IPP_OP_CREATE_JOB);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     queue_uri(queue).c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
-        ANSWER made(cupsDoRequest(http, request, ("/printers/" + queue).c_str()));
-        if (made && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          queue_uri(queue).c_str());
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+        ANSWER made(cups.cupsDoRequest(http, request, ("/printers/" + queue).c_str()));
+        if (made && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
             job = number(made.get(), "job-id", 0);
     }
     if (job <= 0) {
@@ -291,29 +300,30 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
         return 0;
     }
     bool sent = wait_within(http, deadline) &&
-                cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
+                cups.cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
                     HTTP_STATUS_CONTINUE;
     constexpr size_t PIECE = 64 * 1024;
     for (size_t at = 0; sent && at < bytes.size(); at += PIECE)
-        sent = wait_within(http, deadline) &&
-               cupsWriteRequestData(http, bytes.data() + at, std::min(PIECE, bytes.size() - at)) ==
-                   HTTP_STATUS_CONTINUE;
+        sent =
+            wait_within(http, deadline) &&
+            cups.cupsWriteRequestData(http, bytes.data() + at,
+                                      std::min(PIECE, bytes.size() - at)) == HTTP_STATUS_CONTINUE;
     // The document is closed whether or not it all went: the service needs
     // the end of the request to answer at all. Past the deadline nothing
     // more is asked: the connection goes, and with it the half-sent job. A
     // close that gets no answer leaves libcups's last status as it was: only
     // the service's answer counts.
     bool closed = wait_within(http, deadline) &&
-                  cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING &&
-                  httpGetStatus(http) == HTTP_STATUS_OK;
+                  cups.cupsFinishDocument(http, queue.c_str()) <= IPP_STATUS_OK_CONFLICTING &&
+                  cups.httpGetStatus(http) == HTTP_STATUS_OK;
     if (!closed || !sent) {
         std::string what = "job " + std::to_string(job) + " on " + queue + " could not be sent";
-        bool unanswered = !deadline.passed && httpGetStatus(http) == HTTP_STATUS_ERROR &&
-                          cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
-        problem = unanswered ? what + ": " + std::strerror(httpError(http))
+        bool unanswered = !deadline.passed && cups.httpGetStatus(http) == HTTP_STATUS_ERROR &&
+                          cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+        problem = unanswered ? what + ": " + std::strerror(cups.httpError(http))
                              : request_problem(what, deadline);
         // A job with half a label must not print later.
-        if (wait_within(http, deadline)) cupsCancelJob2(http, queue.c_str(), job, 0);
+        if (wait_within(http, deadline)) cups.cupsCancelJob2(http, queue.c_str(), job, 0);
         return 0;
     }
     return job;
@@ -322,25 +332,37 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
 const char *const JOB_ATTRIBUTES[] = {"job-state", "job-state-reasons",
                                       "job-printer-state-message"};
 
-// One look at the job and its queue: true once the outcome is known. A look
-// that the end of the wait cuts short tells nothing: the job is not printed
-// within the wait.
-bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outcome) {
+// Whether keyword is among the values of the attribute name.
+bool has_keyword(ipp_t *answer, const char *name, const char *keyword) {
+    ipp_attribute_t *attr = cups.ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    for (int i = 0; attr && i < cups.ippGetCount(attr); ++i) {
+        const char *value = cups.ippGetString(attr, i, nullptr);
+        if (value && !strcmp(value, keyword)) return true;
+    }
+    return false;
+}
+
+// One look at the job, and at its queue when the job says that its printer
+// is stopped, or when ask_queue (a service that does not tell that is found
+// out all the same): true once the outcome is known. A look that the end of
+// the wait cuts short tells nothing: the job is not printed within the wait.
+bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outcome,
+                 bool ask_queue) {
     std::string job_name = "job " + std::to_string(outcome.job) + " on " + outcome.queue;
     ipp_t *request = question(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/jobs/%d", outcome.job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(JOB_ATTRIBUTES)), nullptr, JOB_ATTRIBUTES);
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/jobs/%d", outcome.job);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       int(std::size(JOB_ATTRIBUTES)), nullptr, JOB_ATTRIBUTES);
     ANSWER job;
     if (wait_within(http, deadline))
-        job.reset(cupsDoRequest(http, request, "/"));
+        job.reset(cups.cupsDoRequest(http, request, "/"));
     else
-        ippDelete(request);
+        cups.ippDelete(request);
     if (deadline.passed) return false;
-    if (!job || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    if (!job || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         outcome.problem = request_problem(job_name + " cannot be followed", deadline);
         return true;
     }
@@ -358,6 +380,7 @@ bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outc
         return true;
     default: break;
     }
+    if (!ask_queue && !has_keyword(job.get(), "job-state-reasons", "printer-stopped")) return false;
     std::string queue = outcome.queue;
     ANSWER state = look_at_queue(http, queue, deadline, outcome.problem);
     if (!state) return !deadline.passed;
@@ -382,24 +405,26 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
     LABEL_DEADLINE deadline;
     deadline.seconds = std::max(wait_seconds, 1);
     deadline.at = CLOCK::now() + std::chrono::seconds(deadline.seconds);
+    outcome.problem = load_cups_library();
+    if (!outcome.problem.empty()) return outcome;
     SIGPIPE_HELD sigpipe_held;
-    cupsSetPasswordCB2(no_password, nullptr);
+    cups.cupsSetPasswordCB2(no_password, nullptr);
     // libcups keeps the first service it found for the thread; the
     // environment may name another one since.
-    cupsSetServer(nullptr);
+    cups.cupsSetServer(nullptr);
 
     auto left_ms = [&deadline] {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.at - CLOCK::now());
         return int(std::max<long long>(left.count(), 1));
     };
-    CONNECTION http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 left_ms(), nullptr));
+    CONNECTION http(cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                      cups.cupsEncryption(), 1, left_ms(), nullptr));
     if (!http) {
         outcome.problem =
             "the printing service cannot be reached (" +
             (CLOCK::now() >= deadline.at
                  ? no_answer(deadline)
-                 : why_unreachable(cupsServer(), ippPort(), std::min(left_ms(), 1000))) +
+                 : why_unreachable(cups.cupsServer(), cups.ippPort(), std::min(left_ms(), 1000))) +
             ")";
         return outcome;
     }
@@ -414,8 +439,8 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
         return outcome;
     }
     ipp_attribute_t *accepting =
-        ippFindAttribute(state.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (accepting && !ippGetBoolean(accepting, 0)) {
+        cups.ippFindAttribute(state.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting && !cups.ippGetBoolean(accepting, 0)) {
         std::string why = text(state.get(), "printer-state-message");
         outcome.problem =
             "queue " + outcome.queue + " is not accepting jobs" + (why.empty() ? "" : ": " + why);
@@ -424,11 +449,12 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
 
     outcome.job = send_job(http.get(), outcome.queue, title, bytes, deadline, outcome.problem);
     if (!outcome.job) return outcome;
-    for (;;) {
-        if (look_at_job(http.get(), deadline, outcome)) return outcome;
+    // The queue is asked as well once the job has been followed a while.
+    for (auto pause = LOOK_AGAIN_FIRST;; pause = look_again_after(pause)) {
+        if (look_at_job(http.get(), deadline, outcome, pause == LOOK_AGAIN_MOST)) return outcome;
         auto left = deadline.at - CLOCK::now();
         if (deadline.passed || left <= CLOCK::duration::zero()) break;
-        std::this_thread::sleep_for(std::min<CLOCK::duration>(left, LOOK_AGAIN));
+        std::this_thread::sleep_for(std::min<CLOCK::duration>(left, pause));
     }
     outcome.problem = "job " + std::to_string(outcome.job) + " on " + outcome.queue +
                       " is not printed after " + std::to_string(deadline.seconds) +

@@ -12,14 +12,21 @@ struct PRINT_JOB_OUTCOME {
                          // "queue labels is stopped: <printer-state-message>",
                          // "job 12 on labels was aborted: <reason>",
                          // "job 12 on labels is not printed after 30 s; it stays in the queue",
-                         // "queue labels cannot be asked: no answer within 30 s"
+                         // "queue labels cannot be asked: no answer within 30 s",
+                         // "the printing service's library libcups.so.2 cannot be
+                         // loaded: <why>"
 };
 // Sends bytes, as they are, as one raw job titled title to queue (null or
 // empty: the service's default queue), then follows the job until it is
 // printed, fails, or wait_seconds (1 at least) pass. The wait is the whole
 // call's: every request to the service is given what is left of it, and
 // one that is not answered within it is told as "no answer within N s".
-// Sleeps between looks; never spins.
+// Sleeps between looks, a few milliseconds at first and longer as the job
+// takes its time; never spins.
+//
+// The printing service's library is loaded at the first call that has a
+// label to send (print/cups_library.h); when it cannot be, that is the
+// label's problem and nothing is sent.
 //
 // The service is the one the environment names now (CUPS_SERVER, a host or a
 // local socket path, else the client configuration), looked up afresh on

@@ -8,17 +8,19 @@
 # tests run privately: cups-daemon has cupsd, cups-exec and the MIME types,
 # and the tests bring their own backend, so none of the printing service's
 # recommended packages is needed). "bench": the test packages and the
-# programs the benchmarks measure against (dialog, whiptail). "format": only
-# clang-format, for scripts/format.sh. Uses sudo when not run as root. When
-# another package manager holds apt's or dpkg's lock (an upgrade that runs by
-# itself, another install), waits for it up to five minutes before giving up.
+# programs the benchmarks measure against (dialog and whiptail for the
+# terminal, lp of cups-client for a label through a print queue). "format":
+# only clang-format, for scripts/format.sh. Uses sudo when not run as root.
+# When another package manager holds apt's or dpkg's lock (an upgrade that
+# runs by itself, another install), waits for it up to five minutes before
+# giving up.
 set -euo pipefail
 packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev)
 case "${1:-}" in
 "") ;;
 test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon) ;;
 bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon
-    dialog whiptail) ;;
+    dialog whiptail cups-client) ;;
 format) packages=(clang-format) ;;
 *)
     echo "usage: $0 [test|bench|format]" >&2

@@ -6,7 +6,7 @@
 //   prompt_bench [rounds, default 5 | --quick, 1,000 records, one round with
 //                 short waits for the suite's smoke test, whose figures are
 //                 not worth reading] [--program PATH, another build of norvak]
-#include "bench_options.h"
+#include "bench/bench_parts.h"
 #include "tests/e2e/terminal.h"
 
 #include <fcntl.h>

@@ -4,22 +4,27 @@
 // damaged setup.dat, and with both damaged: 10 MB of random bytes each (no
 // 0x1A or 0xFF, which end a file) in place of the records. Beside them, the
 // time to read the damaged bytes once, from the page cache as the program
-// finds them. Prints the figures and the damaged ones' ratios, judges none;
-// exits 1 when the splash never showed. Usage:
+// finds them. Prints the figures and the damaged ones' ratios. Beside its
+// peers, each taken in turns with them: `norvak --version` beside
+// version_floor, a C++ program that links only its runtime, the C library
+// and ncurses; the time to the first complete frame and the resident memory
+// at the menu beside `dialog --menu` and `whiptail --menu` with four items.
+// Judges none of the figures; exits 1 when the program's could not be
+// measured. Usage:
 //   startup_bench [runs, default 5 | --quick, one run for the suite's smoke test]
 //                 [--program PATH, another build of norvak]
-#include "bench_options.h"
+#include "bench/bench_parts.h"
 #include "tests/e2e/terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,11 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string program;
 
-long status_kb(int pid, const std::string &key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
-    return -1;
+double ms_since(Clock::time_point started) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
 struct START {
@@ -49,7 +51,7 @@ START start_to_splash(const fs::path &dir) {
     auto started = Clock::now();
     if (!t.start({program}, dir.string())) return s;
     if (!t.wait_text(8, 27, "Norvak Programming Software", 600000)) return s;
-    s.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    s.ms = ms_since(started);
     s.peak_kb = status_kb(t.pid(), "VmHWM");
     t.stop();
     return s;
@@ -57,17 +59,14 @@ START start_to_splash(const fs::path &dir) {
 
 // The medians of runs starts, or ms -1 when any never showed the splash.
 START median_of(const fs::path &dir, int runs) {
-    std::vector<double> times;
-    std::vector<long> peaks;
+    std::vector<double> times, peaks;
     for (int i = 0; i < runs; ++i) {
         START s = start_to_splash(dir);
         if (s.ms < 0) return s;
         times.push_back(s.ms);
-        peaks.push_back(s.peak_kb);
+        peaks.push_back(double(s.peak_kb));
     }
-    std::sort(times.begin(), times.end());
-    std::sort(peaks.begin(), peaks.end());
-    return {times[times.size() / 2], peaks[peaks.size() / 2]};
+    return {median(times), long(median(peaks))};
 }
 
 // Milliseconds to read the files once through, the median of runs.
@@ -83,10 +82,58 @@ double read_once_ms(const std::vector<fs::path> &files, int runs) {
             }
             close(fd);
         }
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        times.push_back(ms_since(started));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
+}
+
+// Milliseconds until a program run without a terminal ends, -1 when it fails.
+double run_ms(const std::vector<std::string> &argv, const fs::path &dir) {
+    auto started = Clock::now();
+    PLAIN_RUN run = run_without_terminal(argv, dir.string());
+    double ms = ms_since(started);
+    return run.status == 0 && !run.out.empty() ? ms : -1;
+}
+
+// A menu program's start: milliseconds to its first complete frame, and
+// what it holds resident once at its menu (after the keys of to_menu and
+// the output that follows them).
+struct MENU_START {
+    std::vector<double> frame_ms;
+    std::vector<double> rss_kb;
+};
+
+void start_menu(const std::vector<std::string> &argv, const fs::path &dir,
+                const std::function<bool(const Terminal &)> &ready,
+                const std::vector<const char *> &to_menu, MENU_START &start) {
+    Terminal t;
+    auto started = Clock::now();
+    if (!t.start(argv, dir.string()) || !t.wait_until([&] { return ready(t); })) {
+        start.frame_ms.push_back(-1);
+        start.rss_kb.push_back(-1);
+        return;
+    }
+    start.frame_ms.push_back(ms_since(started));
+    for (const char *k : to_menu)
+        t.key(k);
+    while (t.pump(100)) {
+    }
+    start.rss_kb.push_back(double(status_kb(t.pid(), "VmRSS")));
+    t.stop();
+}
+
+// 10 MB of random bytes with no 0x1A or 0xFF, which end a file.
+std::string damaged_bytes() {
+    std::mt19937 random(1994);
+    std::string bytes(10 << 20, '\0');
+    for (char &c : bytes) {
+        int b;
+        do
+            b = int(random() & 0xFF);
+        while (b == 0x1A || b == 0xFF);
+        c = char(b);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -107,20 +154,28 @@ int main(int argc, char **argv) {
     std::ofstream(record, std::ios::binary)
         << "begin edit\r\n\tsecurity_code=58316\r\nend edit;\r\n";
     START present = median_of(dir, runs);
+
+    // Beside the peers, with the records as an operator has them, in turns,
+    // so that a busy moment of the machine falls on all of them alike.
+    std::vector<double> version, floor;
+    for (int i = 0; i < runs; ++i) {
+        version.push_back(run_ms({program, "--version"}, dir));
+        floor.push_back(run_ms({VERSION_FLOOR, "--version"}, dir));
+    }
+    const PEER_MENU peers[] = {peer_menu("dialog"), peer_menu("whiptail")};
+    MENU_START norvak_start, peer_starts[std::size(peers)];
+    for (int i = 0; i < runs; ++i) {
+        start_menu({program}, dir, norvak_first_frame, {"Space"}, norvak_start);
+        for (size_t p = 0; p < std::size(peers); ++p)
+            if (!peers[p].argv.empty())
+                start_menu(peers[p].argv, dir, peers[p].ready, {}, peer_starts[p]);
+    }
+
     fs::remove(setup);
     fs::remove(record);
-
     START clean = median_of(dir, runs);
 
-    std::mt19937 random(1994);
-    std::string bytes(10 << 20, '\0');
-    for (char &c : bytes) {
-        int b;
-        do
-            b = int(random() & 0xFF);
-        while (b == 0x1A || b == 0xFF);
-        c = char(b);
-    }
+    const std::string bytes = damaged_bytes();
     std::ofstream(setup, std::ios::binary) << bytes;
     START damaged = median_of(dir, runs);
     double read_setup = read_once_ms({setup}, std::max(runs, 5));
@@ -146,6 +201,26 @@ int main(int argc, char **argv) {
                 read_setup, read_both);
     std::printf("  (at most: twice the start with both records present and the reading once;\n"
                 "   the peak of that start and twice a damaged file)\n");
+
+    double version_ms = median(version), floor_ms = median(floor);
+    std::printf("\nbeside its peers, both records present, median of %d runs in turns\n", runs);
+    std::printf("  --version:               %8.1f ms  (version_floor %.1f ms, %.2fx)\n", version_ms,
+                floor_ms, floor_ms > 0 ? version_ms / floor_ms : 0.0);
+    std::printf("                           first frame   resident at the menu\n");
+    auto row = [](const char *name, const MENU_START &start) {
+        std::printf("  %-24s%8.1f ms   %8.0f kB\n", name, median(start.frame_ms),
+                    median(start.rss_kb));
+    };
+    row("norvak", norvak_start);
+    for (size_t p = 0; p < std::size(peers); ++p)
+        if (peers[p].argv.empty())
+            std::printf("  %-24s       -  (not installed: scripts/deps.sh bench installs it)\n",
+                        peers[p].name.c_str());
+        else
+            row(peers[p].name.c_str(), peer_starts[p]);
     fs::remove_all(dir);
-    return present.ms >= 0 && clean.ms >= 0 && damaged.ms >= 0 && both.ms >= 0 ? 0 : 1;
+    return present.ms >= 0 && clean.ms >= 0 && damaged.ms >= 0 && both.ms >= 0 && version_ms >= 0 &&
+                   median(norvak_start.frame_ms) >= 0
+               ? 0
+               : 1;
 }

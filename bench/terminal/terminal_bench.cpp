@@ -5,11 +5,13 @@
 // pseudo-terminal (a menu of four items, an input box), the bytes and CPU of
 // a highlight move, the bytes of a digit typed into a field, with how many of
 // those bytes are the attribute reset that closes each of curses' frames, the
-// bytes of the first frame and of a storm of resizes. Judges none of the figures;
-// exits 1 when it could not measure the program's. Usage:
+// bytes and time of the first frame, the resident memory at the menu and the
+// bytes of a storm of resizes. Judges none of the figures; exits 1 when it
+// could not measure the program's. Usage:
 //   terminal_bench [idle seconds, default 10 | --quick, one second idle, one
 //                   round and short waits for the suite's smoke test, whose
 //                   figures are not worth reading]
+#include "bench/bench_parts.h"
 #include "tests/e2e/terminal.h"
 
 #include <unistd.h>
@@ -64,21 +66,6 @@ CPU cpu_of(int pid) {
     return c;
 }
 
-long status_kb(int pid, const std::string &key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-// The splash over the main menu, drawn to its last cells.
-bool first_frame(const Terminal &t) {
-    return t.text(24, 30, 20) == "Any Key to continue." &&
-           t.text(1, 17, 46) == "Norvak Programming Software (V1.4) Oct 05 1994" &&
-           t.text(8, 27, 27) == "Norvak Programming Software" && t.text(12, 59, 1) == "\xD9" &&
-           t.text(23, 80, 1) == "\xD9" && t.attr(10, 30) == 0x0C;
-}
-
 // Output that trails a condition: whatever still comes within the quiet time.
 void settle(Terminal &t) {
     while (t.pump(quiet_ms)) {
@@ -106,10 +93,18 @@ int fail(Terminal &t, const char *what) {
     return 1;
 }
 
+// A program's first frame: how long from the start until it was complete,
+// and the bytes sent by the end of the output that trails it.
+struct FIRST_FRAME {
+    double ms = 0;
+    size_t bytes = 0;
+};
+
 // What one menu program costs in the same terminal, measured the same way.
 struct MENU_COST {
     bool measured = false;
-    size_t first_frame_bytes = 0;
+    FIRST_FRAME first_frame;
+    long menu_rss_kb = 0; // resident at the menu (VmRSS)
     double bytes_per_move = 0;
     double reset_per_move = 0;  // of those, the attribute reset that closes a frame
     double cpu_us_per_move = 0; // scheduler time of the program
@@ -122,10 +117,12 @@ struct MENU_COST {
 // one before has come.
 bool start_at(Terminal &t, const std::vector<std::string> &argv, const std::string &dir,
               const std::function<bool(const Terminal &)> &ready,
-              const std::vector<const char *> &keys, size_t *first_frame_bytes) {
+              const std::vector<const char *> &keys, FIRST_FRAME *first) {
+    auto started = Clock::now();
     if (!t.start(argv, dir) || !t.wait_until([&] { return ready(t); })) return false;
+    first->ms = seconds_since(started) * 1000;
     settle(t);
-    *first_frame_bytes = t.bytes_received();
+    first->bytes = t.bytes_received();
     for (const char *k : keys) {
         t.key(k);
         answer(t, quiet_ms);
@@ -143,7 +140,8 @@ MENU_COST measure_menu(const std::vector<std::string> &argv, const std::string &
                        const std::vector<const char *> &moves, int rounds) {
     MENU_COST cost;
     Terminal t;
-    if (!start_at(t, argv, dir, ready, to_menu, &cost.first_frame_bytes)) return cost;
+    if (!start_at(t, argv, dir, ready, to_menu, &cost.first_frame)) return cost;
+    cost.menu_rss_kb = status_kb(t.pid(), "VmRSS");
 
     size_t before = t.bytes_received();
     CPU from = cpu_of(t.pid());
@@ -197,8 +195,8 @@ TYPING_COST measure_typing(const std::vector<std::string> &argv, const std::stri
                            const std::vector<const char *> &between, int rounds) {
     TYPING_COST cost;
     Terminal t;
-    size_t first_frame_bytes;
-    if (!start_at(t, argv, dir, ready, to_field, &first_frame_bytes)) return cost;
+    FIRST_FRAME first_frame;
+    if (!start_at(t, argv, dir, ready, to_field, &first_frame)) return cost;
     size_t bytes = 0, resets = 0;
     int count = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -220,19 +218,6 @@ TYPING_COST measure_typing(const std::vector<std::string> &argv, const std::stri
     cost.measured = count > 0 && bytes > 0;
     t.stop();
     return cost;
-}
-
-std::string on_path(const char *name) {
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(at, end - at) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
 }
 
 // One program's figures beside the others'.
@@ -271,7 +256,11 @@ void print_comparison(const std::vector<PEER> &peers) {
         {"CPU per highlight move (us)", "%11.1f", false,
          [](const PEER &p) { return p.menu.cpu_us_per_move; }},
         {"first frame bytes", "%11.0f", false,
-         [](const PEER &p) { return double(p.menu.first_frame_bytes); }},
+         [](const PEER &p) { return double(p.menu.first_frame.bytes); }},
+        {"time to first frame (ms, one run)", "%11.1f", false,
+         [](const PEER &p) { return p.menu.first_frame.ms; }},
+        {"resident at the menu (VmRSS, kB)", "%11.0f", false,
+         [](const PEER &p) { return double(p.menu.menu_rss_kb); }},
         {storm, "%11.0f", false, [](const PEER &p) { return double(p.menu.storm_bytes); }},
     };
     for (const ROW &row : rows) {
@@ -289,15 +278,6 @@ void print_comparison(const std::vector<PEER> &peers) {
                         p.name, p.name);
 }
 
-// Whether a row of the screen shows both texts.
-bool row_shows(const Terminal &t, const char *a, const char *b) {
-    for (int r = 1; r <= t.rows(); ++r)
-        if (t.row_text(r).find(a) != std::string::npos &&
-            t.row_text(r).find(b) != std::string::npos)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -313,7 +293,7 @@ int main(int argc, char **argv) {
     Terminal t;
     auto started = Clock::now();
     if (!t.start({NORVAK_PROGRAM}, dir.string())) return fail(t, "start");
-    if (!t.wait_until([&] { return first_frame(t); })) return fail(t, "first frame");
+    if (!t.wait_until([&] { return norvak_first_frame(t); })) return fail(t, "first frame");
     double frame_ms = seconds_since(started) * 1000;
     size_t frame_bytes = t.bytes_received();
     settle(t);
@@ -396,26 +376,21 @@ int main(int argc, char **argv) {
     const std::vector<const char *> backspaces(6, "Backspace");
     std::vector<PEER> peers;
     PEER norvak{"norvak", {}, {}};
-    norvak.menu = measure_menu(
-        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); }, {"Space"},
-        menu_moves, rounds);
-    norvak.typing = measure_typing(
-        {NORVAK_PROGRAM}, dir.string(), [](const Terminal &t) { return first_frame(t); },
-        {"Space", "Enter", "Down", "Down", "Down"}, "123456", {"Insert"}, typing_rounds);
+    norvak.menu = measure_menu({NORVAK_PROGRAM}, dir.string(), norvak_first_frame, {"Space"},
+                               menu_moves, rounds);
+    norvak.typing = measure_typing({NORVAK_PROGRAM}, dir.string(), norvak_first_frame,
+                                   {"Space", "Enter", "Down", "Down", "Down"}, "123456", {"Insert"},
+                                   typing_rounds);
     peers.push_back(norvak);
     for (const char *name : {"dialog", "whiptail"}) {
         PEER peer{name, {}, {}};
-        std::string path = on_path(name);
-        if (!path.empty()) {
-            peer.menu = measure_menu(
-                {path, "--menu", "Norvak Programming Software", "14", "50", "4", "1", "Edit", "2",
-                 "Setup", "3", "Help", "4", "Quit"},
-                dir.string(), [](const Terminal &t) { return row_shows(t, "Quit", "4"); }, {},
-                list_moves, rounds);
+        PEER_MENU menu = peer_menu(name);
+        if (!menu.argv.empty()) {
+            peer.menu = measure_menu(menu.argv, dir.string(), menu.ready, {}, list_moves, rounds);
             peer.typing = measure_typing(
-                {path, "--inputbox", "Capcode", "8", "40"}, dir.string(),
-                [](const Terminal &t) { return row_shows(t, "Capcode", ""); }, {}, "123456",
-                backspaces, typing_rounds);
+                {menu.argv.front(), "--inputbox", "Capcode", "8", "40"}, dir.string(),
+                [](const Terminal &t) { return row_shows(t, "Capcode"); }, {}, "123456", backspaces,
+                typing_rounds);
         }
         peers.push_back(peer);
     }

@@ -149,3 +149,8 @@ class Terminal {
 // error into pipes, in folder dir with the environment start() gives.
 PLAIN_RUN run_without_terminal(const std::vector<std::string> &argv, const std::string &dir = "",
                                const std::vector<std::string> &env = {});
+
+// The path of the program name in a folder of PATH, as a shell finds it;
+// empty when no folder has it (a program to measure against that is not
+// installed, say).
+std::string program_on_path(const char *name);

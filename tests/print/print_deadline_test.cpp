@@ -37,6 +37,9 @@ struct MANNER {
     std::size_t piece = 0;     // bytes a piece; 0: each answer whole
     bool silent = false;       // it never answers at all
     bool job_completes = true; // the job it makes is printed at once
+    double printed_after = 0;  // or that many seconds after it is made
+    // The queue stops once the job is made, and the job does not say so.
+    bool stops_under_the_job = false;
 };
 
 // An IPP message as bytes.
@@ -53,9 +56,9 @@ std::string ipp_bytes(ipp_t *ipp) {
     return bytes;
 }
 
-// The answer to operation op, as a queue named labels that is idle and
-// takes jobs answers it.
-std::string http_answer(int op, int request_id, bool job_completes) {
+// The answer to operation op, as a queue named labels that takes jobs
+// answers it: idle, or stopped; its job printed, or not yet.
+std::string http_answer(int op, int request_id, bool printed, bool stopped) {
     ipp_t *answer = ippNew();
     ippSetStatusCode(answer, IPP_STATUS_OK);
     ippSetRequestId(answer, request_id);
@@ -67,7 +70,11 @@ std::string http_answer(int op, int request_id, bool job_completes) {
     case IPP_OP_GET_PRINTER_ATTRIBUTES:
     case IPP_OP_CUPS_GET_DEFAULT:
         ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "labels");
-        ippAddInteger(answer, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        ippAddInteger(answer, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state",
+                      stopped ? IPP_PSTATE_STOPPED : IPP_PSTATE_IDLE);
+        if (stopped)
+            ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr,
+                         "Out of labels");
         ippAddString(answer, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", nullptr,
                      "none");
         ippAddBoolean(answer, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
@@ -77,8 +84,8 @@ std::string http_answer(int op, int request_id, bool job_completes) {
     case IPP_OP_GET_JOB_ATTRIBUTES:
         ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", JOB);
         ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state",
-                      op == IPP_OP_GET_JOB_ATTRIBUTES && job_completes ? IPP_JSTATE_COMPLETED
-                                                                       : IPP_JSTATE_PROCESSING);
+                      op == IPP_OP_GET_JOB_ATTRIBUTES && printed ? IPP_JSTATE_COMPLETED
+                                                                 : IPP_JSTATE_PROCESSING);
         break;
     default: break;
     }
@@ -181,7 +188,7 @@ class LATE_SERVICE : public hand_clock::HAND_SERVED {
 
     void serve() override {
         for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
-            connections.push_back({fd, "", {}});
+            connections.push_back({fd, "", {}, false});
         const int64_t now = hand_clock::now_ns();
         for (CONNECTION &c : connections) {
             char block[65536];
@@ -191,19 +198,33 @@ class LATE_SERVICE : public hand_clock::HAND_SERVED {
             std::size_t used = 0;
             while (whole_request(c.in, body, used)) {
                 c.in.erase(0, used);
+                c.told_to_go_on = false;
                 if (body.size() < 8) continue;
                 const auto *b = reinterpret_cast<const unsigned char *>(body.data());
                 int op = b[2] << 8 | b[3];
                 int request_id = int(unsigned(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7]);
                 operations.push_back(op);
                 if (manner.silent) continue;
-                std::string answer = http_answer(op, request_id, manner.job_completes);
+                if (op == IPP_OP_CREATE_JOB && job_made < 0) job_made = now;
+                bool made = job_made >= 0;
+                bool printed = made && manner.job_completes &&
+                               now >= job_made + int64_t(manner.printed_after * double(SECOND));
+                std::string answer =
+                    http_answer(op, request_id, printed, made && manner.stops_under_the_job);
                 std::size_t size = manner.piece ? manner.piece : answer.size();
                 int64_t due = now;
                 for (std::size_t at = 0; at < answer.size(); at += size) {
                     due += int64_t(manner.delay * double(SECOND));
                     c.pieces.push_back({due, answer.substr(at, size)});
                 }
+            }
+            // A request that waits to be told to go on before its body (a
+            // document's) is told at once, as the printing service tells it.
+            std::size_t head_end = c.in.find("\r\n\r\n");
+            if (!manner.silent && !c.told_to_go_on && head_end != std::string::npos &&
+                lower(c.in.substr(0, head_end)).find("expect: 100-continue") != std::string::npos) {
+                c.pieces.push_back({now, "HTTP/1.1 100 Continue\r\n\r\n"});
+                c.told_to_go_on = true;
             }
             while (!c.pieces.empty() && c.pieces.front().due <= now) {
                 const std::string &bytes = c.pieces.front().bytes;
@@ -236,8 +257,10 @@ class LATE_SERVICE : public hand_clock::HAND_SERVED {
         int fd;
         std::string in;
         std::vector<PIECE> pieces;
+        bool told_to_go_on; // the request at the start of in
     };
     MANNER manner;
+    int64_t job_made = -1; // when, on the clock of the polls
     int listener = -1;
     std::vector<CONNECTION> connections;
     std::thread server;
@@ -254,6 +277,18 @@ class LabelDeadline : public ::testing::Test, protected WORK_FOLDER {
         leave();
     }
     std::string socket_path() const { return (folder / "cups.sock").string(); }
+    // A label to queue labels of service, served on the hand clock: the
+    // seconds it took on that clock.
+    double label_on_the_hand_clock(LATE_SERVICE &service, PRINT_JOB_OUTCOME &outcome) {
+        setenv("CUPS_SERVER", socket_path().c_str(), 1);
+        hand_clock::served = &service;
+        hand_clock::start();
+        const timespec from = hand_clock::now;
+        outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
+        double waited = hand_clock::stop(from);
+        hand_clock::served = nullptr;
+        return waited;
+    }
 };
 
 // However late the service answers, and in however many pieces, the label
@@ -292,13 +327,8 @@ TEST_F(LabelDeadline, TheWaitIsTheWholeLabels) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(socket_path());
         LATE_SERVICE service(socket_path(), c.manner);
-        setenv("CUPS_SERVER", socket_path().c_str(), 1);
-        hand_clock::served = &service;
-        hand_clock::start();
-        const timespec from = hand_clock::now;
-        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", "LABEL\f", WAIT);
-        double waited = hand_clock::stop(from);
-        hand_clock::served = nullptr;
+        PRINT_JOB_OUTCOME outcome;
+        double waited = label_on_the_hand_clock(service, outcome);
         EXPECT_EQ(outcome.problem, c.problem);
         EXPECT_EQ(outcome.printed, c.printed);
         EXPECT_LE(waited, WAIT + 0.001) << "the label was waited for past its wait";
@@ -308,6 +338,46 @@ TEST_F(LabelDeadline, TheWaitIsTheWholeLabels) {
         ASSERT_FALSE(service.operations.empty());
         EXPECT_EQ(service.operations[0], IPP_OP_GET_PRINTER_ATTRIBUTES);
     }
+}
+
+// A label is looked at again a few milliseconds after it went, and less
+// often as it takes its time, but ten times a second at least: the operator
+// learns soon that it is printed, and the service is not asked every moment.
+// The seconds are those of the clock the label is followed on.
+TEST_F(LabelDeadline, APrintedLabelIsSeenSoonAfterAndNotAskedEveryMoment) {
+    const struct {
+        const char *what;
+        double printed_after, seen_within;
+        int looks_at_most;
+    } cases[] = {
+        {"a raw label, through in 3 ms", 0.003, 0.006, 10},
+        {"a printer that takes 2 s", 2, 2.1, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(socket_path());
+        LATE_SERVICE service(socket_path(), {0, 0, false, true, c.printed_after});
+        PRINT_JOB_OUTCOME outcome;
+        double waited = label_on_the_hand_clock(service, outcome);
+        EXPECT_TRUE(outcome.printed) << outcome.problem;
+        EXPECT_GE(waited, c.printed_after);
+        EXPECT_LE(waited, c.seen_within);
+        EXPECT_LE(std::count(service.operations.begin(), service.operations.end(),
+                             IPP_OP_GET_JOB_ATTRIBUTES),
+                  c.looks_at_most);
+    }
+}
+
+// A queue that stops under a job is told with the label's problem, from the
+// queue's own words, even from a service that does not say so with the job;
+// the label is not waited on to the end.
+TEST_F(LabelDeadline, AQueueThatStopsUnderTheJobIsToldWithinASecond) {
+    LATE_SERVICE service(socket_path(), {0, 0, false, false, 0, true});
+    PRINT_JOB_OUTCOME outcome;
+    double waited = label_on_the_hand_clock(service, outcome);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(outcome.problem, "queue labels is stopped: Out of labels; job 7 stays in the queue");
+    EXPECT_LT(waited, 1);
 }
 
 // A service that keeps a request going with a byte now and then never lets

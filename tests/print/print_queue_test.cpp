@@ -1,6 +1,7 @@
 // Labels sent to a private printing service (tests/support/cups_server.h):
 // what the printer's device receives, and what the operator is told when a
 // label does not print.
+#include "print/cups_library.h"
 #include "print/print_queue.h"
 #include "tests/support/cups_server.h"
 #include "tests/support/hand_clock.h"
@@ -257,6 +258,39 @@ TEST(PrintQueue, JobNotPrintedIsGivenUpWhenTheWaitIsOver) {
                                    " on slow is not printed after 10 s; it stays in the queue")
         << cups.log();
     EXPECT_EQ(cups.read_stalled("slow"), COMMANDS);
+}
+
+// The printing service's library is loaded when a label goes to a queue. One
+// that cannot be loaded, or is not the library the program knows, is that
+// label's problem: nothing is sent, and the next label, once the library is
+// there, prints as ever.
+TEST(PrintQueue, LibraryThatCannotBeLoadedIsTheLabelsProblem) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("labels")}));
+    const struct {
+        const char *library, *why;
+    } cases[] = {
+        {"libcups-not-here.so.2", "cannot open shared object file"},
+        {"libc.so.6", "undefined symbol: cups"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.library);
+        set_cups_library_name_for_tests(c.library);
+        PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", COMMANDS, WAIT);
+        EXPECT_FALSE(outcome.printed);
+        EXPECT_EQ(outcome.job, 0);
+        EXPECT_EQ(outcome.queue, "labels");
+        std::string told =
+            "the printing service's library " + std::string(c.library) + " cannot be loaded: ";
+        EXPECT_EQ(outcome.problem.rfind(told, 0), 0u) << outcome.problem;
+        EXPECT_NE(outcome.problem.find(c.why, told.size()), std::string::npos) << outcome.problem;
+    }
+    EXPECT_FALSE(cups.take("labels", 1)) << "a label went out without the library";
+
+    set_cups_library_name_for_tests(nullptr);
+    PRINT_JOB_OUTCOME outcome = print_raw_job("labels", "pager label", COMMANDS, WAIT);
+    EXPECT_TRUE(outcome.printed) << outcome.problem << "\n" << cups.log();
+    EXPECT_EQ(cups.take("labels"), COMMANDS);
 }
 
 // The jobs of queue that the service knows, finished or not.
