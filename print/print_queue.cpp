@@ -116,6 +116,16 @@ struct HTTP_CLOSE {
 };
 using CONNECTION = std::unique_ptr<http_t, HTTP_CLOSE>;
 
+// Sends request (which it takes) to resource while the deadline allows, and
+// gives the service's answer; none when there was no time left to ask.
+ANSWER ask_within(http_t *http, ipp_t *request, const char *resource, LABEL_DEADLINE &deadline) {
+    if (!wait_within(http, deadline)) {
+        cups.ippDelete(request);
+        return nullptr;
+    }
+    return ANSWER(cups.cupsDoRequest(http, request, resource));
+}
+
 // A write to a service that has hung up raises SIGPIPE, which ends the
 // program; while the label goes out the signal waits in this thread, and the
 // write fails as a closed connection instead.
@@ -242,11 +252,7 @@ ANSWER look_at_queue(http_t *http, std::string &queue, LABEL_DEADLINE &deadline,
                           queue_uri(queue).c_str());
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                        int(std::size(QUEUE_ATTRIBUTES)), nullptr, QUEUE_ATTRIBUTES);
-    ANSWER answer;
-    if (wait_within(http, deadline))
-        answer.reset(cups.cupsDoRequest(http, request, "/"));
-    else
-        cups.ippDelete(request);
+    ANSWER answer = ask_within(http, request, "/", deadline);
     if (!deadline.passed && cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         problem =
             queue.empty() ? "there is no default print queue" : "no print queue named " + queue;
@@ -284,15 +290,13 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
     // The job is made by one request of its own, not cupsCreateJob, which
     // asks the service about the queue twice first, out of the deadline's
     // reach.
-    if (wait_within(http, deadline)) {
-        ipp_t *request = question(IPP_OP_CREATE_JOB);
-        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                          queue_uri(queue).c_str());
-        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
-        ANSWER made(cups.cupsDoRequest(http, request, ("/printers/" + queue).c_str()));
-        if (made && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
-            job = number(made.get(), "job-id", 0);
-    }
+    ipp_t *request = question(IPP_OP_CREATE_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      queue_uri(queue).c_str());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+    ANSWER made = ask_within(http, request, ("/printers/" + queue).c_str(), deadline);
+    if (made && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+        job = number(made.get(), "job-id", 0);
     if (job <= 0) {
         problem = deadline.passed
                       ? "queue " + queue + " did not take the job: " + no_answer(deadline)
@@ -356,11 +360,7 @@ bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outc
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                        int(std::size(JOB_ATTRIBUTES)), nullptr, JOB_ATTRIBUTES);
-    ANSWER job;
-    if (wait_within(http, deadline))
-        job.reset(cups.cupsDoRequest(http, request, "/"));
-    else
-        cups.ippDelete(request);
+    ANSWER job = ask_within(http, request, "/", deadline);
     if (deadline.passed) return false;
     if (!job || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         outcome.problem = request_problem(job_name + " cannot be followed", deadline);
