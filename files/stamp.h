@@ -2,6 +2,10 @@
 // What a file was at one moment, to tell later whether it is still that:
 // which file it was, how many bytes it held and a fingerprint of them, made
 // as the bytes are read, so a file is never held in memory to be compared.
+// The state of a fingerprint lives in the stamp's own stream.
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,14 +23,12 @@ bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b);
 // Whether two files read whole held the same bytes, whichever files they were.
 bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b);
 
-// The fingerprint of bytes taken in pieces of any size: the same bytes give
-// the same fingerprint however they were cut.
+// The fingerprint of bytes taken in pieces of any size (xxHash's XXH64): the
+// same bytes give the same fingerprint however they were cut.
 struct DOS_FINGERPRINT {
-    std::uint64_t lane[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
-                             0, 0 - 0x9E3779B185EBCA87ull};
-    unsigned char pending[32] = {};
-    std::size_t pending_size = 0;
+    XXH64_state_t state;
     unsigned long long size = 0;
+    DOS_FINGERPRINT() { XXH64_reset(&state, 0); }
 };
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size);
 std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print);

@@ -15,7 +15,7 @@
 # runs by itself, another install), waits for it up to five minutes before
 # giving up.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev)
+packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev)
 case "${1:-}" in
 "") ;;
 test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon) ;;
