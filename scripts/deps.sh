@@ -15,11 +15,11 @@
 # runs by itself, another install), waits for it up to five minutes before
 # giving up.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev)
+packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev libsqlite3-dev libpq-dev)
 case "${1:-}" in
 "") ;;
-test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon) ;;
-bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon
+test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql) ;;
+bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql
     dialog whiptail cups-client) ;;
 format) packages=(clang-format) ;;
 *)
