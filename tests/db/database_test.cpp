@@ -2,6 +2,7 @@
 // SQLite file and on a PostgreSQL server.
 #include "db/database.h"
 #include "db/sqlite_library.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,14 @@ class Database : public ::testing::TestWithParam<DB_KIND>, protected WORK_FOLDER
     void SetUp() override {
         enter();
         db_set_busy_ms(DB_BUSY_MS);
-        if (GetParam() == DB_SQLITE) target = (folder / "register.db").string();
+        if (GetParam() == DB_SQLITE) {
+            target = (folder / "register.db").string();
+        } else {
+            PRIVATE_POSTGRES_OR_SKIP();
+            std::string why;
+            target = private_postgres_database(why);
+            ASSERT_FALSE(target.empty()) << why;
+        }
     }
     void TearDown() override {
         for (DATABASE *db : opened)
@@ -36,7 +44,8 @@ class Database : public ::testing::TestWithParam<DB_KIND>, protected WORK_FOLDER
         return db;
     }
     // Runs SQL and expects it to go through.
-    static DB_RESULT ok(DATABASE *db, const std::string &sql, const std::vector<DB_VALUE> &params = {}) {
+    static DB_RESULT ok(DATABASE *db, const std::string &sql,
+                        const std::vector<DB_VALUE> &params = {}) {
         DB_RESULT r = db_exec(db, sql, params);
         EXPECT_EQ(r.status, DB_OK) << sql << ": " << r.why;
         return r;
@@ -99,15 +108,16 @@ TEST_P(Database, OnlyTheFirstInsertOfAKeyTakesItAndReturnsIt) {
     EXPECT_TRUE(again.rows.empty());
     EXPECT_EQ(again.changed, 0);
     // Without ON CONFLICT the key's uniqueness refuses the row.
-    DB_RESULT plain =
-        db_exec(db, "INSERT INTO holds(capcode, pager) VALUES ($1, $2)", {db_number(1300016), db_number(5)});
+    DB_RESULT plain = db_exec(db, "INSERT INTO holds(capcode, pager) VALUES ($1, $2)",
+                              {db_number(1300016), db_number(5)});
     EXPECT_EQ(plain.status, DB_CONFLICT) << plain.why;
     EXPECT_FALSE(plain.why.empty());
     DB_RESULT held = ok(db, "SELECT pager FROM holds WHERE capcode = $1", {db_number(1300016)});
     ASSERT_EQ(held.rows.size(), 1u);
     EXPECT_EQ(held.rows[0][0].text, "3");
     // A NOT NULL column is a constraint too.
-    EXPECT_EQ(db_exec(db, "INSERT INTO holds(capcode, pager) VALUES (1, NULL)").status, DB_CONFLICT);
+    EXPECT_EQ(db_exec(db, "INSERT INTO holds(capcode, pager) VALUES (1, NULL)").status,
+              DB_CONFLICT);
 }
 
 TEST_P(Database, ATransactionRolledBackLeavesNothingAndOneCommittedStays) {
@@ -166,6 +176,7 @@ struct SEEN {
     DATABASE *db = nullptr;
     long long rows = 0, sum = 0, stop_at = -1;
     bool nested_ok = true;
+    DB_RESULT inner;
 };
 
 TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
@@ -174,7 +185,8 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
     ok(db, "CREATE TABLE t(a BIGINT, b TEXT)");
     ASSERT_EQ(db_begin(db).status, DB_OK);
     for (int i = 1; i <= 2000; ++i)
-        ok(db, "INSERT INTO t(a, b) VALUES ($1, $2)", {db_number(i), i % 2 ? db_text("odd") : db_null()});
+        ok(db, "INSERT INTO t(a, b) VALUES ($1, $2)",
+           {db_number(i), i % 2 ? db_text("odd") : db_null()});
     ASSERT_EQ(db_commit(db).status, DB_OK);
     const std::string query = "SELECT a, b FROM t WHERE a >= $1 ORDER BY a";
     auto each = [](void *caller, const DB_ROW &row) {
@@ -198,21 +210,27 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
     EXPECT_EQ(r.status, DB_OK) << r.why;
     EXPECT_EQ(some.rows, 10);
     EXPECT_EQ(some.sum, 101 * 10 + 45);
-    // A caller may run statements (even the same one) while it is handed
-    // rows, and the connection is free for writes after it stopped.
+    // On SQLite a caller may run statements (even the same one) while it is
+    // handed rows; a PostgreSQL connection takes one query at a time and
+    // says so. Either way the connection is free again after it.
     auto nested = [](void *caller, const DB_ROW &row) {
         auto *seen = static_cast<SEEN *>(caller);
-        DB_RESULT inner = db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
-        if (inner.status != DB_OK || inner.rows.empty() || inner.rows[0][0].text != row[0].text)
+        seen->inner = db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
+        if (seen->inner.status == DB_OK && seen->inner.rows.at(0).at(0).text != row[0].text)
             seen->nested_ok = false;
         return ++seen->rows < 3;
     };
     SEEN inside;
     inside.db = db;
+    r = db_each(db, query, {db_number(1)}, nested, &inside);
+    EXPECT_EQ(r.status, DB_OK) << r.why;
+    EXPECT_EQ(inside.rows, 3);
     if (GetParam() == DB_SQLITE) {
-        r = db_each(db, query, {db_number(1)}, nested, &inside);
-        EXPECT_EQ(r.status, DB_OK) << r.why;
+        EXPECT_EQ(inside.inner.status, DB_OK) << inside.inner.why;
         EXPECT_TRUE(inside.nested_ok);
+    } else {
+        EXPECT_EQ(inside.inner.status, DB_FAILED);
+        EXPECT_NE(inside.inner.why.find("still being read"), std::string::npos) << inside.inner.why;
     }
     ok(db, "DELETE FROM t WHERE a > 1000");
     EXPECT_EQ(count(db, "t"), 1000);
@@ -232,7 +250,7 @@ TEST_P(Database, AScriptRunsEveryStatementInOrder) {
               DB_FAILED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Database, ::testing::Values(DB_SQLITE), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, Database, ::testing::Values(DB_SQLITE, DB_POSTGRES), kind_name);
 
 // The SQLite file itself.
 class SqliteFile : public ::testing::Test, protected WORK_FOLDER {
@@ -285,7 +303,8 @@ TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     std::string why;
     EXPECT_EQ(db_open("register.db", true, why), nullptr);
     set_sqlite_library_name_for_tests(nullptr);
-    EXPECT_NE(why.find("SQLite's library libsqlite3-not-here.so.0 cannot be loaded"), std::string::npos)
+    EXPECT_NE(why.find("SQLite's library libsqlite3-not-here.so.0 cannot be loaded"),
+              std::string::npos)
         << why;
     EXPECT_FALSE(exists("register.db"));
     DATABASE *db = db_open("register.db", true, why);
@@ -304,12 +323,15 @@ TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {
         {"/srv/shop/register.db", false, "/srv/shop/register.db"},
         {"register=1.db", true, "register=1.db"}, // read as key=value words
         {"./register=1.db", false, "./register=1.db"},
-        {"postgresql:///register?host=/run/postgresql", true, "postgresql:///register?host=/run/postgresql"},
-        {"postgres://bench:s3cret@db.shop:5432/register", true, "postgres://bench@db.shop:5432/register"},
+        {"postgresql:///register?host=/run/postgresql", true,
+         "postgresql:///register?host=/run/postgresql"},
+        {"postgres://bench:s3cret@db.shop:5432/register", true,
+         "postgres://bench@db.shop:5432/register"},
         {"postgresql://bench:p@ss@db/register?password=x&sslmode=require", true,
          "postgresql://bench@db/register?sslmode=require"},
         {"postgresql://db/register?password=x", true, "postgresql://db/register"},
-        {"host=db.shop dbname=register password=s3cret user=bench", true, "host=db.shop dbname=register user=bench"},
+        {"host=db.shop dbname=register password=s3cret user=bench", true,
+         "host=db.shop dbname=register user=bench"},
         {" host = db password = 'it\\'s a \\\\ secret' port=5432", true, "host = db port=5432"},
         {"password=s3cret", true, ""},
     };
@@ -317,6 +339,127 @@ TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {
         EXPECT_EQ(db_is_server(c.target), c.server) << c.target;
         EXPECT_EQ(db_shown(c.target), c.shown) << c.target;
     }
+}
+
+// The server's side: what a connection is made with, and a server that goes
+// away under it.
+class Postgres : public ::testing::Test {
+  protected:
+    std::string target;
+    void SetUp() override {
+        db_set_busy_ms(DB_BUSY_MS);
+        PRIVATE_POSTGRES_OR_SKIP();
+        std::string why;
+        target = private_postgres_database(why);
+        ASSERT_FALSE(target.empty()) << why;
+    }
+    void TearDown() override {
+        std::string why;
+        if (private_postgres().installed) {
+            EXPECT_TRUE(private_postgres_start(why)) << why;
+        }
+        db_set_busy_ms(DB_BUSY_MS);
+    }
+    static std::string setting(DATABASE *db, const std::string &name) {
+        DB_RESULT r = db_exec(db, "SELECT current_setting($1)", {db_text(name)});
+        return r.rows.empty() ? r.why : r.rows[0][0].text;
+    }
+};
+
+TEST_F(Postgres, AConnectionNamesItselfAndBoundsItsWaits) {
+    db_set_busy_ms(1500);
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    EXPECT_EQ(db_kind(db), DB_POSTGRES);
+    EXPECT_EQ(setting(db, "application_name"), "norvak");
+    EXPECT_EQ(setting(db, "lock_timeout"), "1500ms");
+    db_close(db);
+    // What the target says itself stays.
+    db = db_open(target + " application_name=bench2", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    EXPECT_EQ(setting(db, "application_name"), "bench2");
+    db_close(db);
+    // A password the server did not need is still never told.
+    db = db_open(target + " password=s3cret", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT refused = db_exec(db, "SELECT capcode FROM nowhere");
+    EXPECT_EQ(refused.status, DB_FAILED);
+    EXPECT_NE(refused.why.find("dbname=test"), std::string::npos) << refused.why;
+    EXPECT_EQ(refused.why.find("s3cret"), std::string::npos) << refused.why;
+    db_close(db);
+}
+
+TEST_F(Postgres, AServerThatCannotBeReachedIsToldWithoutThePassword) {
+    const std::string targets[] = {
+        "host=/nonexistent/norvak port=5432 user=bench password=s3cret dbname=register",
+        "postgresql://bench:s3cret@%2Fnonexistent%2Fnorvak/register",
+        "postgresql:///register?host=/nonexistent/norvak&password=s3cret",
+    };
+    for (const std::string &t : targets) {
+        std::string why;
+        EXPECT_EQ(db_open(t, false, why), nullptr) << t;
+        EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
+        EXPECT_NE(why.find("register"), std::string::npos) << why;
+        EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+    }
+    std::string why;
+    EXPECT_EQ(db_open("host=/tmp password=s3cret colour=blue", false, why), nullptr);
+    EXPECT_NE(why.find("colour"), std::string::npos) << why;
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+}
+
+TEST_F(Postgres, AServerStoppedBetweenTwoStatementsIsAConnectionLost) {
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(db_exec(db, "CREATE TABLE t(a BIGINT PRIMARY KEY)").status, DB_OK);
+    ASSERT_EQ(db_begin(db).status, DB_OK);
+    ASSERT_EQ(db_exec(db, "INSERT INTO t VALUES (1300016)").status, DB_OK);
+    ASSERT_TRUE(private_postgres_stop(why)) << why;
+    DB_RESULT lost = db_commit(db);
+    EXPECT_EQ(lost.status, DB_GONE) << lost.why;
+    EXPECT_NE(lost.why.find("was lost"), std::string::npos) << lost.why;
+    EXPECT_NE(lost.why.find(db_shown(target)), std::string::npos) << lost.why;
+    // Every statement after it says the same, streamed or not, and none
+    // waits.
+    EXPECT_EQ(db_exec(db, "SELECT 1").status, DB_GONE);
+    auto each = [](void *, const DB_ROW &) { return true; };
+    EXPECT_EQ(db_each(db, "SELECT a FROM t", {}, each, nullptr).status, DB_GONE);
+    EXPECT_EQ(db_script(db, "SELECT 1; SELECT 2").status, DB_GONE);
+    // The server back: a new connection works, and the transaction that was
+    // not committed left nothing.
+    ASSERT_TRUE(private_postgres_start(why)) << why;
+    EXPECT_EQ(db_exec(db, "SELECT 1").status, DB_GONE);
+    db_close(db);
+    db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT left = db_exec(db, "SELECT count(*) FROM t");
+    EXPECT_EQ(left.rows.at(0).at(0).text, "0");
+    db_close(db);
+}
+
+TEST_F(Postgres, AServerStoppedWhileRowsAreReadIsAConnectionLost) {
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(
+        db_exec(db, "CREATE TABLE t AS SELECT g AS a FROM generate_series(1, 200000) g").status,
+        DB_OK);
+    struct STOPPER {
+        long long rows = 0;
+        std::string why;
+    } stopper;
+    auto each = [](void *caller, const DB_ROW &) {
+        auto *s = static_cast<STOPPER *>(caller);
+        if (++s->rows == 1) private_postgres_stop(s->why);
+        return true;
+    };
+    DB_RESULT r = db_each(db, "SELECT a FROM t ORDER BY a", {}, each, &stopper);
+    EXPECT_TRUE(stopper.why.empty()) << stopper.why;
+    EXPECT_EQ(r.status, DB_GONE) << r.why << " after " << stopper.rows << " rows";
+    EXPECT_FALSE(r.why.empty());
+    db_close(db);
 }
 
 } // namespace
