@@ -10,14 +10,14 @@ namespace {
 const char *const LIBRARY = "libpq.so.5";
 
 std::mutex loading;
-PQ_LIBRARY table;            // filled whole, under loading, before loaded is set
+PQ_LIBRARY table;                // filled whole, under loading, before loaded is set
 bool loaded = false;             // under loading
 std::string file_name = LIBRARY; // under loading
 
 // Every function of the table from the library at handle; false, with the
 // loader's reason waiting in dlerror, at the first one it does not have.
 bool take_functions(void *handle, PQ_LIBRARY &functions) {
-#define NORVAK_PQ_TAKE(name)                                                                   \
+#define NORVAK_PQ_TAKE(name)                                                                       \
     functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(handle, #name));             \
     if (!functions.name) return false;
     NORVAK_PQ_FUNCTIONS(NORVAK_PQ_TAKE)

@@ -9,30 +9,30 @@
 
 // Every function of libpq that the register's connections use, by its own
 // name.
-#define NORVAK_PQ_FUNCTIONS(F)                                                                      \
-    F(PQclear)                                                                                 \
-    F(PQcmdStatus)                                                                             \
-    F(PQcmdTuples)                                                                             \
-    F(PQconnectdbParams)                                                                       \
-    F(PQconninfoFree)                                                                          \
-    F(PQconninfoParse)                                                                         \
-    F(PQerrorMessage)                                                                          \
-    F(PQexec)                                                                                  \
-    F(PQexecParams)                                                                            \
-    F(PQfinish)                                                                                \
-    F(PQfreemem)                                                                               \
-    F(PQgetResult)                                                                             \
-    F(PQgetisnull)                                                                             \
-    F(PQgetlength)                                                                             \
-    F(PQgetvalue)                                                                              \
-    F(PQnfields)                                                                               \
-    F(PQntuples)                                                                               \
-    F(PQresultErrorField)                                                                      \
-    F(PQresultErrorMessage)                                                                    \
-    F(PQresultStatus)                                                                          \
-    F(PQsendQueryParams)                                                                       \
+#define NORVAK_PQ_FUNCTIONS(F)                                                                     \
+    F(PQclear)                                                                                     \
+    F(PQcmdStatus)                                                                                 \
+    F(PQcmdTuples)                                                                                 \
+    F(PQconnectdbParams)                                                                           \
+    F(PQconninfoFree)                                                                              \
+    F(PQconninfoParse)                                                                             \
+    F(PQerrorMessage)                                                                              \
+    F(PQexec)                                                                                      \
+    F(PQexecParams)                                                                                \
+    F(PQfinish)                                                                                    \
+    F(PQfreemem)                                                                                   \
+    F(PQgetResult)                                                                                 \
+    F(PQgetisnull)                                                                                 \
+    F(PQgetlength)                                                                                 \
+    F(PQgetvalue)                                                                                  \
+    F(PQnfields)                                                                                   \
+    F(PQntuples)                                                                                   \
+    F(PQresultErrorField)                                                                          \
+    F(PQresultErrorMessage)                                                                        \
+    F(PQresultStatus)                                                                              \
+    F(PQsendQueryParams)                                                                           \
     F(PQsetNoticeProcessor)                                                                        \
-    F(PQsetSingleRowMode)                                                                      \
+    F(PQsetSingleRowMode)                                                                          \
     F(PQstatus)
 
 struct PQ_LIBRARY {

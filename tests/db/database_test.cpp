@@ -1,6 +1,7 @@
 // The register's databases through db/database.h: the same statements on a
 // SQLite file and on a PostgreSQL server.
 #include "db/database.h"
+#include "db/pq_library.h"
 #include "db/sqlite_library.h"
 #include "tests/support/private_postgres.h"
 #include "tests/support/temp_folder.h"
@@ -298,6 +299,33 @@ TEST_F(SqliteFile, AFileThatIsNoDatabaseIsRefusedWithItsPathAndLeftAsItIs) {
     }
 }
 
+TEST_F(SqliteFile, ADamagedFileIsToldWithItsPathAndLeftAsItIs) {
+    std::string why;
+    DATABASE *db = db_open("register.db", true, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(db_exec(db, "CREATE TABLE t(a TEXT)").status, DB_OK);
+    ASSERT_EQ(db_begin(db).status, DB_OK);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(db_exec(db, "INSERT INTO t VALUES ($1)", {db_text(std::string(100, 'a'))}).status,
+                  DB_OK);
+    ASSERT_EQ(db_commit(db).status, DB_OK);
+    db_close(db);
+    // The table's pages (all but the first, which holds the schema) overwritten.
+    std::string bytes = get("register.db");
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096; i < bytes.size(); ++i)
+        bytes[i] = char(0xA5);
+    put("register.db", bytes);
+    db = db_open("register.db", false, why);
+    ASSERT_NE(db, nullptr) << why; // the first page is whole
+    DB_RESULT r = db_exec(db, "SELECT count(*), max(a) FROM t");
+    EXPECT_EQ(r.status, DB_FAILED);
+    EXPECT_NE(r.why.find("register.db"), std::string::npos) << r.why;
+    EXPECT_NE(r.why.find("malformed"), std::string::npos) << r.why;
+    db_close(db);
+    EXPECT_EQ(get("register.db"), bytes);
+}
+
 TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     set_sqlite_library_name_for_tests("libsqlite3-not-here.so.0");
     std::string why;
@@ -310,6 +338,19 @@ TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     DATABASE *db = db_open("register.db", true, why);
     EXPECT_NE(db, nullptr) << why;
     db_close(db);
+}
+
+TEST(DatabaseTarget, AMissingClientLibraryIsToldWhenAServerIsOpened) {
+    set_pq_library_name_for_tests("libpq-not-here.so.5");
+    std::string why;
+    DATABASE *db = db_open("host=/nonexistent password=s3cret dbname=register", false, why);
+    set_pq_library_name_for_tests(nullptr);
+    EXPECT_EQ(db, nullptr);
+    db_close(db);
+    EXPECT_NE(why.find("PostgreSQL's client library libpq-not-here.so.5 cannot be loaded"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
 }
 
 TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {

@@ -33,8 +33,8 @@ const char *const ADMIN = "norvak";
 std::mutex guard;
 PRIVATE_POSTGRES server;
 bool tried = false;
-std::string bin;         // the server's programs
-uid_t user = 0;          // who they run as, when the tests run as root
+std::string bin; // the server's programs
+uid_t user = 0;  // who they run as, when the tests run as root
 gid_t group = 0;
 bool drop_root = false;
 std::atomic<int> databases{0};
@@ -116,7 +116,8 @@ bool run(const std::string &program, const std::vector<std::string> &args, std::
     int status = 0;
     waitpid(pid, &status, 0);
     if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    why = program + (ended ? " failed" : " did not finish within " + std::to_string(PROGRAM_SECONDS) + " s") +
+    why = program +
+          (ended ? " failed" : " did not finish within " + std::to_string(PROGRAM_SECONDS) + " s") +
           ":\n" + tail_of(log) + "\n" + tail_of(server.folder + "/server.log");
     return false;
 }
@@ -128,9 +129,11 @@ std::string connection_to(const std::string &database) {
 bool start_server(std::string &why) {
     // fsync off: the tests' data need not outlive a crash of the machine.
     std::string options = "-c listen_addresses='' -c unix_socket_directories='" + server.folder +
-                          "' -c port=" + PORT + " -c fsync=off -c shared_buffers=16MB -c max_connections=40";
-    return run("pg_ctl", {"-D", "data", "-l", "server.log", "-w", "-t", std::to_string(PROGRAM_SECONDS), "-o",
-                          options, "start"},
+                          "' -c port=" + PORT +
+                          " -c fsync=off -c shared_buffers=16MB -c max_connections=40";
+    return run("pg_ctl",
+               {"-D", "data", "-l", "server.log", "-w", "-t", std::to_string(PROGRAM_SECONDS), "-o",
+                options, "start"},
                why);
 }
 
@@ -159,8 +162,9 @@ void start_first() {
         const passwd *pw = getpwnam("nobody");
         if (!pw) pw = getpwnam("postgres");
         if (!pw) {
-            server.why = "the tests run as root and there is no unprivileged user (nobody, postgres) "
-                         "to run PostgreSQL as";
+            server.why =
+                "the tests run as root and there is no unprivileged user (nobody, postgres) "
+                "to run PostgreSQL as";
             return;
         }
         user = pw->pw_uid;
@@ -182,7 +186,8 @@ void start_first() {
         return;
     }
     std::string why;
-    if (!run("initdb", {"-D", "data", "-A", "trust", "-U", ADMIN, "-E", "UTF8", "--locale=C", "--no-sync"},
+    if (!run("initdb",
+             {"-D", "data", "-A", "trust", "-U", ADMIN, "-E", "UTF8", "--locale=C", "--no-sync"},
              why) ||
         !start_server(why)) {
         server.why = why;

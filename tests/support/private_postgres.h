@@ -35,5 +35,5 @@ bool private_postgres_start(std::string &why);
     do {                                                                                           \
         const PRIVATE_POSTGRES &server_ = private_postgres();                                      \
         if (!server_.installed) GTEST_SKIP() << server_.why;                                       \
-        ASSERT_TRUE(server_.running && !server_.connection.empty()) << server_.why;                                               \
+        ASSERT_TRUE(server_.running && !server_.connection.empty()) << server_.why;                \
     } while (0)
