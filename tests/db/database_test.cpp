@@ -233,8 +233,11 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
         EXPECT_EQ(inside.inner.status, DB_FAILED);
         EXPECT_NE(inside.inner.why.find("still being read"), std::string::npos) << inside.inner.why;
     }
-    ok(db, "DELETE FROM t WHERE a > 1000");
+    EXPECT_EQ(ok(db, "DELETE FROM t WHERE a > 1000").changed, 1000);
     EXPECT_EQ(count(db, "t"), 1000);
+    // A statement that changes no row says so, whatever came before it.
+    EXPECT_EQ(ok(db, "CREATE TABLE u(a BIGINT)").changed, 0);
+    EXPECT_EQ(ok(db, "SELECT a FROM t").changed, 0);
 }
 
 TEST_P(Database, AScriptRunsEveryStatementInOrder) {
