@@ -51,8 +51,11 @@ enum OPTION_FLAG : unsigned {
     OPTION_OUT = 65536,           // --out FILE
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
+    OPTION_INDIVIDUAL = 524288,   // --individual LIST
+    OPTION_STATUS = 1048576,      // --status
 };
-// The options that set up a new run; a resumed run keeps its own.
+// The options that set up a new run; a resumed run keeps its own, but for
+// --count, which extends it.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
                               OPTION_SERIAL_STEP | OPTION_VERIFY;
 struct COMMAND {

@@ -15,5 +15,6 @@ int run_ports(const COMMAND_OPTIONS &o);   // cli/ports.cpp
 int run_run(const COMMAND_OPTIONS &o);     // cli/run.cpp
 int run_label(const COMMAND_OPTIONS &o);   // cli/label.cpp
 int run_log(const COMMAND_OPTIONS &o);     // cli/log.cpp
+int run_roles(const COMMAND_OPTIONS &o);   // cli/roles.cpp
 
 } // namespace cli

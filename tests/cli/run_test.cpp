@@ -248,7 +248,7 @@ TEST_F(Run, RefusedBeforeTheFirstPager) {
         {{"--step", "12"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
         {{"--step", "0"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
         {{"--advance", "1,7"}, nullptr, nullptr, 64, "--advance takes a list of capcodes 1 to 6"},
-        {{"--resume", "--count", "3"}, nullptr, nullptr, 64, "--resume goes on with the run's own"},
+        {{"--resume", "--step", "16"}, nullptr, nullptr, 64, "--resume goes on with the run's own"},
         {{"--resume"}, nullptr, nullptr, 66, "no run to resume: there is no data/fleet.run"},
         {{"--serial-step", "2"}, nullptr, nullptr, 64, "--serial-step goes with --serial"},
         {{}, "54321", nullptr, 6, "Security Code Mismatch ! (data/fleet.dat"},

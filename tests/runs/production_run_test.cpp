@@ -637,7 +637,9 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
         std::remove("data/fleet.run");
         if (c.run_file) put("data/fleet.run", c.run_file);
         PAGER_INFO record = record_at(c.capcode_1);
-        NEXT_PAGER next = next_pager(record, record_run(NAME), c.places);
+        RUN_INFO run;
+        read_run(run, NAME); // a new run's without a file
+        NEXT_PAGER next = next_pager(record, run, c.places);
         EXPECT_EQ(next.fits, c.fits);
         EXPECT_EQ(next.capcodes, c.capcodes);
         EXPECT_EQ(next.first, c.first);
