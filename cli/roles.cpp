@@ -1,9 +1,9 @@
 // norvak roles NAME: which capcodes of record NAME are each pager's own
 // (individual) and which its pagers share; with --individual, made so and
 // kept in data/NAME.rol beside the record, whose file stays as it is.
+#include "runs/roles.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
-#include "runs/roles.h"
 
 #include <cstring>
 #include <string>

@@ -29,8 +29,8 @@ void store_roles(READER_STATE *reader, int8u action) {
     ROLES_READING &reading = *static_cast<ROLES_READING *>(reader->record);
     if (reading.line) {
         if (reading.fault.empty())
-            reading.fault = "individual is there twice (first on line " +
-                            std::to_string(reading.line) + ")";
+            reading.fault =
+                "individual is there twice (first on line " + std::to_string(reading.line) + ")";
         return;
     }
     reading.line = reader->line_number;
