@@ -46,12 +46,16 @@ TEST_F(RolesCommand, Refused) {
         const char *told;
     };
     const CASE CASES[] = {
-        {{"--individual", "1,7"}, 64, "--individual takes a list of capcodes 1 to 6, 1,3 say, "
-                                      "or none"},
+        {{"--individual", "1,7"},
+         64,
+         "--individual takes a list of capcodes 1 to 6, 1,3 say, "
+         "or none"},
         {{"--individual", "1,,2"}, 64, "--individual takes a list"},
-        {{"--individual", "5"}, 6, "--individual 5: capcode 5 of data/fleet.dat is off, and only "
-                                   "a capcode in use is a pager's own; data/fleet.rol is as it "
-                                   "was"},
+        {{"--individual", "5"},
+         6,
+         "--individual 5: capcode 5 of data/fleet.dat is off, and only "
+         "a capcode in use is a pager's own; data/fleet.rol is as it "
+         "was"},
         {{"--individual", "2,6"}, 6, "capcode 6 of data/fleet.dat is off"},
         {{"--count", "2"}, 64, "--count is for run"},
     };

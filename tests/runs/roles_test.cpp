@@ -14,8 +14,8 @@ PAGER_INFO three_in_use() {
     PAGER_INFO record;
     std::memset(&record, 0, sizeof record);
     for (int i = 0; i < 6; ++i) {
-        std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode,
-                      "%07d", 1300000 + 8 * i);
+        std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode, "%07d",
+                      1300000 + 8 * i);
         std::memcpy(record.capcode_info[i].capcode_on, i < 3 ? "\xFB" : " ", 2);
     }
     return record;
@@ -44,8 +44,8 @@ TEST_F(Roles, FromTheRolesFileTheRunOrCapcodeOne) {
         {"neither: capcode 1", nullptr, nullptr, "1", ROLES_FROM_DEFAULT, false},
         {"the run's advance", nullptr, RUN_OF_1_2.c_str(), "1,2", ROLES_FROM_RUN, false},
         {"only those in use of the run's", nullptr, RUN_OF_2_5.c_str(), "2", ROLES_FROM_RUN, false},
-        {"an unsound run still tells its advance", nullptr, "begin run\r\n\tadvance=3\r\nend run;\r\n",
-         "3", ROLES_FROM_RUN, false},
+        {"an unsound run still tells its advance", nullptr,
+         "begin run\r\n\tadvance=3\r\nend run;\r\n", "3", ROLES_FROM_RUN, false},
         {"the file over the run", "individual=1,3", RUN_OF_1_2.c_str(), "1,3", ROLES_FROM_FILE,
          false},
         {"none: a fleet that shares them all", "individual=none", RUN_OF_1_2.c_str(), "none",
@@ -97,9 +97,9 @@ TEST(CapcodeList, TakesCapcodesOneToSixOrNone) {
         const char *text;
         bool taken;
     };
-    const CASE CASES[] = {{"1", true},    {"1,3", true},  {"6,1", true},  {"none", true},
-                          {"", false},    {"0", false},   {"7", false},   {"1,", false},
-                          {",1", false},  {"1,1", false}, {"13", false},  {"1;3", false},
+    const CASE CASES[] = {{"1", true},     {"1,3", true},  {"6,1", true}, {"none", true},
+                          {"", false},     {"0", false},   {"7", false},  {"1,", false},
+                          {",1", false},   {"1,1", false}, {"13", false}, {"1;3", false},
                           {"None", false}, {"1,3,", false}};
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.text);
