@@ -46,9 +46,13 @@ bool host_discard_typed(FILE *stream) {
 }
 
 std::string host_iso_time() {
-    std::time_t now = std::time(nullptr);
+    return host_iso_time_of(std::time(nullptr));
+}
+
+std::string host_iso_time_of(long long seconds) {
+    std::time_t moment = std::time_t(seconds);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     char text[40];
     std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
     // strftime gives +0100; ISO 8601's extended form has +01:00.

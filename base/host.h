@@ -20,6 +20,8 @@ bool host_discard_typed(FILE *stream);
 // The local date and time as ISO 8601 with the offset from UTC:
 // 2026-12-25T11:50:20+01:00.
 std::string host_iso_time();
+// The same for a moment given in seconds since 1970 (a file's last change).
+std::string host_iso_time_of(long long seconds);
 
 // The host's name; empty when it cannot be told.
 std::string host_name();

@@ -98,23 +98,6 @@ std::string usage() {
     return text + "\n" + USAGE_FILES;
 }
 
-// How many letters must change to make one word the other.
-std::size_t distance(const std::string &a, const std::string &b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 bool starts_without_case(const std::string &text, const std::string &start) {
     if (text.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i)
@@ -185,11 +168,20 @@ bool take_advance(const char *value, COMMAND_OPTIONS &o) {
     return good;
 }
 
-// --serial FIRST: up to 6 digits, kept as given, with their leading zeros.
+// --serial FIRST: up to 6 digits, kept as given, with their leading zeros;
+// for pagers a range FROM-TO too.
 bool take_serial(const char *value, COMMAND_OPTIONS &o) {
-    long first;
-    if (!value || std::strlen(value) > 6 || !whole_number(value, 0, 999999, first)) return false;
-    o.serial = value;
+    std::string text = value ? value : "";
+    std::size_t dash = text.find('-');
+    std::string first = text.substr(0, dash);
+    long number, last;
+    if (first.size() > 6 || !whole_number(first.c_str(), 0, 999999, number)) return false;
+    o.serial = first;
+    o.serial_last = -1;
+    if (dash == std::string::npos) return true;
+    std::string to = text.substr(dash + 1);
+    if (to.size() > 6 || !whole_number(to.c_str(), 0, 999999, last)) return false;
+    o.serial_last = last;
     return true;
 }
 
@@ -288,13 +280,11 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
     o.command = find_command(words[0]);
     if (!o.command) {
         // A typing slip names the command it was meant to be.
-        const char *nearest = nullptr;
-        std::size_t best = 3;
+        std::vector<std::string> names;
         for (int c = 0; c < COMMAND_COUNT; ++c)
-            if (std::size_t d = distance(words[0], COMMANDS[c].name); d < best) {
-                best = d;
-                nearest = COMMANDS[c].name;
-            }
+            names.push_back(COMMANDS[c].name);
+        std::vector<std::string> near = nearest_names(words[0], names, false);
+        const char *nearest = near.empty() ? nullptr : near[0].c_str();
         status = usage_error(std::string("unknown command ") + words[0] +
                              (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
         return false;
@@ -333,16 +323,25 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         problem = name + " takes the pager's serial number, 1 to 6 digits, not " + o.operand;
     } else if (name == "label" && (given & OPTION_SERIAL) && (given & OPTION_CAPCODE)) {
         problem = "label takes --serial S or --capcode N, not both";
+    } else if (o.serial_last >= 0 && name != "pagers") {
+        problem = "--serial takes one serial number in " + name + ", not a range";
+    } else if (o.serial_last >= 0 && o.serial_last < std::atol(o.serial.c_str())) {
+        problem = "--serial FROM-TO takes FROM up to TO, not " + o.serial + "-" +
+                  std::to_string(o.serial_last);
+    } else if (c.operand == RECORD_OR_ALL && o.operand && (given & OPTION_RUN)) {
+        problem = name + " takes a record NAME or --run NAME, not both";
     } else if (c.operand == RECORD_NAME && !o.image && !o.operand &&
                !(name == "label" && (given & (OPTION_SERIAL | OPTION_CAPCODE)))) {
         problem = name + " needs a record NAME";
-    } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
+    } else if ((c.operand == RECORD_NAME || c.operand == RECORD_OR_ALL) && o.operand &&
+               !record_name_of(o.operand, o.name)) {
         problem = std::string("not a record name: ") + o.operand +
                   " (1 to 40 letters, digits, '_' and '\\', or such a name's file below data/)";
-    } else if (c.operand == RECORD_NAME && o.operand) {
+    } else if ((c.operand == RECORD_NAME || c.operand == RECORD_OR_ALL) && o.operand) {
         // RET1 over data/ret1.dat is ret1: in messages, the log, the backup.
         o.name = record_name_on_disk(o.name.c_str());
     }
+    if (problem.empty() && (given & OPTION_RUN)) o.run = record_name_on_disk(o.run.c_str());
     if (problem.empty() && (given & OPTION_STATUS) &&
         (given & ~(OPTION_STATUS | OPTION_QUIET) & c.options))
         problem = "--status tells where the run stands: give it with none of run's other options";
@@ -428,7 +427,7 @@ const COMMAND COMMANDS[] = {
      cli::run_label},
     {"log",
      NO_OPERAND,
-     OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
+     OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET | OPTION_WIDE | OPTION_CSV,
      {"log"},
      {"print the programming log, data/log.csv"},
      cli::run_log},
@@ -458,6 +457,21 @@ const COMMAND COMMANDS[] = {
      {"tell which capcodes of record NAME are each pager's own",
       "make LIST (1,3 say, or none) each pager's own, the others shared"},
      cli::run_roles},
+    {"pagers",
+     RECORD_OR_ALL,
+     OPTION_RUN | OPTION_SERIAL | OPTION_SINCE | OPTION_UNTIL | OPTION_WIDE | OPTION_CSV |
+         OPTION_QUIET,
+     {"pagers [NAME]", "pagers --run NAME", "pagers --serial RANGE"},
+     {"list the register's pagers of record NAME, or all: the delivery list",
+      "list the pagers of record NAME's run, in the order of their places",
+      "the pagers with serials FROM-TO (or S); --since, --until DATE: programmed"},
+     cli::run_pagers},
+    {"list",
+     NAME_PATTERN,
+     OPTION_WIDE | OPTION_CSV | OPTION_QUIET,
+     {"list [PATTERN]"},
+     {"list the records in data/, or those PATTERN matches (hosp*, any letter case)"},
+     cli::run_list},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -514,7 +528,7 @@ const OPTION OPTIONS[] = {
      .value = "FIRST",
      .flag = OPTION_SERIAL,
      .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
-             "(label, who) pager FIRST's; (replace) the spare's",
+             "(label, who) pager FIRST's; (replace) the spare's; (pagers) FROM-TO or S",
      .kind = TAKES_OWN,
      .refused = "--serial takes the first serial number, 1 to 6 digits",
      .take = cli::take_serial},
@@ -569,7 +583,8 @@ const OPTION OPTIONS[] = {
     {.name = "--since",
      .value = "DATE",
      .flag = OPTION_SINCE,
-     .what = "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50)",
+     .what = "(log) only the exchanges since DATE (2026-12-25, or 2026-12-25T11:50); "
+             "(pagers) the pagers programmed since",
      .kind = TAKES_DATE,
      .refused = "--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50",
      .text = &COMMAND_OPTIONS::since},
@@ -589,6 +604,28 @@ const OPTION OPTIONS[] = {
      .kind = TAKES_FILE,
      .refused = "--out takes the file for the label's bytes, - for standard output",
      .file = &COMMAND_OPTIONS::out_file},
+    {.name = "--run",
+     .value = "NAME",
+     .flag = OPTION_RUN,
+     .what = "(pagers) the pagers of record NAME's run",
+     .kind = TAKES_NAME,
+     .refused = "--run takes a record NAME",
+     .text = &COMMAND_OPTIONS::run},
+    {.name = "--until",
+     .value = "DATE",
+     .flag = OPTION_UNTIL,
+     .what = "(pagers) only the pagers programmed up to DATE, that day too",
+     .kind = TAKES_DATE,
+     .refused = "--until takes a date, 2026-12-25, or a time, 2026-12-25T11:50",
+     .text = &COMMAND_OPTIONS::until},
+    {.name = "--wide",
+     .flag = OPTION_WIDE,
+     .what = "(log, pagers, list) every column on a terminal, not the 80 columns read first",
+     .on = &COMMAND_OPTIONS::wide},
+    {.name = "--csv",
+     .flag = OPTION_CSV,
+     .what = "(log, pagers, list) CSV, as to a file or a pipe, on a terminal too",
+     .on = &COMMAND_OPTIONS::csv},
     {.name = "--image",
      .value = "FILE",
      .flag = OPTION_IMAGE,

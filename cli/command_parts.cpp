@@ -12,8 +12,10 @@
 #include "runs/roles.h"
 #include "serial/port_problems.h"
 #include "setup/setup.h"
+#include "ui/edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -73,6 +75,39 @@ void put_rows(const std::vector<std::string> &titles,
             cells[c] = c < int(row.size()) ? escaped(row[c], false) : "";
         std::fputs(table_line(cells.data(), width.data(), columns).c_str(), out);
     }
+}
+
+void fit_widths(std::size_t *width, const std::string *titles, const bool *may_cut, int columns) {
+    auto line = [&] {
+        std::size_t total = 0;
+        for (int c = 0; c < columns; ++c)
+            total += width[c] + (c + 1 < columns ? 2 : 0);
+        return total;
+    };
+    for (std::size_t total = line(); total > TABLE_WIDTH; --total) {
+        int widest = -1;
+        for (int c = 0; c < columns; ++c)
+            if (may_cut[c] && width[c] > titles[c].size() &&
+                (widest < 0 || width[c] > width[widest]))
+                widest = c;
+        if (widest < 0) return;
+        --width[widest];
+    }
+}
+
+std::string cut_cell(const std::string &cell, std::size_t width) {
+    if (cell.size() <= width || width == 0) return cell;
+    return cell.substr(0, width - 1) + "~";
+}
+
+std::string short_time(const std::string &time) {
+    std::string shown = time.substr(0, 16);
+    if (shown.size() > 10 && shown[10] == 'T') shown[10] = ' ';
+    return shown;
+}
+
+bool as_table(const COMMAND_OPTIONS &o) {
+    return !o.csv && host_is_terminal(out);
 }
 
 void put_text(FILE *stream, const std::string &text) {
@@ -313,13 +348,93 @@ bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
     return false;
 }
 
+std::size_t distance(const std::string &a, const std::string &b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::vector<std::string> nearest_names(const std::string &word,
+                                       const std::vector<std::string> &names, bool any_case) {
+    auto folded = [any_case](std::string text) {
+        if (any_case)
+            for (char &c : text)
+                c = char(std::tolower((unsigned char)c));
+        return text;
+    };
+    std::string typed = folded(word);
+    std::vector<std::string> nearest;
+    std::size_t best = 3;
+    for (const std::string &name : names) {
+        std::size_t d = distance(typed, folded(name));
+        if (d > best) continue;
+        if (d < best) nearest.clear();
+        best = d;
+        nearest.push_back(name);
+    }
+    if (best == 3) nearest.clear();
+    return nearest;
+}
+
+namespace {
+
+// The records of data\FOLDER and of the folders below it, each as its NAME.
+// A NAME is at most 40 letters, so no folder deeper than that holds one (nor
+// does a folder that links back to one above it).
+void records_below(const std::string &folder, std::vector<std::string> &names) {
+    std::string dos = "data" + (folder.empty() ? "" : "\\" + folder.substr(0, folder.size() - 1));
+    for (const std::string &name : dos_names_ending(dos.c_str(), ".dat"))
+        if (file_name_typable((folder + name).c_str())) names.push_back(folder + name);
+    if (folder.size() >= 40) return;
+    for (const std::string &below : dos_folder_names(dos.c_str())) {
+        std::string whole = folder + below + "\\";
+        // The kept reads are copies of pagers, named by their times.
+        std::string path = "data\\" + below;
+        if (folder.empty() && path.size() == std::strlen(READS_FOLDER) &&
+            std::equal(path.begin(), path.end(), READS_FOLDER, [](char a, char b) {
+                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+            }))
+            continue;
+        records_below(whole, names);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> records_in_data() {
+    std::vector<std::string> names;
+    records_below("", names);
+    return names;
+}
+
+std::string no_record(const char *name) {
+    std::string text = "no record " + record_file(name);
+    std::vector<std::string> near = nearest_names(name, records_in_data(), true);
+    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+        text += (i == 0                           ? "; did you mean "
+                 : i + 1 == near.size() || i == 2 ? " or "
+                                                  : ", ") +
+                shown_path(near[i]);
+    return near.empty() ? text : text + "?";
+}
+
 bool take_record(const char *name, PAGER_INFO &record, int &status) {
     std::memset(&record, 0, sizeof record);
     std::string file = record_file(name);
     RECORD_READ read = read_pager_record(record, name);
     tell_refused(file, read);
     if (read.file == RECORD_MISSING) {
-        fail("no record " + file);
+        fail(no_record(name));
         status = EXIT_MISSING;
     } else if (read.file == RECORD_UNREADABLE) {
         fail("cannot read " + file + ": " + reason(read.error));

@@ -42,6 +42,11 @@ struct COMMAND_OPTIONS {
     bool read_first = false;        // run --read-first: each pager read before it is programmed
     const char *out_file = nullptr; // label --out FILE
     bool individual[6] = {};        // roles --individual LIST
+    std::string run;                // pagers --run NAME, as the record's name
+    std::string until;              // pagers --until DATE
+    long long serial_last = -1;     // pagers --serial FROM-TO: TO (FROM in serial); -1: one
+    bool wide = false;              // log, pagers, list --wide: every column
+    bool csv = false;               // log, pagers, list --csv: CSV on a terminal too
 };
 
 namespace cli {
@@ -74,6 +79,20 @@ std::string table_line(const std::string *cells, const std::size_t *width, int c
 // every cell escaped; to a file or a pipe CSV, the titles its header line.
 void put_rows(const std::vector<std::string> &titles,
               const std::vector<std::vector<std::string>> &rows);
+
+// A table on a terminal fits this many columns unless --wide asks for all.
+const std::size_t TABLE_WIDTH = 80;
+// The widths fitted to a line of TABLE_WIDTH: while the line is wider, the
+// widest column that may be cut gives up a character, none below its
+// title's width.
+void fit_widths(std::size_t *width, const std::string *titles, const bool *may_cut, int columns);
+// A cell in a column of width: one wider is cut, its last character '~'.
+std::string cut_cell(const std::string &cell, std::size_t width);
+// A time of the log, 2027-01-02T16:08:33+01:00, as a narrow table shows it:
+// 2027-01-02 16:08.
+std::string short_time(const std::string &time);
+// Whether the rows go out as a table: on a terminal, unless --csv.
+bool as_table(const COMMAND_OPTIONS &o);
 
 // "norvak: what" and the hint to --help on standard error; EXIT_USAGE.
 int usage_error(const std::string &what);
@@ -165,6 +184,19 @@ std::string choices_text(const NOT_A_CHOICE &setting);
 // the record says.
 bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
                           const std::string &after);
+
+// How many letters must change to make one word the other.
+std::size_t distance(const std::string &a, const std::string &b);
+// The names a typing slip away from word (fewer than 3 letters to change):
+// those nearest it, in their order; with any_case in any letter case.
+std::vector<std::string> nearest_names(const std::string &word,
+                                       const std::vector<std::string> &names, bool any_case);
+// The records below data/ as their NAMEs ('\' between folders) in the
+// listing's order, folder by folder; not the kept reads.
+std::vector<std::string> records_in_data();
+// That there is no record NAME, with the nearest ones when there are:
+// "no record data/hospitl.dat; did you mean hospital?"
+std::string no_record(const char *name);
 
 // Record NAME, when there is one that holds something; else why not, told,
 // with the status. Its lines that were not taken are told in any case.

@@ -35,6 +35,8 @@ enum OPERAND : unsigned char {
     IMAGE_FILE,    // an IMAGE file
     CAPCODE_ASKED, // who: a capcode N, unless --serial or --free says what is asked
     PAGER_SERIAL,  // return, replace: a pager's serial number S
+    RECORD_OR_ALL, // pagers: a record NAME, or none
+    NAME_PATTERN,  // list: a pattern of record names, or none
 };
 enum OPTION_FLAG : unsigned {
     OPTION_PORT = 1,              // --port N
@@ -59,6 +61,10 @@ enum OPTION_FLAG : unsigned {
     OPTION_FREE = 524288,         // --free FROM
     OPTION_INDIVIDUAL = 1048576,  // --individual LIST
     OPTION_STATUS = 2097152,      // --status
+    OPTION_RUN = 1u << 22,        // --run NAME
+    OPTION_UNTIL = 1u << 23,      // --until DATE
+    OPTION_WIDE = 1u << 24,       // --wide
+    OPTION_CSV = 1u << 25,        // --csv
 };
 // The options that set up a new run; a resumed run keeps its own, but for
 // --count, which extends it.

@@ -41,32 +41,56 @@ bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string_view> &f) {
     return o.since.empty() || f[LOG_TIME].compare(0, o.since.size(), o.since) >= 0;
 }
 
-// The table's columns: the log's, with the six capcodes in one.
+// The table's columns: the log's, with the six capcodes in one. The 80
+// columns hold those read first, the time to the minute, the result with
+// whether it was verified and the capcodes folded; --wide has them all.
+const int LOG_CAPCODES = -1, LOG_SHORT_TIME = -2, LOG_RESULT_VERIFIED = -3;
 struct LOG_TABLE_COLUMN {
     const char *title;
-    int column; // -1: the capcodes in use
+    int column;  // LOG_CAPCODES: the capcodes in use
+    bool narrow; // in the 80 columns (the others only with --wide)
+    bool cut;    // may be cut there to fit
 };
 const LOG_TABLE_COLUMN LOG_TABLE[] = {
-    {"Time", LOG_TIME},          {"Operation", LOG_OPERATION}, {"Record", LOG_RECORD},
-    {"Result", LOG_RESULT_TEXT}, {"Verified", LOG_VERIFIED},   {"Capcodes", -1},
-    {"Frame", LOG_FRAME},        {"Baud", LOG_BAUD_RATE},      {"Logic", LOG_LOGIC},
-    {"Serial", LOG_SERIAL},
+    {"Time", LOG_TIME, false, false},          {"Time", LOG_SHORT_TIME, true, false},
+    {"Operation", LOG_OPERATION, true, false}, {"Record", LOG_RECORD, true, true},
+    {"Result", LOG_RESULT_TEXT, false, false}, {"Result", LOG_RESULT_VERIFIED, true, true},
+    {"Verified", LOG_VERIFIED, false, false},  {"Capcodes", LOG_CAPCODES, true, false},
+    {"Frame", LOG_FRAME, false, false},        {"Baud", LOG_BAUD_RATE, false, false},
+    {"Logic", LOG_LOGIC, false, false},        {"Serial", LOG_SERIAL, true, false},
 };
 const int LOG_TABLE_COLUMNS = sizeof LOG_TABLE / sizeof LOG_TABLE[0];
 
-std::string table_cell(const std::vector<std::string_view> &f, int column) {
+// A cell of the table. Narrow, the capcodes are one (the one asked for, or
+// the first) and how many more: 1234567 +2.
+std::string table_cell(const COMMAND_OPTIONS &o, const std::vector<std::string_view> &f, int column,
+                       bool narrow) {
+    if (column == LOG_SHORT_TIME) return escaped(short_time(std::string(f[LOG_TIME])), false);
+    if (column == LOG_RESULT_VERIFIED) {
+        std::string_view verified = f[LOG_VERIFIED];
+        return escaped(f[LOG_RESULT_TEXT], false) + (verified == "yes"  ? ", verified"
+                                                     : verified == "no" ? ", not verified"
+                                                                        : "");
+    }
     if (column >= 0) return escaped(f[std::size_t(column)], false);
-    std::string capcodes;
-    for (int i = 0; i < 6; ++i)
-        if (!f[LOG_CAPCODE_1 + i].empty())
-            capcodes += (capcodes.empty() ? "" : " ") + escaped(f[LOG_CAPCODE_1 + i], false);
-    return capcodes;
+    std::string capcodes, first;
+    int count = 0;
+    for (int i = 0; i < 6; ++i) {
+        std::string_view capcode = f[LOG_CAPCODE_1 + i];
+        if (capcode.empty()) continue;
+        ++count;
+        capcodes += (capcodes.empty() ? "" : " ") + escaped(capcode, false);
+        bool asked = o.capcode >= 0 && std::atol(std::string(capcode).c_str()) == o.capcode;
+        if (first.empty() || asked) first = escaped(capcode, false);
+    }
+    if (!narrow) return capcodes;
+    return count > 1 ? first + " +" + std::to_string(count - 1) : first;
 }
 
 // A line of the table: each cell but the last padded to its column's width
 // and two spaces, the spaces at its end left off.
-void put_table_line(const std::string *cells, const std::size_t *width) {
-    std::fputs(table_line(cells, width, LOG_TABLE_COLUMNS).c_str(), out);
+void put_table_line(const std::vector<std::string> &cells, const std::vector<std::size_t> &width) {
+    std::fputs(table_line(cells.data(), width.data(), int(cells.size())).c_str(), out);
 }
 
 // The entries that the options may choose, a row at a time, in the order
@@ -96,7 +120,9 @@ struct LOG_PASS {
     const COMMAND_OPTIONS *o;
     bool table;
     bool measure;
-    std::size_t *width;
+    bool narrow = false;
+    std::vector<int> columns; // of LOG_TABLE, in the table
+    std::vector<std::size_t> width;
     long long last = 0; // the last entry the pass saw
     ENTRY_LINE line;
     std::vector<std::string_view> fields;
@@ -111,17 +137,19 @@ bool take_entry(void *caller, const DB_ROW &row) {
     if (!p.line.whole) return true;
     p.fields.assign(p.line.fields.begin(), p.line.fields.end());
     if (!wanted(*p.o, p.fields)) return true;
-    if (p.measure) {
-        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-            p.width[c] = std::max(p.width[c], table_cell(p.fields, LOG_TABLE[c].column).size());
-    } else if (p.table) {
-        std::string cells[LOG_TABLE_COLUMNS];
-        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-            cells[c] = table_cell(p.fields, LOG_TABLE[c].column);
-        put_table_line(cells, p.width);
-    } else {
+    if (!p.table) {
         std::fputs(entry_csv_line(p.line).c_str(), out);
+        return true;
     }
+    std::vector<std::string> cells;
+    for (std::size_t c = 0; c < p.columns.size(); ++c) {
+        std::string cell = table_cell(*p.o, p.fields, LOG_TABLE[p.columns[c]].column, p.narrow);
+        if (p.measure)
+            p.width[c] = std::max(p.width[c], cell.size());
+        else
+            cells.push_back(p.narrow ? cut_cell(cell, p.width[c]) : cell);
+    }
+    if (!p.measure) put_table_line(cells, p.width);
     return true;
 }
 
@@ -150,22 +178,27 @@ int run_log(const COMMAND_OPTIONS &o) {
     // A row at a time, each chosen line printed as it comes, so that a log
     // of any length takes the same memory. On a terminal a table, its widths
     // measured in a pass of their own over the entries made so far.
-    bool table = host_is_terminal(out);
-    std::size_t width[LOG_TABLE_COLUMNS];
-    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-        width[c] = std::strlen(LOG_TABLE[c].title);
     LOG_PASS pass;
     pass.o = &o;
-    pass.table = pass.measure = table;
-    pass.width = width;
+    pass.table = pass.measure = as_table(o);
+    pass.narrow = !o.wide;
+    std::vector<std::string> titles;
+    bool may_cut[LOG_TABLE_COLUMNS];
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
+        // Wide, the time, the result and verified are the log's own.
+        bool own = LOG_TABLE[c].column >= 0 || LOG_TABLE[c].column == LOG_CAPCODES;
+        if (pass.narrow ? !LOG_TABLE[c].narrow : !own) continue;
+        may_cut[pass.columns.size()] = pass.narrow && LOG_TABLE[c].cut;
+        pass.columns.push_back(c);
+        titles.push_back(LOG_TABLE[c].title);
+        pass.width.push_back(titles.back().size());
+    }
     DB_RESULT r;
-    if (table) {
+    if (pass.table) {
         r = each_entry(db, o, 0, take_entry, &pass);
         if (r.status == DB_OK) {
-            std::string cells[LOG_TABLE_COLUMNS];
-            for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-                cells[c] = LOG_TABLE[c].title;
-            put_table_line(cells, width);
+            fit_widths(pass.width.data(), titles.data(), may_cut, int(titles.size()));
+            put_table_line(titles, pass.width);
         }
         pass.measure = false;
         // Not the entries that another program made since.

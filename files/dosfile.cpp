@@ -583,7 +583,11 @@ FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp, std::strin
 
 } // namespace
 
-std::vector<std::string> dos_names_ending(const char *folder, const char *ending) {
+namespace {
+
+// The entries of a DOS folder that are files whose names end with ending
+// (each without it), or its folders: sorted as a DOS listing.
+std::vector<std::string> dos_listing(const char *folder, const char *ending, bool folders) {
     // Each name with its key, the name in lower case, made once: a sort
     // of a large folder compares them many times.
     struct LISTED {
@@ -597,16 +601,21 @@ std::vector<std::string> dos_names_ending(const char *folder, const char *ending
     std::size_t cut = std::strlen(ending);
     while (dirent *entry = readdir(dir)) {
         std::size_t length = std::strlen(entry->d_name);
+        if (folders &&
+            (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0))
+            continue;
         if (length <= cut || !same_name(entry->d_name + length - cut, ending)) continue;
         // Only files: a folder called x.dat is no record. The folder tells
         // the kind of most entries itself; a link is followed.
-        bool file = entry->d_type == DT_REG;
+        bool file = entry->d_type == DT_REG, is_folder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st;
             std::string path = host + "/" + entry->d_name;
-            file = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            bool there = stat(path.c_str(), &st) == 0;
+            file = there && S_ISREG(st.st_mode);
+            is_folder = there && S_ISDIR(st.st_mode);
         }
-        if (!file) continue;
+        if (folders ? !is_folder : !file) continue;
         LISTED &l = listed.emplace_back();
         l.name.assign(entry->d_name, length - cut);
         l.key = l.name;
@@ -623,6 +632,22 @@ std::vector<std::string> dos_names_ending(const char *folder, const char *ending
     for (LISTED &l : listed)
         names.push_back(std::move(l.name));
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> dos_names_ending(const char *folder, const char *ending) {
+    return dos_listing(folder, ending, false);
+}
+
+std::vector<std::string> dos_folder_names(const char *folder) {
+    return dos_listing(folder, "", true);
+}
+
+long long dos_modified(const char *path) {
+    struct stat st;
+    if (stat(dos_host_path(path).c_str(), &st) != 0) return -1;
+    return (long long)st.st_mtim.tv_sec;
 }
 
 std::string host_folder_of(const std::string &path) {

@@ -40,6 +40,11 @@ int dos_mkdir(const char *path);
 // out. Sorted as a DOS listing: by name in any letter case, names that differ
 // only in case by their bytes. None when the folder cannot be read.
 std::vector<std::string> dos_names_ending(const char *folder, const char *ending);
+// The folders in the DOS folder, sorted so too.
+std::vector<std::string> dos_folder_names(const char *folder);
+// When the DOS path's file last changed, in seconds since 1970; -1 when
+// there is none.
+long long dos_modified(const char *path);
 
 // The host path of a DOS path ('\' or '/' between names, relative to the
 // current directory): each name that exists is taken with its real letter

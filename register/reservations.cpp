@@ -505,3 +505,69 @@ RECORDED return_pager(const PAGER_ROW &pager) {
                    recorded.why);
     return recorded;
 }
+
+namespace {
+
+// One walk over the pagers: the serial range is told in numbers, whatever
+// leading zeros a serial was given with, so it is chosen here.
+struct PAGER_WALK {
+    const PAGER_QUERY *query;
+    bool (*each)(void *, const PAGER_ROW &);
+    void *caller;
+};
+
+bool serial_in_range(const std::string &serial, long long from, long long to) {
+    if (serial.empty() || serial.size() > 9) return false;
+    for (char c : serial)
+        if (c < '0' || c > '9') return false;
+    long long number = std::atoll(serial.c_str());
+    return number >= from && number <= to;
+}
+
+bool pager_each(void *caller, const DB_ROW &row) {
+    PAGER_WALK &walk = *static_cast<PAGER_WALK *>(caller);
+    PAGER_ROW pager = pager_of(row);
+    const PAGER_QUERY &q = *walk.query;
+    if (q.serial_from >= 0 && !serial_in_range(pager.serial, q.serial_from, q.serial_to))
+        return true;
+    return walk.each(walk.caller, pager);
+}
+
+} // namespace
+
+bool each_pager(const PAGER_QUERY &q, bool (*each)(void *, const PAGER_ROW &), void *caller,
+                std::string &why) {
+    why.clear();
+    DATABASE *db = register_db(why);
+    if (!db) return false;
+    std::string sql = std::string("SELECT ") + PAGER_COLUMNS + " FROM pagers WHERE id > 0";
+    std::vector<DB_VALUE> params;
+    auto parameter = [&](const std::string &text) {
+        params.push_back(db_text(text));
+        return "$" + std::to_string(params.size());
+    };
+    if (!q.record.empty()) sql += " AND record = " + parameter(q.record);
+    if (q.run) sql += " AND run_place IS NOT NULL";
+    if (q.last > 0) sql += " AND id <= " + std::to_string(q.last);
+    if (q.serial_from >= 0) sql += " AND serial IS NOT NULL";
+    // Local times in ISO 8601 sort as text; a date given is the whole day.
+    const char WHEN[] = "COALESCE(programmed, changed)";
+    if (!q.since.empty()) sql += std::string(" AND ") + WHEN + " >= " + parameter(q.since);
+    if (!q.until.empty())
+        sql += std::string(" AND substr(") + WHEN + ", 1, " + std::to_string(q.until.size()) +
+               ") <= " + parameter(q.until);
+    sql += q.run ? " ORDER BY run_place, id" : " ORDER BY id";
+    PAGER_WALK walk{&q, each, caller};
+    return !failed(db_each(db, sql, params, pager_each, &walk), why);
+}
+
+bool record_has_pagers(const std::string &record, bool &has, std::string &why) {
+    why.clear();
+    has = false;
+    DATABASE *db = register_db(why);
+    if (!db) return false;
+    DB_RESULT r = db_exec(db, "SELECT id FROM pagers WHERE record = $1 LIMIT 1", {db_text(record)});
+    if (failed(r, why)) return false;
+    has = !r.rows.empty();
+    return true;
+}

@@ -130,3 +130,22 @@ RECORDED return_pager(const PAGER_ROW &pager);
 // The pager's capcodes as the register has them, over CONFIG's: the rest
 // of the configuration as it stands (the record's).
 void pager_capcodes(const PAGER_ROW &pager, PAGER_INFO &config);
+
+// Which pagers a delivery list takes: every condition given narrows it.
+struct PAGER_QUERY {
+    std::string record;         // of this record, when not empty
+    bool run = false;           // only those with a place in the record's run
+    std::string since, until;   // programmed (one never programmed: last changed) from
+                                // SINCE, up to and with UNTIL: dates or times as the log's
+    long long serial_from = -1; // serials from this number ...
+    long long serial_to = -1;   // ... to this one, when from is not -1
+    long long last = 0;         // none above this pager, when not 0
+};
+// Each pager the query takes, handed to EACH as it comes, in the order the
+// register first had them (a run's in the order of its places), so that a
+// register of any size takes the same memory; EACH returns false to stop.
+// False with why when the register could not be read.
+bool each_pager(const PAGER_QUERY &query, bool (*each)(void *caller, const PAGER_ROW &pager),
+                void *caller, std::string &why);
+// Whether any pager of the register was programmed from record NAME.
+bool record_has_pagers(const std::string &record, bool &has, std::string &why);

@@ -137,7 +137,7 @@ TEST_F(Log, LogThatCannotBeWrittenIsAWarning) {
 }
 
 // norvak log: the lines that the options choose, as CSV to a file and as a
-// table with escapes on a terminal.
+// table with escapes on a terminal (every column with --wide).
 TEST_F(Log, LogCommandChoosesLines) {
     EXPECT_EQ(run({"log"}), 66);
     EXPECT_EQ(err,
@@ -187,7 +187,7 @@ TEST_F(Log, LogCommandChoosesLines) {
         text + "2002-01-01T00:00:00+00:00,run,\"\x1b[2J\",0,Success,,,8,,,,,,0,1200,NORMAL,A1\r\n");
     remove_register();
     ASSERT_EQ(run_on_terminal({"log", "--since", "2002"}), 64);
-    ASSERT_EQ(run_on_terminal({"log", "--capcode", "8"}), 0) << err;
+    ASSERT_EQ(run_on_terminal({"log", "--capcode", "8", "--wide"}), 0) << err;
     std::string shown = out;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
     EXPECT_TRUE(std::regex_search(shown, std::regex("^Time +Operation +Record +Result +Verified "
@@ -203,8 +203,8 @@ TEST_F(Log, LogCommandChoosesLines) {
 // --capcode 18 chooses the lines with 18 in a capcode column as atol reads
 // it, however its field is quoted, and each comes as CSV with CR LF (quotes
 // where a field needs them, and only there); every line of 17 fields or more
-// comes without options. On a terminal the columns are as wide as the widest
-// chosen cell, the last line's too.
+// comes without options. On a terminal with --wide the columns are as wide
+// as the widest chosen cell, the last line's too.
 TEST_F(Log, LinesOfALongLogComeAsTheyWouldFromTheWholeLog) {
     const std::string PLAIN = "2026-01-01T00:00:00+01:00,run,fleet,0,Success,yes,0000000000000000,"
                               "1234567,,,,,,7,2400,NORMAL,000123\r\n";
@@ -258,7 +258,7 @@ TEST_F(Log, LinesOfALongLogComeAsTheyWouldFromTheWholeLog) {
     ASSERT_EQ(run({"log"}), 0) << err;
     EXPECT_EQ(out, every);
 
-    ASSERT_EQ(run_on_terminal({"log", "--capcode", "18"}), 0) << err;
+    ASSERT_EQ(run_on_terminal({"log", "--capcode", "18", "--wide"}), 0) << err;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'),
               std::count(chosen.begin(), chosen.end(), '\n'));
     EXPECT_TRUE(std::regex_search(
