@@ -204,6 +204,13 @@ bool take_individual(const char *value, COMMAND_OPTIONS &o) {
     return take_capcode_list(value, o.individual);
 }
 
+// --customer TEXT: any text, an empty one too (it clears the line).
+bool take_customer(const char *value, COMMAND_OPTIONS &o) {
+    if (!value) return false;
+    o.customer = value;
+    return true;
+}
+
 // Sets what an option gives, as its row says; false after telling what is
 // wrong.
 bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
@@ -281,11 +288,14 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
         status = usage_error("no command");
         return false;
     }
-    if (words.size() > 2) {
-        status = usage_error(std::string("too many arguments: ") + words[2]);
+    o.command = find_command(words[0]);
+    // name NAME --capcode K TEXT: the name is a word of its own.
+    std::size_t most =
+        o.command && std::strcmp(o.command->name, "name") == 0 && (given & OPTION_CAPCODE) ? 3 : 2;
+    if (words.size() > most) {
+        status = usage_error(std::string("too many arguments: ") + words[most]);
         return false;
     }
-    o.command = find_command(words[0]);
     if (!o.command) {
         // A typing slip names the command it was meant to be.
         const char *nearest = nullptr;
@@ -299,7 +309,8 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
                              (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
         return false;
     }
-    if (words.size() == 2) o.operand = words[1];
+    if (words.size() >= 2) o.operand = words[1];
+    if (words.size() == 3) o.name_text = words[2];
     return true;
 }
 
@@ -343,6 +354,9 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         // RET1 over data/ret1.dat is ret1: in messages, the log, the backup.
         o.name = record_name_on_disk(o.name.c_str());
     }
+    if (problem.empty() && name == "name" && (given & OPTION_CAPCODE) &&
+        (o.capcode < 1 || o.capcode > 6 || !o.name_text))
+        problem = "name takes --capcode K TEXT: a capcode K 1 to 6 and its name (\"\" clears it)";
     if (problem.empty() && (given & OPTION_STATUS) &&
         (given & ~(OPTION_STATUS | OPTION_QUIET) & c.options))
         problem = "--status tells where the run stands: give it with none of run's other options";
@@ -458,6 +472,14 @@ const COMMAND COMMANDS[] = {
      {"tell which capcodes of record NAME are each pager's own",
       "make LIST (1,3 say, or none) each pager's own, the others shared"},
      cli::run_roles},
+    {"name",
+     RECORD_NAME,
+     OPTION_CUSTOMER | OPTION_CAPCODE | OPTION_QUIET,
+     {"name NAME", "name NAME --customer TEXT", "name NAME --capcode K TEXT"},
+     {"tell the customer and capcode names the labels of record NAME print",
+      "set the customer line of its labels (\"\" clears it)",
+      "name capcode K (1 to 6): \"All staff\" say (\"\" clears it)"},
+     cli::run_name},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -545,6 +567,13 @@ const OPTION OPTIONS[] = {
      .kind = TAKES_OWN,
      .refused = "--individual takes a list of capcodes 1 to 6, 1,3 say, or none",
      .take = cli::take_individual},
+    {.name = "--customer",
+     .value = "TEXT",
+     .flag = OPTION_CUSTOMER,
+     .what = "(name) the customer line of the record's labels, \"\" to clear it",
+     .kind = TAKES_OWN,
+     .refused = "--customer takes the customer's line, \"\" to clear it",
+     .take = cli::take_customer},
     {.name = "--read-first",
      .flag = OPTION_READ_FIRST,
      .what = "(run) read and keep each pager first; refuse another operator's, or one pager twice",
@@ -553,7 +582,7 @@ const OPTION OPTIONS[] = {
      .value = "N",
      .flag = OPTION_CAPCODE,
      .what = "(log) only the pagers given capcode N; (label) the label of the pager that "
-             "holds it",
+             "holds it; (name) capcode N (1 to 6) of the record",
      .kind = TAKES_NUMBER,
      .lowest = 0,
      .highest = 2097151,
