@@ -18,8 +18,8 @@ const TOKEN_ENTRY TOKENS[] = {
 // The names being read, and the first fault of their lines.
 struct NAMES_READING {
     RECORD_NAMES *names;
-    int32u customer_line = 0;       // the line the customer was taken from; 0 while not
-    int32u capcode_line[6] = {};    // the same for each capcode's name
+    int32u customer_line = 0;    // the line the customer was taken from; 0 while not
+    int32u capcode_line[6] = {}; // the same for each capcode's name
     std::string fault;
 };
 
@@ -49,7 +49,8 @@ void store_names(READER_STATE *reader, int8u action) {
         if (reading.customer_line) return twice(reading, "customer", reading.customer_line);
         reading.customer_line = reader->line_number;
         // From right after the keyword: a customer may begin with '#'.
-        const char *keyword = reader->temp_block + std::strspn(reader->temp_block, KEYWORD_SEPARATORS);
+        const char *keyword =
+            reader->temp_block + std::strspn(reader->temp_block, KEYWORD_SEPARATORS);
         reading.names->customer = bracketed(reader, keyword + std::strlen(keyword));
         return;
     }
@@ -113,8 +114,7 @@ RECORD_READ read_names(RECORD_NAMES &names, const char *name, std::string *why) 
     return read;
 }
 
-RECORD_SAVE write_names(const RECORD_NAMES &names, const char *name,
-                        const RECORD_STAMP *expected) {
+RECORD_SAVE write_names(const RECORD_NAMES &names, const char *name, const RECORD_STAMP *expected) {
     return save_record(names_path(name).c_str(), print_names, &names, expected, NAME_FILES);
 }
 
