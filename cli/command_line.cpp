@@ -32,10 +32,11 @@ const char USAGE_FILES[] =
     "the version of the record it was saved over, DATE_TIME-NAME.dat), data/log.csv\n"
     "(the programming log: a line for every read and programming) and\n"
     "data/NAME.run (a run's settings and progress), data/NAME.rol (which of the\n"
-    "record's capcodes are each pager's own, as roles sets them), data/register.db\n"
-    "(the register of the shop's pagers and the individual capcodes each holds).\n"
-    "With the setup's print labels at YES, every pager programmed gets a label on\n"
-    "the setup's printer 1. NAME is\n"
+    "record's capcodes are each pager's own, as roles sets them), data/NAME.nam\n"
+    "(the customer and capcode names its labels print, as name sets them) and\n"
+    "data/register.db (the register of the shop's pagers and the individual\n"
+    "capcodes each holds). With the setup's print labels at YES, every pager\n"
+    "programmed gets a label on the setup's printer 1. NAME is\n"
     "1 to 40 letters, digits, '_' and '\\', as the file-name prompt takes them ('\\'\n"
     "for a folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too,\n"
     "in any letter case. Only a configuration with the setup's security code is\n"
@@ -196,6 +197,13 @@ bool take_individual(const char *value, COMMAND_OPTIONS &o) {
     return take_capcode_list(value, o.individual);
 }
 
+// --customer TEXT: any text, an empty one too (it clears the line).
+bool take_customer(const char *value, COMMAND_OPTIONS &o) {
+    if (!value) return false;
+    o.customer = value;
+    return true;
+}
+
 // Sets what an option gives, as its row says; false after telling what is
 // wrong.
 bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
@@ -273,11 +281,14 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
         status = usage_error("no command");
         return false;
     }
-    if (words.size() > 2) {
-        status = usage_error(std::string("too many arguments: ") + words[2]);
+    o.command = find_command(words[0]);
+    // name NAME --capcode K TEXT: the name is a word of its own.
+    std::size_t most =
+        o.command && std::strcmp(o.command->name, "name") == 0 && (given & OPTION_CAPCODE) ? 3 : 2;
+    if (words.size() > most) {
+        status = usage_error(std::string("too many arguments: ") + words[most]);
         return false;
     }
-    o.command = find_command(words[0]);
     if (!o.command) {
         // A typing slip names the command it was meant to be.
         std::vector<std::string> names;
@@ -289,7 +300,8 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
                              (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
         return false;
     }
-    if (words.size() == 2) o.operand = words[1];
+    if (words.size() >= 2) o.operand = words[1];
+    if (words.size() == 3) o.name_text = words[2];
     return true;
 }
 
@@ -342,6 +354,9 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         o.name = record_name_on_disk(o.name.c_str());
     }
     if (problem.empty() && (given & OPTION_RUN)) o.run = record_name_on_disk(o.run.c_str());
+    if (problem.empty() && name == "name" && (given & OPTION_CAPCODE) &&
+        (o.capcode < 1 || o.capcode > 6 || !o.name_text))
+        problem = "name takes --capcode K TEXT: a capcode K 1 to 6 and its name (\"\" clears it)";
     if (problem.empty() && (given & OPTION_STATUS) &&
         (given & ~(OPTION_STATUS | OPTION_QUIET) & c.options))
         problem = "--status tells where the run stands: give it with none of run's other options";
@@ -472,6 +487,14 @@ const COMMAND COMMANDS[] = {
      {"list [PATTERN]"},
      {"list the records in data/, or those PATTERN matches (hosp*, any letter case)"},
      cli::run_list},
+    {"name",
+     RECORD_NAME,
+     OPTION_CUSTOMER | OPTION_CAPCODE | OPTION_QUIET,
+     {"name NAME", "name NAME --customer TEXT", "name NAME --capcode K TEXT"},
+     {"tell the customer and capcode names the labels of record NAME print",
+      "set the customer line of its labels (\"\" clears it)",
+      "name capcode K (1 to 6): \"All staff\" say (\"\" clears it)"},
+     cli::run_name},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -559,6 +582,13 @@ const OPTION OPTIONS[] = {
      .kind = TAKES_OWN,
      .refused = "--individual takes a list of capcodes 1 to 6, 1,3 say, or none",
      .take = cli::take_individual},
+    {.name = "--customer",
+     .value = "TEXT",
+     .flag = OPTION_CUSTOMER,
+     .what = "(name) the customer line of the record's labels, \"\" to clear it",
+     .kind = TAKES_OWN,
+     .refused = "--customer takes the customer's line, \"\" to clear it",
+     .take = cli::take_customer},
     {.name = "--read-first",
      .flag = OPTION_READ_FIRST,
      .what = "(run) read and keep each pager first; refuse another operator's, or one pager twice",
@@ -567,7 +597,7 @@ const OPTION OPTIONS[] = {
      .value = "N",
      .flag = OPTION_CAPCODE,
      .what = "(log) only the pagers given capcode N; (label) the label of the pager that "
-             "holds it",
+             "holds it; (name) capcode N (1 to 6) of the record",
      .kind = TAKES_NUMBER,
      .lowest = 0,
      .highest = 2097151,

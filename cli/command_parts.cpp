@@ -9,6 +9,7 @@
 #include "labels/label.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
+#include "records/names.h"
 #include "runs/roles.h"
 #include "serial/port_problems.h"
 #include "setup/setup.h"
@@ -256,6 +257,9 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
                       int16u port) {
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today()};
+    // An image programmed on its own has no record beside it to name.
+    RECORD_NAMES names = o.image ? RECORD_NAMES{} : record_names(record);
+    label.names = &names;
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {
@@ -463,6 +467,27 @@ std::string roles_text(const char *name, const PAGER_INFO &record) {
     std::string text = "individual " + capcode_list(roles.individual) + ", shared " +
                        capcode_list(shared) + " (" + FROM[roles.from] + ")";
     if (!roles.fault.empty()) text += "; " + place + ".rol is not taken: " + roles.fault;
+    return text;
+}
+
+std::string names_text(const char *name, const PAGER_INFO &record) {
+    RECORD_NAMES names;
+    std::string why;
+    RECORD_READ read = read_names(names, name, &why);
+    std::string file = shown_path(std::string("data\\") + name + NAME_FILES.data);
+    std::string text;
+    if (!names.customer.empty()) text = "customer \"" + shown(names.customer.c_str()) + "\"";
+    std::string capcodes;
+    for (int i = 0; i < 6; ++i) {
+        if (names.capcode[i].empty()) continue;
+        capcodes += (capcodes.empty() ? "capcode " : ", capcode ") + std::to_string(i + 1) +
+                    (capcode_in_use(record.capcode_info[i]) ? " " : " (off: on no label) ") + "\"" +
+                    shown(names.capcode[i].c_str()) + "\"";
+    }
+    if (!capcodes.empty()) text += (text.empty() ? "" : "; ") + capcodes;
+    if (read.file == RECORD_MISSING) return "none (no " + file + ")";
+    text = (text.empty() ? "none" : text) + " (" + file + ")";
+    if (!why.empty()) text += "; " + file + ": " + why;
     return text;
 }
 

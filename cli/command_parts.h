@@ -38,15 +38,17 @@ struct COMMAND_OPTIONS {
     std::string serial;     // run --serial FIRST; label, who, replace --serial S; return S
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
-    bool overwrite = false;         // program --overwrite: over another operator's pager
-    bool read_first = false;        // run --read-first: each pager read before it is programmed
-    const char *out_file = nullptr; // label --out FILE
-    bool individual[6] = {};        // roles --individual LIST
-    std::string run;                // pagers --run NAME, as the record's name
-    std::string until;              // pagers --until DATE
-    long long serial_last = -1;     // pagers --serial FROM-TO: TO (FROM in serial); -1: one
-    bool wide = false;              // log, pagers, list --wide: every column
-    bool csv = false;               // log, pagers, list --csv: CSV on a terminal too
+    bool overwrite = false;          // program --overwrite: over another operator's pager
+    bool read_first = false;         // run --read-first: each pager read before it is programmed
+    const char *out_file = nullptr;  // label --out FILE
+    bool individual[6] = {};         // roles --individual LIST
+    std::string customer;            // name --customer TEXT; empty: cleared
+    const char *name_text = nullptr; // name NAME --capcode K TEXT; "": cleared
+    std::string run;                 // pagers --run NAME, as the record's name
+    std::string until;               // pagers --until DATE
+    long long serial_last = -1;      // pagers --serial FROM-TO: TO (FROM in serial); -1: one
+    bool wide = false;               // log, pagers, list --wide: every column
+    bool csv = false;                // log, pagers, list --csv: CSV on a terminal too
 };
 
 namespace cli {
@@ -205,6 +207,11 @@ bool take_record(const char *name, PAGER_INFO &record, int &status);
 // The roles of record NAME's capcodes as `roles` and `show` tell them:
 // "individual 1, shared 2,3 (data/NAME.rol)", with where they came from.
 std::string roles_text(const char *name, const PAGER_INFO &record);
+
+// The names kept beside record NAME as `name` and `show` tell them:
+// "customer St. Mary's; capcode 1 All staff, capcode 3 Cardiac team
+// (data/NAME.nam)", a capcode that is off marked so; "none" when none.
+std::string names_text(const char *name, const PAGER_INFO &record);
 
 // What a pager is when its programming ended with result after a write
 // block had gone to the programmer: "User Aborted, may be partly programmed".

@@ -65,6 +65,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_UNTIL = 1u << 23,      // --until DATE
     OPTION_WIDE = 1u << 24,       // --wide
     OPTION_CSV = 1u << 25,        // --csv
+    OPTION_CUSTOMER = 1u << 27,   // --customer TEXT
 };
 // The options that set up a new run; a resumed run keeps its own, but for
 // --count, which extends it.

@@ -21,5 +21,6 @@ int run_replace(const COMMAND_OPTIONS &o); // cli/replace.cpp
 int run_roles(const COMMAND_OPTIONS &o);   // cli/roles.cpp
 int run_pagers(const COMMAND_OPTIONS &o);  // cli/pagers.cpp
 int run_list(const COMMAND_OPTIONS &o);    // cli/list.cpp
+int run_name(const COMMAND_OPTIONS &o);    // cli/name.cpp
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "pager/edit.h"
+#include "records/names.h"
 #include "register/reservations.h"
 
 #include <cctype>
@@ -87,6 +88,8 @@ int run_label(const COMMAND_OPTIONS &o) {
     std::string serial = in_register ? pager.serial : o.serial;
     LABEL_INFO label{name.c_str(), &programmed, serial.c_str(), today(),
                      in_register ? pager.id : 0};
+    RECORD_NAMES names = record_names(name.c_str());
+    label.names = &names;
     std::string what = in_register ? "pager " + pager_name(pager) : record_file(name.c_str());
     if (!o.out_file) {
         LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));

@@ -1,11 +1,13 @@
 // norvak pagers: the delivery list, the register's pagers of a record, a
-// run, a serial range or a time span, one pager a row: as CSV to a file or a
+// run, a serial range or a time span, one pager a row, each capcode with
+// the name its record gives it: as CSV to a file or a
 // pipe (or with --csv), as a table on a terminal that fits 80 columns (every
 // column with --wide). A row at a time, so a register of any size takes the
 // same memory.
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "files/dosfile.h"
+#include "records/names.h"
 #include "register/reservations.h"
 
 #include <algorithm>
@@ -17,15 +19,21 @@ namespace cli {
 
 namespace {
 
-// The name the operator gave a capcode of the record ("All staff", or a
-// pager's holder), for the labels and this list. Names are kept beside the
-// records by the command that sets them; until then a capcode has none, and
-// every name column stays empty.
-std::string capcode_name(const std::string &record, int place, const std::string &capcode) {
-    (void)record;
-    (void)place;
-    (void)capcode;
-    return "";
+// The names the operator gave the capcodes of a pager's record ("All
+// staff"), kept beside it: read once for the rows of one record that come
+// together.
+struct NAMES_SEEN {
+    bool taken = false;
+    std::string record;
+    RECORD_NAMES names;
+};
+const RECORD_NAMES &names_of(NAMES_SEEN &seen, const std::string &record) {
+    if (!seen.taken || seen.record != record) {
+        seen.names = record_names(record.c_str());
+        seen.record = record;
+        seen.taken = true;
+    }
+    return seen.names;
 }
 
 // What a table cell of a pager shows.
@@ -80,27 +88,29 @@ std::string yes_no(int known) {
 
 // A pager's individual or shared capcodes, each with its name when it has
 // one: all of them, or (narrow) the first and how many more.
-std::string capcodes_cell(const PAGER_ROW &p, bool individual, bool narrow) {
+std::string capcodes_cell(const PAGER_ROW &p, const RECORD_NAMES &names, bool individual,
+                          bool narrow) {
     std::string cell;
     int count = 0;
     for (int i = 0; i < 6; ++i) {
         if (p.capcode[i].empty() || p.individual[i] != individual) continue;
         if (++count > 1 && narrow) continue;
-        std::string name = capcode_name(p.record, i, p.capcode[i]);
+        const std::string &name = names.capcode[i];
         cell += (cell.empty() ? "" : " ") + p.capcode[i] + (name.empty() ? "" : " (" + name + ")");
     }
     if (count > 1 && narrow) cell += " +" + std::to_string(count - 1);
     return cell;
 }
 
-std::string pager_cell(const PAGER_ROW &p, PAGER_CELL cell, bool narrow) {
+std::string pager_cell(const PAGER_ROW &p, const RECORD_NAMES &names, PAGER_CELL cell,
+                       bool narrow) {
     switch (cell) {
     case CELL_SERIAL: return p.serial;
     case CELL_PAGER: return std::to_string(p.id);
     case CELL_RECORD: return p.record;
     case CELL_RUN: return p.run_place >= 0 ? std::to_string(p.run_place + 1) : "";
-    case CELL_INDIVIDUAL: return capcodes_cell(p, true, narrow);
-    case CELL_SHARED: return capcodes_cell(p, false, narrow);
+    case CELL_INDIVIDUAL: return capcodes_cell(p, names, true, narrow);
+    case CELL_SHARED: return capcodes_cell(p, names, false, narrow);
     case CELL_FRAME: return p.frame;
     case CELL_BAUD: return p.baud_rate;
     case CELL_PROGRAMMED: return narrow ? p.programmed.substr(0, 10) : p.programmed;
@@ -127,17 +137,17 @@ std::vector<std::string> csv_header() {
     return header;
 }
 
-std::vector<std::string> csv_fields(const PAGER_ROW &p) {
-    std::vector<std::string> fields{p.serial, p.record, pager_cell(p, CELL_RUN, false)};
+std::vector<std::string> csv_fields(const PAGER_ROW &p, const RECORD_NAMES &names) {
+    std::vector<std::string> fields{p.serial, p.record, pager_cell(p, names, CELL_RUN, false)};
     for (int i = 0; i < 6; ++i) {
         bool used = !p.capcode[i].empty();
         fields.push_back(p.capcode[i]);
         fields.push_back(!used ? "" : p.individual[i] ? "individual" : "shared");
-        fields.push_back(used ? capcode_name(p.record, i, p.capcode[i]) : "");
+        fields.push_back(used ? names.capcode[i] : "");
     }
     for (PAGER_CELL cell : {CELL_FRAME, CELL_BAUD, CELL_PROGRAMMED, CELL_VERIFIED, CELL_LABEL,
                             CELL_STATE, CELL_PAGER, CELL_REPLACED_BY, CELL_BENCH, CELL_CHANGED})
-        fields.push_back(pager_cell(p, cell, false));
+        fields.push_back(pager_cell(p, names, cell, false));
     return fields;
 }
 
@@ -148,18 +158,20 @@ struct PAGERS_PASS {
     std::vector<int> columns; // of PAGER_TABLE, in the table
     std::vector<std::size_t> width;
     long long last = 0; // the highest pager the measure saw
+    NAMES_SEEN names;
 };
 
 bool take_pager(void *caller, const PAGER_ROW &p) {
     PAGERS_PASS &pass = *static_cast<PAGERS_PASS *>(caller);
+    const RECORD_NAMES &names = names_of(pass.names, p.record);
     if (!pass.table) {
-        std::fputs(csv_line(csv_fields(p)).c_str(), out);
+        std::fputs(csv_line(csv_fields(p, names)).c_str(), out);
         return true;
     }
     std::vector<std::string> cells;
     for (std::size_t c = 0; c < pass.columns.size(); ++c) {
         std::string cell =
-            escaped(pager_cell(p, PAGER_TABLE[pass.columns[c]].cell, pass.narrow), false);
+            escaped(pager_cell(p, names, PAGER_TABLE[pass.columns[c]].cell, pass.narrow), false);
         if (pass.measure) {
             pass.width[c] = std::max(pass.width[c], cell.size());
         } else {

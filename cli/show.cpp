@@ -80,6 +80,7 @@ int run_show(const COMMAND_OPTIONS &o) {
     row("Alarm time", shown(p.alarm_time, true) + " sec" + marks("alarm_time"));
     row("User msg.code", "[" + shown(p.user_msg_code) + "]");
     row("Roles", roles_text(o.name.c_str(), p));
+    row("Names", names_text(o.name.c_str(), p));
     return 0;
 }
 

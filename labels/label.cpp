@@ -51,6 +51,9 @@ std::vector<std::string> label_lines(const LABEL_INFO &label) {
     const PAGER_INFO &p = *label.pager;
     std::vector<std::string> lines;
     lines.push_back(line("Record", label.record));
+    const RECORD_NAMES none;
+    const RECORD_NAMES &names = label.names ? *label.names : none;
+    if (!names.customer.empty()) lines.push_back(line("Customer", names.customer));
     static const char LETTERS[] = "ABCD";
     bool any = false;
     for (int i = 0; i < 6; ++i) {
@@ -61,6 +64,8 @@ std::vector<std::string> label_lines(const LABEL_INFO &label) {
         std::string value = std::string(c.capcode) + " ";
         for (int f = 0; f < 4; ++f)
             value += std::string(" ") + LETTERS[f] + (function_on(functions[f]) ? "*" : " ");
+        // Beside the functions, where D's mark would stand and one apart.
+        if (!names.capcode[i].empty()) value += " " + names.capcode[i];
         std::string title = "Capcode " + std::to_string(i + 1);
         lines.push_back(line(title.c_str(), value));
     }

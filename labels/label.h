@@ -1,6 +1,7 @@
 #pragma once
 // The label of a programmed pager: what it tells, the bytes each printer
 // model takes for it, and printing it on the setup's first printer.
+#include "records/names.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 
@@ -9,18 +10,20 @@
 
 // One pager's label.
 struct LABEL_INFO {
-    const char *record = "";           // the record's name, or the image it came from
-    const PAGER_INFO *pager = nullptr; // what was programmed
-    const char *serial = "";           // the serial number a run gave it; empty when none
-    std::string date;                  // the day it was programmed, 2026-12-25
-    long long pager_id = 0;            // the register's pager it is for; 0 when none
+    const char *record = "";             // the record's name, or the image it came from
+    const PAGER_INFO *pager = nullptr;   // what was programmed
+    const char *serial = "";             // the serial number a run gave it; empty when none
+    std::string date;                    // the day it was programmed, 2026-12-25
+    long long pager_id = 0;              // the register's pager it is for; 0 when none
+    const RECORD_NAMES *names = nullptr; // the record's customer and capcode names; none: null
 };
 
 // A text as a label shows it: printable ASCII, anything else as '?', no
 // trailing spaces.
 std::string label_text(const char *text);
 // The label's lines, each plain printable ASCII with no line end: the record,
-// each capcode in use with its functions A to D (an ON function marked *),
+// its customer when named, each capcode in use with its functions A to D (an
+// ON function marked *) and its name when it has one,
 // the frequency, the baud rate, the logic, the serial number and the date.
 std::vector<std::string> label_lines(const LABEL_INFO &label);
 // A STANDARD printer's bytes: the lines with CR LF, then a form feed.

@@ -9,6 +9,7 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "records/fixed_text.h"
+#include "records/names.h"
 #include "records/printer_info.h"
 #include "register/register_log.h"
 #include "serial/serial.h"
@@ -158,6 +159,8 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     label.pager = &pager;
     label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
+    RECORD_NAMES names = record_names(file_name);
+    label.names = &names;
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);

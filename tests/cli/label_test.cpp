@@ -90,6 +90,25 @@ TEST_F(Labels, OutWritesThePrinterBytes) {
     EXPECT_TRUE(label_lines_of_log().empty());
 }
 
+// The names kept beside the record reach its labels: on demand, and the
+// one printed after a programming.
+TEST_F(Labels, NamesBesideTheRecordArePrinted) {
+    setup_printer("STANDARD COM2 2400");
+    ASSERT_EQ(run({"name", "fleet", "--customer", "St. Mary's"}), 0) << err;
+    ASSERT_EQ(run({"name", "fleet", "--capcode", "1", "All staff"}), 0) << err;
+    ASSERT_EQ(run({"label", "fleet", "--out", "-"}), 0) << err;
+    EXPECT_EQ(out.rfind("Record     fleet\r\n"
+                        "Customer   St. Mary's\r\n"
+                        "Capcode 1  1234567 ",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find(" All staff\r\n"), std::string::npos) << out;
+    const std::string on_demand = out;
+    ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    EXPECT_EQ(printer.printed(), on_demand);
+}
+
 // A programming with labels asked for: one label, whole, on the serial
 // printer at its speed; its line in the log. Without them, none.
 TEST_F(Labels, EachProgrammingPrintsOneLabel) {

@@ -106,15 +106,45 @@ class Lists : public Records {
     // and those of ward, a record no longer in data/.
     void make_pagers() {
         const PAGER_MADE PAGERS[] = {
-            {"fleet", "000019", {"1300016", "1300104"}, 1, 0, VERIFY_PASSED, true,
+            {"fleet",
+             "000019",
+             {"1300016", "1300104"},
+             1,
+             0,
+             VERIFY_PASSED,
+             true,
              "2027-01-01T09:00:00+01:00"},
-            {"fleet", "000020", {"1300024", "1300104"}, 1, 1, VERIFY_FAILED, false,
+            {"fleet",
+             "000020",
+             {"1300024", "1300104"},
+             1,
+             1,
+             VERIFY_FAILED,
+             false,
              "2027-01-02T10:00:00+01:00"},
-            {"fleet", "", {"1300032", "1300104"}, 1, -1, VERIFY_NOT_ASKED, false,
+            {"fleet",
+             "",
+             {"1300032", "1300104"},
+             1,
+             -1,
+             VERIFY_NOT_ASKED,
+             false,
              "2027-01-03T08:00:00+01:00"},
-            {"ward", "21", {"1400000", "1400008", "1400016"}, 2, -1, VERIFY_PASSED, true,
+            {"ward",
+             "21",
+             {"1400000", "1400008", "1400016"},
+             2,
+             -1,
+             VERIFY_PASSED,
+             true,
              "2027-01-02T23:59:00+01:00"},
-            {"ward", "000120", {"1400024"}, 1, -1, VERIFY_PASSED, true,
+            {"ward",
+             "000120",
+             {"1400024"},
+             1,
+             -1,
+             VERIFY_PASSED,
+             true,
              "2027-01-04T12:00:00+01:00"},
         };
         for (const PAGER_MADE &m : PAGERS)
@@ -170,12 +200,24 @@ TEST_F(Lists, PagersChoosesTheRegistersPagers) {
         row[rows[0][f]] = f < rows[1].size() ? rows[1][f] : "(missing)";
     EXPECT_EQ(rows[0].size(), rows[1].size());
     const std::pair<const char *, const char *> FIELDS[] = {
-        {"serial_number", "21"}, {"record", "ward"},        {"run_place", ""},
-        {"capcode_1", "1400000"}, {"role_1", "individual"}, {"capcode_2", "1400008"},
-        {"role_2", "individual"}, {"capcode_3", "1400016"}, {"role_3", "shared"},
-        {"name_3", ""},           {"capcode_4", ""},        {"role_4", ""},
-        {"frame", "0"},           {"baud_rate", "2400"},    {"programmed", "2027-01-02T23:59:00+01:00"},
-        {"verified", "yes"},      {"label", "yes"},         {"state", "programmed"},
+        {"serial_number", "21"},
+        {"record", "ward"},
+        {"run_place", ""},
+        {"capcode_1", "1400000"},
+        {"role_1", "individual"},
+        {"capcode_2", "1400008"},
+        {"role_2", "individual"},
+        {"capcode_3", "1400016"},
+        {"role_3", "shared"},
+        {"name_3", ""},
+        {"capcode_4", ""},
+        {"role_4", ""},
+        {"frame", "0"},
+        {"baud_rate", "2400"},
+        {"programmed", "2027-01-02T23:59:00+01:00"},
+        {"verified", "yes"},
+        {"label", "yes"},
+        {"state", "programmed"},
         {"bench", "bench1"},
     };
     for (auto [name, value] : FIELDS)
@@ -189,17 +231,41 @@ TEST_F(Lists, PagersChoosesTheRegistersPagers) {
     EXPECT_EQ(rows[2][verified], "no") << "as the verify found";
 }
 
+// Each capcode carries the name its record gives it ("All staff"): in its
+// place in the CSV, after the capcode in the table.
+TEST_F(Lists, PagersCarryTheCapcodesNames) {
+    make_pagers();
+    ASSERT_EQ(run({"name", "fleet", "--capcode", "2", "All staff, \"B\" wing"}), 0) << err;
+    ASSERT_EQ(run({"name", "fleet", "--capcode", "1", "Personal"}), 0) << err;
+    ASSERT_EQ(run({"pagers", "--serial", "19-21"}), 0) << err;
+    std::vector<std::vector<std::string>> rows = csv_rows(out);
+    ASSERT_EQ(rows.size(), 4u) << out;
+    auto field = [&](std::size_t r, const char *name) {
+        std::size_t f = std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+        return f < rows[r].size() ? rows[r][f] : "(missing)";
+    };
+    for (std::size_t r : {1u, 2u}) {
+        EXPECT_EQ(field(r, "name_1"), "Personal");
+        EXPECT_EQ(field(r, "name_2"), "All staff, \"B\" wing");
+        EXPECT_EQ(field(r, "name_3"), "");
+    }
+    EXPECT_EQ(field(3, "record"), "ward");
+    EXPECT_EQ(field(3, "name_1"), "") << "ward's names are its own";
+
+    ASSERT_EQ(run_on_terminal({"pagers", "fleet"}), 0) << err;
+    EXPECT_LE(widest(out), 80u) << out;
+    EXPECT_TRUE(has(out, "\n000019  1300016 (Personal)  2027-01-01 ")) << out;
+    ASSERT_EQ(run_on_terminal({"pagers", "fleet", "--wide"}), 0) << err;
+    EXPECT_TRUE(has(out, "  1300104 (All staff, \"B\" wing)  ")) << out;
+}
+
 // Refused before the register is asked.
 TEST_F(Lists, PagersTakesOneRecordAndARangeInOrder) {
     const std::vector<std::vector<std::string>> CASES = {
-        {"pagers", "fleet", "--run", "fleet"},
-        {"pagers", "--serial", "21-19"},
-        {"pagers", "--serial", "1-1234567"},
-        {"pagers", "--serial", "a-b"},
-        {"pagers", "--until", "tomorrow"},
-        {"pagers", "--count", "3"},
-        {"who", "--serial", "19-21"},
-        {"label", "--serial", "19-21"},
+        {"pagers", "fleet", "--run", "fleet"}, {"pagers", "--serial", "21-19"},
+        {"pagers", "--serial", "1-1234567"},   {"pagers", "--serial", "a-b"},
+        {"pagers", "--until", "tomorrow"},     {"pagers", "--count", "3"},
+        {"who", "--serial", "19-21"},          {"label", "--serial", "19-21"},
     };
     for (const auto &args : CASES) {
         SCOPED_TRACE(args.back());
@@ -216,11 +282,16 @@ TEST_F(Lists, PagersTableFitsEightyColumns) {
     make_pagers();
     std::string longest(40, 'w');
     put("data/" + longest + ".dat", get("data/fleet.dat"));
-    make({longest.c_str(), "000300", {"1500000", "1500008", "1500016", "1500024", "1500032",
-                                      "1500040"}, 6, -1, VERIFY_PASSED, false,
+    make({longest.c_str(),
+          "000300",
+          {"1500000", "1500008", "1500016", "1500024", "1500032", "1500040"},
+          6,
+          -1,
+          VERIFY_PASSED,
+          false,
           "2027-01-05T12:00:00+01:00"});
-    for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{"pagers"}, {"pagers", "fleet"}, {"pagers", longest}}) {
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"pagers"}, {"pagers", "fleet"}, {"pagers", longest}}) {
         SCOPED_TRACE(args.back());
         ASSERT_EQ(run_on_terminal(args), 0) << err;
         EXPECT_LE(widest(out), 80u) << out;
@@ -232,10 +303,8 @@ TEST_F(Lists, PagersTableFitsEightyColumns) {
     EXPECT_TRUE(std::regex_search(
         out, std::regex("\n000019 +fleet +1300016 +2027-01-01 +yes +yes +programmed\r\n")))
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\n21 +ward +1400000 \\+1 +2027-01-02 ")))
-        << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\n000300 +w+~ +1500000 \\+5 ")))
-        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n21 +ward +1400000 \\+1 +2027-01-02 "))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n000300 +w+~ +1500000 \\+5 "))) << out;
     // One record's list names it in the command, not on every row.
     ASSERT_EQ(run_on_terminal({"pagers", "fleet"}), 0) << err;
     EXPECT_FALSE(has(out, "Record")) << out;
@@ -278,8 +347,13 @@ TEST_F(Lists, LogTableFitsEightyColumns) {
     make_pagers();
     std::string longest(40, 'w');
     put("data/" + longest + ".dat", get("data/fleet.dat"));
-    make({longest.c_str(), "000300", {"1500000", "1500008", "1500016", "1500024", "1500032",
-                                      "1500040"}, 6, -1, VERIFY_PASSED, false,
+    make({longest.c_str(),
+          "000300",
+          {"1500000", "1500008", "1500016", "1500024", "1500032", "1500040"},
+          6,
+          -1,
+          VERIFY_PASSED,
+          false,
           "2027-01-05T12:00:00+01:00"});
     pager().faults.silent = true;
     ASSERT_EQ(run({"program", longest}), 1) << err;
@@ -288,15 +362,17 @@ TEST_F(Lists, LogTableFitsEightyColumns) {
     EXPECT_LE(widest(out), 80u) << out;
     std::vector<std::string> lines = lines_of(out);
     ASSERT_GE(lines.size(), 8u) << out;
-    EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex("Time +Operation +Record +Result +Capcodes +Serial")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("Time +Operation +Record +Result +Capcodes +Serial")))
         << lines[0];
-    EXPECT_TRUE(std::regex_search(out, std::regex(" program +w+~ +Port Not Res\\w*~ +1234567 \\+3\r\n")))
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex(" program +w+~ +Port Not Res\\w*~ +1234567 \\+3\r\n")))
         << out;
     // Without the long name, nothing is cut.
     ASSERT_EQ(run_on_terminal({"log", "--record", "fleet"}), 0) << err;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  run +fleet "
-                                                  "+Success, verified +1300016 \\+1 +000019\r\n")))
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex("\n\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d  run +fleet "
+                                          "+Success, verified +1300016 \\+1 +000019\r\n")))
         << out;
     EXPECT_TRUE(has(out, "fleet   Success, not verified  1300024 +1  000020\r\n")) << out;
     ASSERT_EQ(run_on_terminal({"log", "--capcode", "1500024"}), 0) << err;
@@ -329,17 +405,18 @@ TEST_F(Lists, ListTellsTheRecordsAndTheirRuns) {
     put("data/empty.dat", "nothing a record holds\r\n");
     mkdir("data/reads", 0755);
     put("data/reads/fleat.dat", get("data/fleet.dat"));
-    put("data/fleet.run", run_file({{"count=5", "count=40"}, {"next=2", "next=12"},
-                                    {"programmed=2", "programmed=12"}}));
+    put("data/fleet.run",
+        run_file(
+            {{"count=5", "count=40"}, {"next=2", "next=12"}, {"programmed=2", "programmed=12"}}));
     put("data/Hospital.run", run_file({{"next=2", "next=5"}, {"programmed=2", "programmed=5"}}));
     put("data/sub/ward.run", run_file("end run;", ""));
-    put("data/empty.run", run_file({{"count=5", "count=0"}, {"next=2", "next=7"},
-                                    {"programmed=2", "programmed=7"}}));
+    put("data/empty.run",
+        run_file({{"count=5", "count=0"}, {"next=2", "next=7"}, {"programmed=2", "programmed=7"}}));
     ASSERT_EQ(run({"list"}), 0) << err;
     std::vector<std::vector<std::string>> rows = csv_rows(out);
     ASSERT_EQ(rows.size(), 5u) << out;
     EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "capcode_1", "frame", "baud_rate", "run",
-                                                  "saved"}));
+                                                 "saved"}));
     const std::vector<std::string> EXPECTED[] = {
         {"empty", "", "", "", "next 8"},
         {"fleet", "1234567", "7", "2400", "next 13 of 40"},
@@ -350,8 +427,9 @@ TEST_F(Lists, ListTellsTheRecordsAndTheirRuns) {
         ASSERT_EQ(rows[r + 1].size(), 6u) << out;
         EXPECT_EQ(std::vector<std::string>(rows[r + 1].begin(), rows[r + 1].begin() + 5),
                   EXPECTED[r]);
-        EXPECT_TRUE(std::regex_match(rows[r + 1][5],
-                                     std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[-+]\\d\\d:\\d\\d")))
+        EXPECT_TRUE(std::regex_match(
+            rows[r + 1][5],
+            std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[-+]\\d\\d:\\d\\d")))
             << rows[r + 1][5];
     }
 
@@ -360,9 +438,15 @@ TEST_F(Lists, ListTellsTheRecordsAndTheirRuns) {
         const char *names;
     };
     const CASE CASES[] = {
-        {"hosp*", "Hospital"}, {"H?SPITAL", "Hospital"}, {"*e*", "empty fleet"},
-        {"sub/*", "sub/ward"}, {"sub\\*", "sub/ward"},   {"[ef]*", "empty fleet"},
-        {"[!ef]*", "Hospital sub/ward"}, {"f", ""},      {"*", "empty fleet Hospital sub/ward"},
+        {"hosp*", "Hospital"},
+        {"H?SPITAL", "Hospital"},
+        {"*e*", "empty fleet"},
+        {"sub/*", "sub/ward"},
+        {"sub\\*", "sub/ward"},
+        {"[ef]*", "empty fleet"},
+        {"[!ef]*", "Hospital sub/ward"},
+        {"f", ""},
+        {"*", "empty fleet Hospital sub/ward"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.pattern);
@@ -377,8 +461,7 @@ TEST_F(Lists, ListTellsTheRecordsAndTheirRuns) {
     put("data/" + std::string(40, 'n') + ".dat", get("data/fleet.dat"));
     ASSERT_EQ(run_on_terminal({"list"}), 0) << err;
     EXPECT_LE(widest(out), 80u) << out;
-    EXPECT_TRUE(std::regex_search(
-        out, std::regex("^Name +Capcode 1 +Frame +Baud +Run +Saved\r\n")))
+    EXPECT_TRUE(std::regex_search(out, std::regex("^Name +Capcode 1 +Frame +Baud +Run +Saved\r\n")))
         << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\nfleet +1234567 +7 +2400 +next 13 of 40 +"
                                                   "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\r\n")))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -126,6 +127,78 @@ TEST(Label, LinesFollowTheRecord) {
         c.change(f);
         EXPECT_EQ(label_lines(f.label), c.lines) << c.what;
     }
+}
+
+// The record's names: the customer under the record, each capcode's name
+// beside its functions; a capcode that is off has no line, so its name is
+// not printed. Both models print the same lines.
+TEST(Label, NamesOnBothModels) {
+    LABEL_FIXTURE f;
+    RECORD_NAMES names;
+    names.customer = "St. Mary's #2; Ward=3";
+    names.capcode[0] = "All staff";
+    names.capcode[1] = "Off, so not printed";
+    names.capcode[2] = "Cardiac team";
+    f.label.names = &names;
+    EXPECT_EQ(standard_label(f.label), "Record     SHOP\\NORTH\r\n"
+                                       "Customer   St. Mary's #2; Ward=3\r\n"
+                                       "Capcode 1  1234560  A* B  C* D  All staff\r\n"
+                                       "Capcode 3  1234568  A  B  C  D  Cardiac team\r\n"
+                                       "Frequency  152.4800 MHz\r\n"
+                                       "Baud rate  1200\r\n"
+                                       "Logic      NORMAL\r\n"
+                                       "Serial     000123\r\n"
+                                       "Date       2026-12-25\r\n"
+                                       "\f");
+    std::string bytes = intermec_label(f.label);
+    EXPECT_NE(bytes.find("\x02H8;o50,290;f0;c0;h2;w2;d0,60;\x03"
+                         "\x02"
+                         "B9;o50,335;f0;c6,0;h80;w2;i1;d0,7;\x03"),
+              std::string::npos)
+        << "a field for the customer's line, the bar code below it";
+    EXPECT_NE(bytes.find("\x02Record     SHOP\\NORTH\r"
+                         "Customer   St. Mary's #2; Ward=3\r"
+                         "Capcode 1  1234560  A* B  C* D  All staff\r"
+                         "Capcode 3  1234568  A  B  C  D  Cardiac team\r"),
+              std::string::npos);
+    // A D that is on keeps the name in its column.
+    std::strcpy(f.pager.capcode_info[2].capcode_d, "ON ");
+    EXPECT_EQ(label_lines(f.label)[3], "Capcode 3  1234568  A  B  C  D* Cardiac team");
+}
+
+// Names from a file written by hand reach no printer as they are: a
+// control byte would be a command to it (ETX would end the INTERMEC's data
+// early), a byte of code page 437 a guess. The longest names fit the
+// INTERMEC's text fields.
+TEST(Label, NamesStayPrintableAndFitTheirFields) {
+    LABEL_FIXTURE f;
+    RECORD_NAMES names;
+    names.customer = "Cl\x03inic\x1B\x82";
+    names.capcode[0] = "Ward\x02\x17 ";
+    f.label.names = &names;
+    std::vector<std::string> lines = label_lines(f.label);
+    EXPECT_EQ(lines[1], "Customer   Cl?inic??");
+    EXPECT_EQ(lines[2], "Capcode 1  1234560  A* B  C* D  Ward??");
+    for (int model = 0; model < 2; ++model) {
+        std::string bytes = model ? intermec_label(f.label) : standard_label(f.label);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            unsigned char c = bytes[at];
+            bool framing =
+                model ? c == 0x02 || c == 0x03 || c == 0x1B || c == 0x18 || c == 0x17 || c == '\r'
+                      : c == '\r' || c == '\n' || c == '\f';
+            EXPECT_TRUE((c >= 0x20 && c < 0x7F) || framing) << "model " << model << " at " << at;
+        }
+        if (model) {
+            std::string data = bytes.substr(bytes.find("\x02Record"));
+            EXPECT_EQ(std::count(data.begin(), data.end(), '\x03'), 2) << "the data and ETB's";
+        }
+    }
+    names.customer = std::string(CUSTOMER_LENGTH, 'c');
+    for (std::string &name : names.capcode)
+        name = std::string(CAPCODE_NAME_LENGTH, 'n');
+    std::strcpy(f.pager.capcode_info[0].capcode_d, "ON ");
+    for (const std::string &line : label_lines(f.label))
+        EXPECT_LE(line.size(), 60u) << line;
 }
 
 TEST(Label, NoBarCodeWithoutCapcodeOne) {
