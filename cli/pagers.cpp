@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,20 +21,14 @@ namespace cli {
 namespace {
 
 // The names the operator gave the capcodes of a pager's record ("All
-// staff"), kept beside it: read once for the rows of one record that come
-// together.
-struct NAMES_SEEN {
-    bool taken = false;
-    std::string record;
-    RECORD_NAMES names;
-};
+// staff"), kept beside it: each record's read once, however many of its
+// pagers come and in whatever order (a shop has far fewer records than
+// pagers).
+using NAMES_SEEN = std::map<std::string, RECORD_NAMES>;
 const RECORD_NAMES &names_of(NAMES_SEEN &seen, const std::string &record) {
-    if (!seen.taken || seen.record != record) {
-        seen.names = record_names(record.c_str());
-        seen.record = record;
-        seen.taken = true;
-    }
-    return seen.names;
+    auto found = seen.find(record);
+    if (found == seen.end()) found = seen.emplace(record, record_names(record.c_str())).first;
+    return found->second;
 }
 
 // What a table cell of a pager shows.

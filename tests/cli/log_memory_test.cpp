@@ -1,6 +1,7 @@
 // norvak log over a shop's log in the memory of a short one: the real program
 // under an address-space limit that the log's lines, held at once, would not
 // fit in.
+#include "db/database.h"
 #include "log/programming_log.h"
 #include "tests/support/temp_folder.h"
 
@@ -119,6 +120,43 @@ TEST_F(LogInLittleMemory, QueriesOfAShopsLogFitIn64MB) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), LINES + 1);
     EXPECT_EQ(run.out.rfind("Time ", 0), 0u) << run.out.substr(0, 200);
+}
+
+// A register of 200,000 pagers (some 40 MB as rows held at once): the
+// delivery list comes a row at a time, every pager as CSV and as a table
+// on a terminal that fits 80 columns.
+TEST_F(LogInLittleMemory, TheDeliveryListOfALargeRegisterFitsIn64MB) {
+#ifdef NORVAK_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in an address-space limit";
+#endif
+    const long PAGERS = 200000;
+    ASSERT_EQ(run_limited({"who", "--free", "0", "--count", "1"}, false).status, 0);
+    std::string why;
+    DATABASE *db = db_open("data/register.db", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT made = db_exec(
+        db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(PAGERS - 1) +
+                ") INSERT INTO pagers (serial, record, run_place, capcode_1, capcode_2, capcode_3, "
+                "capcode_4, capcode_5, capcode_6, individual, frame, baud_rate, state, programmed, "
+                "verified, label, bench, changed) SELECT printf('%06d', i), 'fleet', i, 8 * i + 7, "
+                "'1300104', '', '', '', '', '1', '7', '1200', 'programmed', "
+                "'2027-01-01T09:00:00+01:00', 1, 1, 'bench1', '2027-01-01T09:00:00+01:00' FROM n");
+    db_close(db);
+    ASSERT_EQ(made.status, DB_OK) << made.why;
+    put("data/fleet.dat", "");
+
+    LIMITED_RUN run = run_limited({"pagers", "--run", "fleet"}, false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), PAGERS + 1);
+    EXPECT_NE(run.out.find("\r\n199999,fleet,200000,1599999,individual,"), std::string::npos)
+        << run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0);
+    run = run_limited({"pagers"}, true);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), PAGERS + 1);
+    EXPECT_EQ(
+        run.out.rfind("Serial  Record  Individual  Programmed  Verified  Label  State\r\n", 0), 0u)
+        << run.out.substr(0, 200);
 }
 
 } // namespace
