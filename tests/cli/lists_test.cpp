@@ -7,6 +7,7 @@
 #include "pager/edit.h"
 #include "register/register.h"
 #include "register/reservations.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/run_texts.h"
 
 #include <sys/stat.h>
@@ -151,6 +152,36 @@ class Lists : public Records {
             make(m);
     }
 
+    // Each condition of the delivery list narrows it, a run's pagers come
+    // in the order of their places, serials compare as numbers whatever
+    // their leading zeros, and a date is a whole day.
+    void expect_choices() {
+        struct CASE {
+            std::vector<std::string> args;
+            const char *serials;
+        };
+        const CASE CASES[] = {
+            {{"pagers"}, "000019 000020 - 21 000120"},
+            {{"pagers", "fleet"}, "000019 000020 -"},
+            {{"pagers", "data/FLEET.dat"}, "000019 000020 -"},
+            {{"pagers", "ward"}, "21 000120"},
+            {{"pagers", "--run", "fleet"}, "000019 000020"},
+            {{"pagers", "--serial", "19-21"}, "000019 000020 21"},
+            {{"pagers", "--serial", "000020"}, "000020"},
+            {{"pagers", "--serial", "120"}, "000120"},
+            {{"pagers", "--serial", "22-119"}, ""},
+            {{"pagers", "--since", "2027-01-02"}, "000020 - 21 000120"},
+            {{"pagers", "--until", "2027-01-02"}, "000019 000020 21"},
+            {{"pagers", "--since", "2027-01-02T11:00", "--until", "2027-01-03"}, "- 21"},
+            {{"pagers", "fleet", "--since", "2027-01-02", "--serial", "0-999999"}, "000020"},
+        };
+        for (const CASE &c : CASES) {
+            SCOPED_TRACE(c.args.back());
+            ASSERT_EQ(run(c.args), 0) << err;
+            EXPECT_EQ(serials(), c.serials) << out;
+        }
+    }
+
     // The serials of the CSV rows printed, "-" for a pager without one.
     std::string serials() const {
         std::vector<std::vector<std::string>> rows = csv_rows(out);
@@ -161,35 +192,10 @@ class Lists : public Records {
     }
 };
 
-// The delivery list as CSV: each condition narrows it, a run's pagers come
-// in the order of their places, serials compare as numbers whatever their
-// leading zeros, and a date is a whole day.
+// The delivery list as CSV, its pagers chosen, each row whole.
 TEST_F(Lists, PagersChoosesTheRegistersPagers) {
     make_pagers();
-    struct CASE {
-        std::vector<std::string> args;
-        const char *serials;
-    };
-    const CASE CASES[] = {
-        {{"pagers"}, "000019 000020 - 21 000120"},
-        {{"pagers", "fleet"}, "000019 000020 -"},
-        {{"pagers", "data/FLEET.dat"}, "000019 000020 -"},
-        {{"pagers", "ward"}, "21 000120"},
-        {{"pagers", "--run", "fleet"}, "000019 000020"},
-        {{"pagers", "--serial", "19-21"}, "000019 000020 21"},
-        {{"pagers", "--serial", "000020"}, "000020"},
-        {{"pagers", "--serial", "120"}, "000120"},
-        {{"pagers", "--serial", "22-119"}, ""},
-        {{"pagers", "--since", "2027-01-02"}, "000020 - 21 000120"},
-        {{"pagers", "--until", "2027-01-02"}, "000019 000020 21"},
-        {{"pagers", "--since", "2027-01-02T11:00", "--until", "2027-01-03"}, "- 21"},
-        {{"pagers", "fleet", "--since", "2027-01-02", "--serial", "0-999999"}, "000020"},
-    };
-    for (const CASE &c : CASES) {
-        SCOPED_TRACE(c.args.back());
-        ASSERT_EQ(run(c.args), 0) << err;
-        EXPECT_EQ(serials(), c.serials) << out;
-    }
+    expect_choices();
 
     // A row tells each capcode in its place with its role, and the pager.
     ASSERT_EQ(run({"pagers", "--serial", "21"}), 0) << err;
@@ -257,6 +263,32 @@ TEST_F(Lists, PagersCarryTheCapcodesNames) {
     EXPECT_TRUE(has(out, "\n000019  1300016 (Personal)  2027-01-01 ")) << out;
     ASSERT_EQ(run_on_terminal({"pagers", "fleet", "--wide"}), 0) << err;
     EXPECT_TRUE(has(out, "  1300104 (All staff, \"B\" wing)  ")) << out;
+}
+
+// The same choices of a register that several benches share on a
+// PostgreSQL server.
+class ListsOnPostgres : public Lists {
+  protected:
+    void SetUp() override {
+        Lists::SetUp();
+        const PRIVATE_POSTGRES &server = private_postgres();
+        if (!server.installed) GTEST_SKIP() << server.why;
+        ASSERT_TRUE(server.running) << server.why;
+        std::string why, target = private_postgres_database(why);
+        ASSERT_NE(target, "") << why;
+        register_close();
+        setenv("NORVAK_REGISTER", target.c_str(), 1);
+    }
+    void TearDown() override {
+        Lists::TearDown();
+        unsetenv("NORVAK_REGISTER");
+    }
+};
+
+TEST_F(ListsOnPostgres, PagersChoosesTheRegistersPagers) {
+    make_pagers();
+    ASSERT_EQ(register_target().rfind("host=", 0), 0u) << "the server's, not a file";
+    expect_choices();
 }
 
 // Refused before the register is asked.
