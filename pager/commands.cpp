@@ -11,11 +11,15 @@
 #include "pager/edit.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
+#include "register/reservations.h"
+#include "runs/roles.h"
 #include "serial/serial.h"
 #include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -42,6 +46,18 @@ MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key
 // The same window a row taller, with both lines.
 MENU two_line_window = {
     5, 15, 8, 55, 0x0C, 1, "", 0x0C, menu1_lines, 2, nullptr, "Any Key To Exit", "2.hlp"};
+
+// The same window a row taller again, asking whether the pager in the
+// programmer is the one that the two lines above name.
+char same_pager_text[MESSAGE_WIDTH + 1] = "Is It The Pager In The Programmer ?";
+ELEMENT same_pager_lines[3] = {
+    {1, 3, 0x0E, menu1_text, nullptr},
+    {2, 3, 0x0E, second_text, nullptr},
+    {3, 3, 0x0E, same_pager_text, nullptr},
+};
+const char same_pager_keys[] = "[Y] Yes, Program It Again   Any Other Key: Nothing Is Sent";
+MENU same_pager_window = {
+    5, 15, 9, 55, 0x0C, 1, "", 0x0C, same_pager_lines, 3, nullptr, same_pager_keys, "2.hlp"};
 
 void set_message(const char *text) {
     copy_fixed(menu1_text, sizeof menu1_text, text);
@@ -117,9 +133,9 @@ void tell_log_unwritten(int error) {
                       "); reads, programmings and labels of this session are missing from it");
 }
 
-// The exchange's line in the programming log, for the record on the form.
-void log_exchange(const char *operation, int16 result) {
-    PAGER_INFO config;
+// The exchange's line in the programming log, for the record on the form;
+// config is where what it tells of the pager is kept.
+LOG_ENTRY exchange_entry(const char *operation, int16 result, PAGER_INFO &config) {
     LOG_ENTRY entry;
     entry.operation = operation;
     entry.record = file_name;
@@ -133,7 +149,121 @@ void log_exchange(const char *operation, int16 result) {
         entry.config = &config;
     }
     if (result == VEM_SUCCESS && read) entry.image = data;
-    if (int error = append_log(entry)) tell_log_unwritten(error);
+    return entry;
+}
+
+void log_exchange(const char *operation, int16 result) {
+    PAGER_INFO config;
+    if (int error = append_log(exchange_entry(operation, result, config)))
+        tell_log_unwritten(error);
+}
+
+// The pager in the programmer as the form's last read found it, until the
+// next programming: a pager whose own contents hold the capcodes another
+// programming reserved is that pager again.
+PAGER_INFO pager_read{};
+bool pager_read_known = false;
+
+// A capcode that another pager holds, on the window's two lines: "Capcode
+// 1300016 Is Pager 000003's" (or "#12" for one without a serial number),
+// then what became of that pager and when: "Programmed 2027-01-02 16:08".
+void set_holder_lines(const RESERVATION &held) {
+    char capcode[24];
+    std::snprintf(capcode, sizeof capcode, "%07lld", held.capcode);
+    set_message(("Capcode " + std::string(capcode) + " Is Pager " + pager_name(held.holder) + "'s")
+                    .c_str());
+    const PAGER_ROW &holder = held.holder;
+    bool programmed = holder.state == "programmed";
+    std::string when =
+        programmed && !holder.programmed.empty() ? holder.programmed : holder.changed;
+    when = when.substr(0, 16); // to the minute
+    for (char &c : when)
+        if (c == 'T') c = ' ';
+    const char *what = programmed                  ? "Programmed "
+                       : holder.state == "unknown" ? "Maybe Programmed "
+                                                   : "Reserved ";
+    copy_fixed(second_text, sizeof second_text, (what + when).c_str());
+}
+
+// Whether the operator says the pager in the programmer is the one that
+// holds the capcode: Y says so, any other key sends nothing. Keys typed
+// before the question was asked do not answer it.
+bool confirmed_same_pager(const RESERVATION &held) {
+    while (kbhit())
+        get_key();
+    alert(0);
+    set_holder_lines(held);
+    show_menu(&same_pager_window);
+    int key = get_key();
+    pop_menu(&same_pager_window);
+    return key == 'Y' || key == 'y';
+}
+
+// A register that could not be read or written programs nothing: the tone
+// and the window at once, why in full when the program ends.
+void tell_no_register(const std::string &why) {
+    alert(0);
+    host_tell_at_exit("the register could not be used (" + why +
+                      "); no pager was programmed without it");
+    std::size_t reason = why.rfind(": ");
+    tell_message("Register Not Open !",
+                 why.substr(reason == std::string::npos ? 0 : reason + 2).c_str());
+}
+
+// The record's individual capcodes reserved for the pager about to get
+// config, before any byte goes to it. The form knows no serial number: the
+// pager is a new one, unless its contents as last read hold them or the
+// operator says it is the pager that holds them. False when nothing may be
+// sent: the windows have told why.
+bool reserve_for_form(const PAGER_INFO &config, const FORM_PLACE &place, RESERVATION &reservation) {
+    PAGER_REQUEST request;
+    request.record = file_name;
+    request.pager = &config;
+    RECORD_ROLES roles = record_roles(file_name, config);
+    std::copy(roles.individual, roles.individual + 6, request.individual);
+    if (place.run_place >= 0) {
+        request.run = file_name;
+        request.run_place = place.run_place;
+    }
+    if (pager_read_known) request.held = &pager_read;
+    reservation = reserve_capcodes(request);
+    if (reservation.status == HELD && reservation.may_confirm &&
+        confirmed_same_pager(reservation)) {
+        request.same_pager = true;
+        reservation = reserve_capcodes(request);
+    } else if (reservation.status == HELD && reservation.may_confirm) {
+        return false; // the operator's word: nothing is sent
+    }
+    if (reservation.status == NO_REGISTER) {
+        tell_no_register(reservation.why);
+        return false;
+    }
+    if (reservation.status == HELD) {
+        alert(0);
+        set_holder_lines(reservation);
+        show_menu(&two_line_window);
+        get_key();
+        pop_menu(&two_line_window);
+        return false;
+    }
+    return true;
+}
+
+// After the exchange: its line in the log and the pager's state in the
+// register, from what the exchange came to. What could not be recorded is
+// the tone's at once and told in full when the program ends.
+void record_programming(const RESERVATION &reservation, int16 result) {
+    PROGRAMMING_END end = result == VEM_SUCCESS ? PROGRAMMED
+                          : vem_block_sent()    ? PARTLY
+                                                : NOTHING_SENT;
+    PAGER_INFO config;
+    RECORDED recorded =
+        programming_ended(reservation, end, false, exchange_entry("program", result, config));
+    if (recorded.log_error) tell_log_unwritten(recorded.log_error);
+    if (recorded.why.empty()) return;
+    alert(0);
+    host_tell_at_exit("the register could not record the pager programmed from " +
+                      std::string(file_name) + " (" + recorded.why + ")");
 }
 
 // The label of the pager just programmed, when the setup asks for labels,
@@ -185,22 +315,34 @@ int16 read_vem_pager() {
     int16 result = run_exchange(read_vem, port);
     pop_menu(&menu1);
     log_exchange("read", result);
+    pager_read_known = result == VEM_SUCCESS;
+    if (pager_read_known) {
+        std::memset(&pager_read, 0, sizeof pager_read);
+        data_to_pager_info(data, pager_read);
+    }
     if (result != VEM_SUCCESS) show_failure(result, false, port);
     return result;
 }
 
-bool write_vem_pager() {
+bool write_vem_pager(const FORM_PLACE &place) {
     if (MY_PAGER != 1) {
         alert(0);
         tell_message("Security Code Mismatch !");
         return false;
     }
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(data, config);
+    RESERVATION reservation;
+    bool reserved = reserve_for_form(config, place, reservation);
+    pager_read_known = false; // whatever comes, the pager may be another one next time
+    if (!reserved) return false;
     set_message("Programming Pager ...");
     show_menu(&menu1);
     int8u port = get_com_port();
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
-    log_exchange("program", result);
+    record_programming(reservation, result);
     if (result != VEM_SUCCESS) {
         show_failure(result, exchange_moved > 0, port);
         return false;

@@ -107,9 +107,17 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
-// True when the pager was programmed. With the setup's print labels at YES,
+// Where the pager about to be programmed stands: its place in the record's
+// run when F7 gives it one, -1 for none.
+struct FORM_PLACE {
+    long long run_place = -1;
+};
+// True when the pager was programmed. Before any byte goes to it, the
+// record's individual capcodes are reserved for it in the register: one
+// that another pager holds, or a register that cannot be used, programs
+// nothing (the window tells why). With the setup's print labels at YES,
 // its label then goes to printer 1.
-bool write_vem_pager();
+bool write_vem_pager(const FORM_PLACE &place = {});
 // Why the label of the last programming was not printed; empty when it was,
 // or when none was asked for.
 const std::string &last_label_problem();

@@ -54,12 +54,14 @@ inline bool exists(const std::string &path) {
     return std::filesystem::exists(path);
 }
 // The names in a folder, sorted. The programming log that every exchange
-// appends to in data/ is left out: the listing tells the records and copies
-// a step saved (the log has tests of its own).
+// appends to in data/, and the register that holds it, are left out: the
+// listing tells the records and copies a step saved (the log and the
+// register have tests of their own).
 inline std::string listing(const std::string &path) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(path))
-        if (!(path == "data" && entry.path().filename() == "log.csv"))
+        if (!(path == "data" && (entry.path().filename() == "log.csv" ||
+                                 entry.path().filename().string().starts_with("register.db"))))
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
