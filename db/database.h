@@ -34,9 +34,9 @@ enum DB_STATUS : unsigned char {
 
 struct DB_RESULT {
     DB_STATUS status = DB_OK;
-    std::string why;           // not DB_OK: in words, with the database's own
-    std::vector<DB_ROW> rows;  // db_exec: the rows it gave
-    long long changed = 0;     // the rows it inserted, updated or deleted
+    std::string why;          // not DB_OK: in words, with the database's own
+    std::vector<DB_ROW> rows; // db_exec: the rows it gave
+    long long changed = 0;    // the rows it inserted, updated or deleted
 };
 
 struct DATABASE; // one open connection
@@ -76,3 +76,8 @@ DB_RESULT db_rollback(DATABASE *db);
 // How long a statement waits for a lock another program holds before it
 // gives up with DB_BUSY: 5 s.
 const int DB_BUSY_MS = 5000;
+// The wait that connections opened from now on use: DB_BUSY_MS unless set
+// otherwise (tests shorten it so that a refusal comes in a fraction of a
+// second). Safe from any thread.
+int db_busy_ms();
+void db_set_busy_ms(int ms);
