@@ -227,12 +227,14 @@ bool reserve_for_form(const PAGER_INFO &config, const FORM_PLACE &place, RESERVA
     }
     if (pager_read_known) request.held = &pager_read;
     reservation = reserve_capcodes(request);
-    if (reservation.status == HELD && reservation.may_confirm &&
-        confirmed_same_pager(reservation)) {
+    // A pager with a serial number is that pager by its number alone, which
+    // the form does not know: the operator is asked only of one without.
+    bool ask =
+        reservation.status == HELD && reservation.may_confirm && reservation.holder.serial.empty();
+    if (ask && !confirmed_same_pager(reservation)) return false; // nothing is sent
+    if (ask) {
         request.same_pager = true;
         reservation = reserve_capcodes(request);
-    } else if (reservation.status == HELD && reservation.may_confirm) {
-        return false; // the operator's word: nothing is sent
     }
     if (reservation.status == NO_REGISTER) {
         tell_no_register(reservation.why);
