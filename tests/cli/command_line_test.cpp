@@ -646,7 +646,11 @@ TEST_F(CommandLine, ReadInAReadOnlyFolderSaysSo) {
     EXPECT_TRUE(has(err, "norvak: the read could not be kept in data/reads (" + why + ")\n"))
         << err;
     EXPECT_TRUE(has(err, "norvak: data/fleet.dat could not be saved: " + why)) << err;
-    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (" + why + ")"))
+    // The register could not be made there either: the log's entry is not
+    // written anywhere, and the warning says why.
+    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (the register could "
+                         "not take the entry: data/register.db: " +
+                             why + ")"))
         << err;
 }
 
