@@ -219,7 +219,7 @@ bool reserve_for_form(const PAGER_INFO &config, const FORM_PLACE &place, RESERVA
     PAGER_REQUEST request;
     request.record = file_name;
     request.pager = &config;
-    RECORD_ROLES roles = record_roles(file_name, config);
+    auto roles = record_roles(file_name, config);
     std::copy(roles.individual, roles.individual + 6, request.individual);
     if (place.run_place >= 0) {
         request.run = file_name;

@@ -6,6 +6,7 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
+#include "register/register.h"
 #include "serial/serial.h"
 #include "setup/setup.h"
 #include "term/conio.h"
@@ -815,6 +816,10 @@ TEST_F(CommandLine, ProgramSendsWhatTheFormsF6Sends) {
         EXPECT_EQ(has(err, "capcode 2 0000200 becomes 0000207"), lines == SEVERAL) << err;
 
         put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));
+        // The form's F6 as on another bench's pager: the register begun
+        // again, so that no pager holds the command's capcodes.
+        register_close();
+        remove_log();
         read_printer();
         std::strcpy(file_name, "r");
         read_pager(file_name);

@@ -33,10 +33,9 @@ TEST_F(FormRegister, F7ForASecondPagerAsksAndSendsNothingUnlessTold) {
     take_out("pager1.img");
     const int bells = this->bells();
     key("F7");
-    ASSERT_TRUE(shows({text_at(6, 18, "Capcode 1300000 Is Pager "),
-                       text_at(7, 18, "Programmed 20"),
-                       text_at(8, 18, "Is It The Pager In The Programmer ?"),
-                       attr_at(6, 18, 35, 0x0E)}));
+    ASSERT_TRUE(
+        shows({text_at(6, 18, "Capcode 1300000 Is Pager "), text_at(7, 18, "Programmed 20"),
+               text_at(8, 18, "Is It The Pager In The Programmer ?"), attr_at(8, 18, 35, 0x0E)}));
     EXPECT_GT(this->bells(), bells);
     key("n");
     ASSERT_TRUE(shows({text_at(24, 3, FORM_HELP), text_at(11, 21, "1300000")}));

@@ -82,11 +82,11 @@ class FormRegister : public Form {
             << window_line(7);
         EXPECT_EQ(window_line(8), "Is It The Pager In The Programmer ?");
         EXPECT_EQ(row_told(), "[Y] Yes, Program It Again   Any Other Key: Nothing Is Sent");
-        // In the message window's colours, framed to row 10.
+        // In the message window's colours, its frame a row below the question.
         EXPECT_EQ(screen_attr(6, 18), 0x0E);
         EXPECT_EQ(screen_attr(5, 15), 0x0C);
-        EXPECT_EQ(screen_attr(10, 15), 0x0C);
-        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(screen_text(9, 15, 1), "\xC8");
+        EXPECT_EQ(screen_attr(9, 15), 0x0C);
     }
 };
 
@@ -137,8 +137,16 @@ TEST_F(FormRegister, F7AfterF6AsksWhetherItIsTheSamePager) {
 // pager's own contents hold the capcode in its place.
 TEST_F(FormRegister, F6AgainOnTheSamePager) {
     std::string holder;
-    play({{pc::F6, [&] { holder = pager_name(holder_of(1300000).pager); }},
-          {pc::F6, [&] { expect_asked("1300000", holder); }},
+    play({{pc::F6,
+           [&] {
+               holder = pager_name(holder_of(1300000).pager);
+               pager().heard.clear();
+           }},
+          {pc::F6,
+           [&] {
+               expect_asked("1300000", holder);
+               EXPECT_TRUE(pager().heard.empty());
+           }},
           {"y",
            [&] {
                EXPECT_TRUE(pager().written);
@@ -225,17 +233,20 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
     struct CASE {
         const char *name;
         std::function<void()> spoil;
+        std::function<bool()> left_as_it_was;
     };
     const CASE CASES[] = {
-        {"a file that is no database", [] { put("data/register.db", "these are my notes\n"); }},
-        {"a folder in its place", [] { std::filesystem::create_directories("data/register.db"); }},
+        {"a file that is no database", [] { put("data/register.db", "these are my notes\n"); },
+         [] { return get("data/register.db") == "these are my notes\n"; }},
+        {"a folder in its place",
+         [] { std::filesystem::create_directories("data/register.db/inside"); },
+         [] { return std::filesystem::is_directory("data/register.db/inside"); }},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.name);
         register_close();
         std::filesystem::remove_all("data/register.db");
         c.spoil();
-        const std::string notes = get("data/register.db");
         for (const std::string &key : {pc::F6, F7}) {
             headless_start();
             headless_clear_tones();
@@ -252,7 +263,7 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
                        EXPECT_EQ(screen_row(24).find("Pager programmed"), std::string::npos);
                    }}});
         }
-        EXPECT_EQ(get("data/register.db"), notes);
+        EXPECT_TRUE(c.left_as_it_was());
         EXPECT_NE(dat("hospital").find("capcode[0]=[1300000]"), std::string::npos);
     }
 }
