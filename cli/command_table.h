@@ -57,8 +57,11 @@ enum OPTION_FLAG : unsigned {
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
     OPTION_FREE = 524288,         // --free FROM
+    OPTION_INDIVIDUAL = 1048576,  // --individual LIST
+    OPTION_STATUS = 2097152,      // --status
 };
-// The options that set up a new run; a resumed run keeps its own.
+// The options that set up a new run; a resumed run keeps its own, but for
+// --count, which extends it.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
                               OPTION_SERIAL_STEP | OPTION_VERIFY;
 struct COMMAND {

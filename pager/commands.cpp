@@ -122,8 +122,8 @@ void show_failure(int16 result, bool partly, int8u port) {
     tell_message(error_defs[result], partly ? partly_text : problem.c_str());
 }
 
-// A log that cannot be written stops nothing: the tone tells it at once and
-// the reason comes when the program ends.
+} // namespace
+
 void tell_log_unwritten(int error) {
     alert(0);
     std::string file = LOG_FILE;
@@ -133,12 +133,17 @@ void tell_log_unwritten(int error) {
                       "); reads, programmings and labels of this session are missing from it");
 }
 
-// The exchange's line in the programming log, for the record on the form;
-// config is where what it tells of the pager is kept.
-LOG_ENTRY exchange_entry(const char *operation, int16 result, PAGER_INFO &config) {
+namespace {
+
+// The exchange's line in the programming log, for the record on the form
+// (with the serial number a run gave the pager, empty when none); config is
+// where what it tells of the pager is kept.
+LOG_ENTRY exchange_entry(const char *operation, int16 result, PAGER_INFO &config,
+                         const char *serial = "") {
     LOG_ENTRY entry;
     entry.operation = operation;
     entry.record = file_name;
+    entry.serial = serial;
     entry.result = result;
     bool read = std::strcmp(operation, "read") == 0;
     // What the pager holds now, or what the programming sent; a failed read
@@ -215,15 +220,17 @@ void tell_no_register(const std::string &why) {
 // pager is a new one, unless its contents as last read hold them or the
 // operator says it is the pager that holds them. False when nothing may be
 // sent: the windows have told why.
-bool reserve_for_form(const PAGER_INFO &config, const FORM_PLACE &place, RESERVATION &reservation) {
+bool reserve_for_form(const PAGER_INFO &config, const std::string &serial, long long run_place,
+                      RESERVATION &reservation) {
     PAGER_REQUEST request;
     request.record = file_name;
     request.pager = &config;
-    auto roles = record_roles(file_name, config);
+    RECORD_ROLES roles = record_roles(file_name, config);
     std::copy(roles.individual, roles.individual + 6, request.individual);
-    if (place.run_place >= 0) {
+    request.serial = serial;
+    if (run_place >= 0) {
         request.run = file_name;
-        request.run_place = place.run_place;
+        request.run_place = run_place;
     }
     if (pager_read_known) request.held = &pager_read;
     reservation = reserve_capcodes(request);
@@ -254,13 +261,14 @@ bool reserve_for_form(const PAGER_INFO &config, const FORM_PLACE &place, RESERVA
 // After the exchange: its line in the log and the pager's state in the
 // register, from what the exchange came to. What could not be recorded is
 // the tone's at once and told in full when the program ends.
-void record_programming(const RESERVATION &reservation, int16 result) {
+void record_programming(const RESERVATION &reservation, const char *operation, int16 result,
+                        const char *serial) {
     PROGRAMMING_END end = result == VEM_SUCCESS ? PROGRAMMED
                           : vem_block_sent()    ? PARTLY
                                                 : NOTHING_SENT;
     PAGER_INFO config;
-    RECORDED recorded =
-        programming_ended(reservation, end, false, exchange_entry("program", result, config));
+    RECORDED recorded = programming_ended(reservation, end, false,
+                                          exchange_entry(operation, result, config, serial));
     if (recorded.log_error) tell_log_unwritten(recorded.log_error);
     if (recorded.why.empty()) return;
     alert(0);
@@ -268,11 +276,12 @@ void record_programming(const RESERVATION &reservation, int16 result) {
                       std::string(file_name) + " (" + recorded.why + ")");
 }
 
-// The label of the pager just programmed, when the setup asks for labels,
-// on printer 1. A label that does not come out undoes nothing: the tone
-// tells it at once and the reason comes when the program ends.
+// The label of the pager just programmed (pager, with the serial number a
+// run gave it), when the setup asks for labels, on printer 1. A label that
+// does not come out undoes nothing: the tone tells it at once and the
+// reason comes when the program ends.
 std::string label_problem;
-void print_form_label(int8u port) {
+void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     label_problem.clear();
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
@@ -282,7 +291,8 @@ void print_form_label(int8u port) {
     run_sleep_hooks();
     LABEL_INFO label;
     label.record = file_name;
-    label.pager = &pager_info;
+    label.pager = &pager;
+    label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
@@ -326,31 +336,64 @@ int16 read_vem_pager() {
     return result;
 }
 
-bool write_vem_pager(const FORM_PLACE &place) {
-    if (MY_PAGER != 1) {
-        alert(0);
-        tell_message("Security Code Mismatch !");
-        return false;
-    }
-    PAGER_INFO config;
-    std::memset(&config, 0, sizeof config);
-    data_to_pager_info(data, config);
-    RESERVATION reservation;
-    bool reserved = reserve_for_form(config, place, reservation);
-    pager_read_known = false; // whatever comes, the pager may be another one next time
-    if (!reserved) return false;
+namespace {
+
+// data programmed into the pager once its capcodes are reserved, logged as
+// operation, its label showing pager; a failure told in the window. The
+// exchange's result; partly: it failed after the programmer had begun to
+// answer.
+int16 program_data(const char *operation, const PAGER_INFO &pager, const char *serial,
+                   const RESERVATION &reservation, bool &partly) {
     set_message("Programming Pager ...");
     show_menu(&menu1);
     int8u port = get_com_port();
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
-    record_programming(reservation, result);
+    record_programming(reservation, operation, result, serial);
+    partly = result != VEM_SUCCESS && exchange_moved > 0;
     if (result != VEM_SUCCESS) {
-        show_failure(result, exchange_moved > 0, port);
-        return false;
+        show_failure(result, partly, port);
+        return result;
     }
-    print_form_label(port);
-    return true;
+    print_form_label(port, pager, serial);
+    return result;
+}
+
+// What the pager gets, as data holds it, its individual capcodes reserved
+// for it; whatever comes, the pager may be another one next time. False
+// when nothing may be sent.
+bool reserve_data(const char *serial, long long run_place, RESERVATION &reservation) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(data, config);
+    bool reserved = reserve_for_form(config, serial, run_place, reservation);
+    pager_read_known = false;
+    return reserved;
+}
+
+} // namespace
+
+bool programmable() {
+    if (MY_PAGER == 1) return true;
+    alert(0);
+    tell_message("Security Code Mismatch !");
+    return false;
+}
+
+bool write_vem_pager() {
+    bool partly;
+    RESERVATION reservation;
+    return programmable() && reserve_data("", -1, reservation) &&
+           program_data("program", pager_info, "", reservation, partly) == VEM_SUCCESS;
+}
+
+int16 write_run_pager(const RUN_PAGER &pager, bool &partly) {
+    partly = false;
+    pager_info_to_data(pager.pager, data);
+    RESERVATION reservation;
+    if (!reserve_data(pager.serial.c_str(), pager.place, reservation))
+        return VEM_USER_ABORTED; // nothing was sent
+    return program_data("run", pager.pager, pager.serial.c_str(), reservation, partly);
 }
 
 const std::string &last_label_problem() {

@@ -3,6 +3,7 @@
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "runs/production_run.h"
 
 #include <cstdio>
 #include <string>
@@ -107,17 +108,25 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
-// Where the pager about to be programmed stands: its place in the record's
-// run when F7 gives it one, -1 for none.
-struct FORM_PLACE {
-    long long run_place = -1;
-};
+// True when the record on the form is the operator's own, which alone is
+// programmed; else false after the tone and "Security Code Mismatch !".
+bool programmable();
 // True when the pager was programmed. Before any byte goes to it, the
 // record's individual capcodes are reserved for it in the register: one
 // that another pager holds, or a register that cannot be used, programs
 // nothing (the window tells why). With the setup's print labels at YES,
 // its label then goes to printer 1.
-bool write_vem_pager(const FORM_PLACE &place = {});
+bool write_vem_pager();
+// F7's pager of the record's run: its configuration (the record with its
+// place's capcodes and serial number) converted into data and programmed as
+// write_vem_pager does, once programmable() said yes, logged as a run's
+// pager with its serial number, its label showing it. The exchange's
+// result; partly: it failed after the programmer had begun to answer, so
+// the pager may hold part of it.
+int16 write_run_pager(const RUN_PAGER &pager, bool &partly);
+// A log that cannot be written stops nothing: the tone tells it at once and
+// the reason comes when the program ends.
+void tell_log_unwritten(int error);
 // Why the label of the last programming was not printed; empty when it was,
 // or when none was asked for.
 const std::string &last_label_problem();

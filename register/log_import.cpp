@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-RECORD_ROLES import_roles = nullptr;
+IMPORT_ROLES import_roles = nullptr;
 
 namespace {
 

@@ -10,8 +10,8 @@
 // Which capcodes (1 to 6) of a record are its pagers' own; false when it
 // cannot be told, and capcode 1 is taken. Set by the layer that knows the
 // records' roles; none: capcode 1.
-using RECORD_ROLES = bool (*)(const std::string &record, bool individual[6]);
-extern RECORD_ROLES import_roles;
+using IMPORT_ROLES = bool (*)(const std::string &record, bool individual[6]);
+extern IMPORT_ROLES import_roles;
 
 // The mark of a CSV copy: the last entry written to it and the file's
 // length after it (-1: the file is to be written again whole).

@@ -188,12 +188,13 @@ TEST_F(FormRegister, ReadOfAnotherPagerStillAsks) {
 TEST_F(FormRegister, F7AfterARunOfThreeGivesTheFourthPlace) {
     RUN_INFO settings;
     run_defaults(settings);
-    settings.count = 3;
-    settings.step = 16;
+    settings.step = 16; // no count: the operator ends it after 3
     PRODUCTION_RUN run = begin_run("hospital", pager_info, settings, false, false);
     ASSERT_EQ(run.stop, RUN_GOES_ON);
     RUN_CALLS calls{};
-    calls.ask = [](void *, const RUN_INFO &, const RUN_PAGER &) { return ANSWER_PROGRAM; };
+    calls.ask = [](void *, const RUN_INFO &run, const RUN_PAGER &) {
+        return run.next < 3 ? ANSWER_PROGRAM : ANSWER_END;
+    };
     calls.program = [](void *, const RUN_INFO &, const RUN_PAGER &p) {
         // Each pager of the run reserved as a run does, then programmed.
         PAGER_REQUEST request;
