@@ -98,8 +98,8 @@ TEST_F(Reservations, TheSamePagerMayHaveItsCapcodeAndNoOtherMay) {
     const CASE CASES[] = {
         {"the same serial again", "000003", "000003", false, false, RESERVED, true, false},
         {"another serial", "000003", "000004", false, false, HELD, false, false},
-        {"another serial, whatever the operator says", "000003", "000004", true, true, HELD,
-         false, false},
+        {"another serial, whatever the operator says", "000003", "000004", true, true, HELD, false,
+         false},
         {"no serial, nothing said", "", "", false, false, HELD, false, true},
         {"no serial, the operator says it is that pager", "", "", true, false, RESERVED, true,
          false},
@@ -299,7 +299,10 @@ TEST_F(Reservations, TwoBenchesAtOnceNeverGiveACapcodeTwice) {
     std::string why;
     ASSERT_NE(register_db(why), nullptr) << why; // made before the benches start
     register_close();
-    const int PAGERS = 25;
+    const int PAGERS = 60;
+    // Both start when the pipe closes, so that their reservations interleave.
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
     pid_t benches[2];
     for (int b = 0; b < 2; ++b) {
         std::string folder = "bench" + std::to_string(b);
@@ -309,7 +312,9 @@ TEST_F(Reservations, TwoBenchesAtOnceNeverGiveACapcodeTwice) {
         if (benches[b] != 0) continue;
         // The bench: each pager gets the next free capcode; one that the
         // other bench took first is refused, and the next is tried.
-        if (chdir(folder.c_str()) != 0) _exit(2);
+        close(start[1]);
+        char byte;
+        if (read(start[0], &byte, 1) != 0 || chdir(folder.c_str()) != 0) _exit(2);
         setenv("NORVAK_BENCH", folder.c_str(), 1);
         int given = 0, refusals = 0;
         while (given < PAGERS && refusals < 1000) {
@@ -332,6 +337,8 @@ TEST_F(Reservations, TwoBenchesAtOnceNeverGiveACapcodeTwice) {
         }
         _exit(given == PAGERS ? 0 : 6);
     }
+    close(start[0]);
+    close(start[1]);
     for (pid_t bench : benches) {
         int status = 0;
         ASSERT_EQ(waitpid(bench, &status, 0), bench);
