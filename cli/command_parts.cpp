@@ -181,13 +181,17 @@ std::string today() {
 
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port) {
+                      int16u port, long long register_pager) {
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today()};
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {
         tell(o, "label of " + what + " printed on " + printed.where);
+        std::string unmarked = register_pager ? label_printed(register_pager) : "";
+        if (!unmarked.empty())
+            fail("warning: the register could not be told that the label of " + what +
+                 " was printed: " + unmarked);
         return true;
     }
     fail("warning: the label of " + what + " was not printed: " + printed.problem +
@@ -312,21 +316,33 @@ PAGER_INFO configured(const int8u *image) {
     return config;
 }
 
-// A programming's line in the log: what it was to configure, its result,
-// and the pager's bytes when its verify read them.
+// A programming's entry: what it was to configure, its result, and the
+// pager's bytes when its verify read them. With a reservation it goes to the
+// register with what the programming came to for the register's pager.
 void log_programming(const COMMAND_OPTIONS &o, const PAGER_INFO &config, LOG_ENTRY entry,
-                     int16 result, const int8u *read_back) {
+                     int16 result, const int8u *read_back,
+                     const RESERVATION *reservation = nullptr, bool block_sent = false) {
     entry.config = &config;
     entry.image = read_back;
     if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
     entry.result = result;
-    log_exchange(entry);
+    if (!reservation) {
+        log_exchange(entry);
+        return;
+    }
+    PROGRAMMING_END end = result == VEM_SUCCESS ? PROGRAMMED : block_sent ? PARTLY : NOTHING_SENT;
+    RECORDED recorded = programming_ended(*reservation, end, o.verify && result == VEM_SUCCESS,
+                                          entry);
+    if (recorded.log_error) tell_unlogged(recorded.log_error, entry.operation);
+    if (!recorded.why.empty())
+        fail("warning: the register could not be told what became of the pager: " +
+             recorded.why + (end == NOTHING_SENT ? "" : "; its capcodes stay reserved for it"));
 }
 
 } // namespace
 
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    bool *partly) {
+                    const RESERVATION &reservation, bool *partly) {
     PAGER_INFO config = configured(image);
     int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
@@ -346,7 +362,8 @@ int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENT
         *partly = block_sent && result != VEM_SUCCESS;
         if (*partly) entry.note = (note = partly_programmed(result)).c_str();
     }
-    log_programming(o, config, entry, result, verify_read_taken ? verify_read : nullptr);
+    log_programming(o, config, entry, result, verify_read_taken ? verify_read : nullptr,
+                    &reservation, block_sent);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "register/reservations.h"
 #include "term/signal_keys.h"
 
 #include <cstdio>
@@ -33,11 +34,12 @@ struct COMMAND_OPTIONS {
     long count = 0;         // run --count N; 0: until the operator ends it
     long step = 8;          // run --step S
     int8u advance[6] = {1}; // run --advance LIST
-    std::string serial;     // run --serial FIRST
+    std::string serial;     // run --serial FIRST; program --serial S: the pager's
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
     bool overwrite = false;         // program --overwrite: over another operator's pager
     bool read_first = false;        // run --read-first: each pager read before it is programmed
+    bool same_pager = false;        // program --same-pager: it is the pager that holds the capcodes
     const char *out_file = nullptr; // label --out FILE
 };
 
@@ -125,10 +127,12 @@ std::string today();
 
 // The label of a pager just programmed, when the setup asks for labels. One
 // that does not come out is a warning: the pager stays programmed and the
-// status stays the exchange's. False when it was asked for and not printed.
+// status stays the exchange's. One that does is marked on the register's
+// pager (register_pager, when not 0). False when it was asked for and not
+// printed.
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port);
+                      int16u port, long long register_pager = 0);
 
 // Why a save did not take, or what it could not keep, told; the status.
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after);
@@ -165,12 +169,14 @@ std::string partly_programmed(int16 result);
 
 // Programs image into the pager on port, reads it back to compare when
 // asked, and logs it as entry names it, with what the image configures; the
-// exchange's result. With partly (a run, which gives each capcode once):
-// whether it did not succeed after a write block had gone to the
-// programmer, and then its log line says that the pager may be partly
-// programmed in place of the result.
+// exchange's result. The register's pager of the reservation then has what
+// it came to: programmed, nothing sent (its capcodes let go) or perhaps
+// partly programmed (its capcodes kept). With partly (a run, which gives
+// each capcode once): whether it did not succeed after a write block had
+// gone to the programmer, and then its log line says that the pager may be
+// partly programmed in place of the result.
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    bool *partly = nullptr);
+                    const RESERVATION &reservation, bool *partly = nullptr);
 
 // What the read before a programming found in the pager.
 struct PAGER_BEFORE {

@@ -12,11 +12,13 @@ enum : int {
                               // setting outside its choices
     EXIT_FOREIGN_PAGER = 7,   // the pager holds another operator's configuration, which is
                               // not programmed over without --overwrite
+    EXIT_CAPCODE_HELD = 8,    // an individual capcode is another pager's in the register
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
     EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
-    EXIT_NOT_SAVED = 73,      // a record or a kept copy could not be written
+    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written,
+                              // or the register could not be opened
     EXIT_OUTPUT = 74,         // what the command prints could not be written
     EXIT_CANNOT_READ = 77,    // a record, an image or the setup is there but cannot be read
     EXIT_CONFIG = 78,         // the setup's printer 1 is no model that a label is made for
@@ -51,6 +53,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_OUT = 65536,           // --out FILE
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
+    OPTION_SAME_PAGER = 524288,   // --same-pager
 };
 // The options that set up a new run; a resumed run keeps its own.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
