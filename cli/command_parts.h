@@ -27,14 +27,16 @@ struct COMMAND_OPTIONS {
     long port = 0;                 // --port N; 0: the setup's
     bool verify = false;
     bool quiet = false;
-    long capcode = -1;      // log --capcode N
+    long capcode = -1;      // log --capcode N, label --capcode N, who N
+    long free_from = -1;    // who --free FROM
     std::string record;     // log --record NAME, as the record's name
     std::string since;      // log --since DATE
     unsigned given = 0;     // the options given
     long count = 0;         // run --count N; 0: until the operator ends it
     long step = 8;          // run --step S
     int8u advance[6] = {1}; // run --advance LIST
-    std::string serial;     // run --serial FIRST; program --serial S: the pager's
+    std::string serial;     // run --serial FIRST; program, label, who, replace --serial S;
+                            // return S
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
     bool overwrite = false;         // program --overwrite: over another operator's pager
@@ -65,6 +67,14 @@ void put_text(FILE *stream, const std::string &text);
 // no reason once the buffer it could not write is gone (a text longer than
 // the buffer, onto a full disk), so the end of the command tells this one.
 extern int output_error;
+
+// A line of a table: each cell but the last padded to its column's width
+// and two spaces, the spaces at its end left off; with its line feed.
+std::string table_line(const std::string *cells, const std::size_t *width, int columns);
+// Rows as `log` prints its lines: on a terminal a table under its titles,
+// every cell escaped; to a file or a pipe CSV, the titles its header line.
+void put_rows(const std::vector<std::string> &titles,
+              const std::vector<std::vector<std::string>> &rows);
 
 // "norvak: what" and the hint to --help on standard error; EXIT_USAGE.
 int usage_error(const std::string &what);
@@ -169,14 +179,14 @@ std::string partly_programmed(int16 result);
 
 // Programs image into the pager on port, reads it back to compare when
 // asked, and logs it as entry names it, with what the image configures; the
-// exchange's result. The register's pager of the reservation then has what
-// it came to: programmed, nothing sent (its capcodes let go) or perhaps
-// partly programmed (its capcodes kept). With partly (a run, which gives
-// each capcode once): whether it did not succeed after a write block had
-// gone to the programmer, and then its log line says that the pager may be
-// partly programmed in place of the result.
+// exchange's result. With partly (a run, which gives each capcode once):
+// whether it did not succeed after a write block had gone to the
+// programmer, and then its log line says that the pager may be partly
+// programmed in place of the result.
+// With the pager's reservation, its entry goes through the register's
+// programming_ended, which records what became of the pager.
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    const RESERVATION &reservation, bool *partly = nullptr);
+                    bool *partly = nullptr, const RESERVATION *reservation = nullptr);
 
 // What the read before a programming found in the pager.
 struct PAGER_BEFORE {

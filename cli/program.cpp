@@ -106,7 +106,7 @@ int run_program(const COMMAND_OPTIONS &o) {
                                      "; nothing was programmed");
     }
     tell_held_before(o, before);
-    int16 result = program_pager(o, image, port, entry, reservation);
+    int16 result = program_pager(o, image, port, entry, nullptr, &reservation);
     if (result != VEM_SUCCESS) return result;
     tell(o, "programmed " + what + " into the pager" + (o.verify ? " and verified it" : ""));
     label_programmed(o, setup, o.image ? o.image : o.name.c_str(), what, programmed,

@@ -144,7 +144,7 @@ PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN
     {
         SIGNALS_AS_KEYS signals;
         programming.result =
-            program_pager(each, image, c.port, entry, pager.reservation, &programming.partly);
+            program_pager(each, image, c.port, entry, &programming.partly, &pager.reservation);
     }
     c.label_missed = programming.result == VEM_SUCCESS &&
                      !label_programmed(c.o, c.setup, c.o.name.c_str(),
