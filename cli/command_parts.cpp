@@ -203,7 +203,7 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
 }
 
 void tell_unlogged(int error, const std::string &operation) {
-    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + log_problem(error) +
+    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + append_problem(error) +
          "); this " + operation + " is not in the programming log");
 }
 

@@ -7,10 +7,10 @@
 #include "cli/command_table.h"
 #include "image/convert.h"
 #include "link/vem_io.h"
-#include "log/programming_log.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "register/register_log.h"
 #include "register/reservations.h"
 #include "term/signal_keys.h"
 

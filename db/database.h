@@ -76,3 +76,8 @@ DB_RESULT db_rollback(DATABASE *db);
 // How long a statement waits for a lock another program holds before it
 // gives up with DB_BUSY: 5 s.
 const int DB_BUSY_MS = 5000;
+// The wait that connections opened from now on use: DB_BUSY_MS unless set
+// otherwise (tests shorten it so that a refusal comes in a fraction of a
+// second). Safe from any thread.
+int db_busy_ms();
+void db_set_busy_ms(int ms);

@@ -1,9 +1,9 @@
 #include "runs/production_run.h"
 #include "link/vem_io.h"
-#include "log/programming_log.h"
 #include "records/fixed_text.h"
 #include "register/look_up.h"
 #include "register/register.h"
+#include "register/register_log.h"
 #include "runs/roles.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The programming log, data\log.csv: its lines as CSV that reads back as
 // it was written, and programs that append to it at once.
-#include "log/programming_log.h"
+#include "register/register_log.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
