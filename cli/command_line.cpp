@@ -372,8 +372,8 @@ const COMMAND COMMANDS[] = {
      cli::run_read},
     {"program",
      RECORD_NAME,
-     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE |
-         OPTION_SERIAL | OPTION_SAME_PAGER,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE | OPTION_SERIAL |
+         OPTION_SAME_PAGER,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      cli::run_program},

@@ -29,7 +29,8 @@ int run_replace(const COMMAND_OPTIONS &o) {
         return EXIT_MISSING;
     }
     if (pager.state == "returned" || pager.state == "replaced") {
-        fail("pager " + serial + " is " + pager.state + ": there is nothing to stand in for; "
+        fail("pager " + serial + " is " + pager.state +
+             ": there is nothing to stand in for; "
              "nothing was sent");
         return EXIT_MISSING;
     }
@@ -37,8 +38,8 @@ int run_replace(const COMMAND_OPTIONS &o) {
     if (o.given & OPTION_SERIAL) {
         if (pager_by_serial(o.serial, taken, why) && taken.state != "returned" &&
             taken.state != "replaced") {
-            fail("serial number " + o.serial + " is pager " + o.serial +
-                 "'s already, which is " + taken.state + "; nothing was sent");
+            fail("serial number " + o.serial + " is pager " + o.serial + "'s already, which is " +
+                 taken.state + "; nothing was sent");
             return EXIT_REFUSED;
         }
         if (!why.empty()) {

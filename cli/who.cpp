@@ -12,9 +12,9 @@ namespace cli {
 
 namespace {
 
-const std::vector<std::string> PAGER_TITLES{
-    "Capcode", "Role",  "Serial",     "Pager",    "Record", "Run",
-    "State",   "Since", "Programmed", "Verified", "Label",  "Bench"};
+const std::vector<std::string> PAGER_TITLES{"Capcode",    "Role",     "Serial", "Pager",
+                                            "Record",     "Run",      "State",  "Since",
+                                            "Programmed", "Verified", "Label",  "Bench"};
 
 // A capcode's row: the capcode, what it is to the pager (individual,
 // shared, or free), and the pager as the register has it.
@@ -35,7 +35,9 @@ std::vector<std::string> pager_row(const std::string &capcode, const char *role,
             p->state,
             p->changed,
             p->programmed,
-            p->verified < 0 ? "" : p->verified ? "yes" : "no",
+            p->verified < 0 ? ""
+            : p->verified   ? "yes"
+                            : "no",
             p->label ? "yes" : "no",
             p->bench};
 }

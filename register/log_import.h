@@ -40,5 +40,5 @@ long long imported_pager(DATABASE *db, const std::vector<std::string> &fields,
 
 // The entry of a line's fields (17 columns, fewer, or more: the rest as
 // CSV text), with its capcodes, inside a transaction. Its id, or -1 (why).
-long long insert_entry(DATABASE *db, const std::vector<std::string> &fields, long long pager, const std::string &bench, const std::string &copy,
-                       std::string &why);
+long long insert_entry(DATABASE *db, const std::vector<std::string> &fields, long long pager,
+                       const std::string &bench, const std::string &copy, std::string &why);

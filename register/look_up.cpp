@@ -4,8 +4,9 @@
 
 CAPCODES_LOOKED_UP look_up_capcodes(const PAGER_REQUEST &request, bool contents_may_tell) {
     CAPCODES_LOOKED_UP found;
-    for (const CAPCODE_INFO &info : request.pager->capcode_info) {
-        if (!capcode_in_use(info)) continue;
+    for (int i = 0; i < 6; ++i) {
+        const CAPCODE_INFO &info = request.pager->capcode_info[i];
+        if (!request.individual[i] || !capcode_in_use(info)) continue;
         long long capcode = std::atoll(info.capcode);
         CAPCODE_HOLDER holder;
         std::string why;
@@ -13,10 +14,12 @@ CAPCODES_LOOKED_UP look_up_capcodes(const PAGER_REQUEST &request, bool contents_
             found.why = why;
             return found;
         }
-        if (!holder.held || request.same_pager) continue;
+        if (!holder.held) continue;
         const std::string &serial = holder.pager.serial;
         if (!request.serial.empty() && serial == request.serial) continue;
-        if (contents_may_tell && (request.serial.empty() || serial.empty())) continue;
+        // Two serial numbers tell two pagers apart, whatever else is said.
+        bool apart = !request.serial.empty() && !serial.empty();
+        if (!apart && (request.same_pager || contents_may_tell)) continue;
         found.status = HELD;
         found.why = held_text(capcode, holder.pager);
         found.capcode = capcode;

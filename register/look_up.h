@@ -14,11 +14,11 @@ struct CAPCODES_LOOKED_UP {
     PAGER_ROW holder;                    // HELD: the pager that has it
 };
 
-// Each capcode in use of request.pager that a pager of the register holds as
-// its own, looked at as reserve_capcodes would: a holder that the request
-// says is this pager (the same serial, or same_pager) stands against
-// nothing; with contents_may_tell (a read before the programming will show
-// what the pager holds) neither does one that a serial cannot tell apart
-// from it (the request or the holder has none). The register is not
+// Each individual capcode in use of request.pager that a pager of the
+// register holds, looked at as reserve_capcodes would: a holder with the
+// request's serial stands against nothing; nor, unless both have a serial
+// (two serials are two pagers), does one that same_pager says is this pager,
+// or, with contents_may_tell (a read before the programming will show what
+// the pager holds), one that the read may show to be. The register is not
 // changed.
 CAPCODES_LOOKED_UP look_up_capcodes(const PAGER_REQUEST &request, bool contents_may_tell);

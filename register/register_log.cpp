@@ -106,10 +106,9 @@ int rewrite_copy(DATABASE *db, const std::string &copy, CSV_MARK &mark, std::str
     std::string header = header_line();
     w.failed = std::fwrite(header.data(), 1, header.size(), out) != header.size();
     w.bytes = (long long)header.size();
-    DB_RESULT r = db_each(db,
-                          std::string("SELECT ") + ENTRY_SELECT +
-                              " FROM entries WHERE copy = $1 ORDER BY id",
-                          {db_text(copy)}, write_line, &w);
+    DB_RESULT r = db_each(
+        db, std::string("SELECT ") + ENTRY_SELECT + " FROM entries WHERE copy = $1 ORDER BY id",
+        {db_text(copy)}, write_line, &w);
     if (failed(r, why) || w.failed) {
         std::fclose(out); // the file stays as it was found
         if (w.failed) why = log_problem(ENOSPC);
@@ -142,8 +141,11 @@ int catch_up(DATABASE *db, std::string &why) {
             length == mark.bytes + (long long)(header.size() + p.first_line)) {
             // Killed after its write and before the note: the next line is
             // there already.
-            DB_RESULT r = db_exec(db, std::string("SELECT id FROM entries WHERE copy = $1 AND id > $2 ORDER BY id LIMIT 1"),
-                                  {db_text(copy), db_number(mark.entry)});
+            DB_RESULT r = db_exec(
+                db,
+                std::string(
+                    "SELECT id FROM entries WHERE copy = $1 AND id > $2 ORDER BY id LIMIT 1"),
+                {db_text(copy), db_number(mark.entry)});
             if (failed(r, why)) return EIO;
             mark.entry = std::atoll(r.rows[0][0].text.c_str());
             mark.bytes = length;

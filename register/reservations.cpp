@@ -1,6 +1,7 @@
 #include "register/reservations.h"
 #include "base/host.h"
 #include "register/register.h"
+#include "register/register_log.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -121,8 +122,8 @@ bool failed(const DB_RESULT &result, std::string &why) {
 
 bool one_pager(DATABASE *db, const std::string &where, const std::vector<DB_VALUE> &params,
                PAGER_ROW &pager, std::string &why) {
-    DB_RESULT r = db_exec(db, std::string("SELECT ") + PAGER_COLUMNS + " FROM pagers WHERE " + where,
-                          params);
+    DB_RESULT r =
+        db_exec(db, std::string("SELECT ") + PAGER_COLUMNS + " FROM pagers WHERE " + where, params);
     if (failed(r, why)) return false;
     if (r.rows.empty()) return false;
     pager = pager_of(r.rows[0]);
@@ -192,12 +193,12 @@ TRY try_reservation(DATABASE *db, const PAGER_REQUEST &q, RESERVATION &r) {
     if (found.id) {
         r.pager = found.id;
         r.was_state = found.state;
-        DB_RESULT u = db_exec(db,
-                              "UPDATE pagers SET state = 'reserved', serial = $2, bench = $3, "
-                              "changed = $4 WHERE id = $1",
-                              {db_number(found.id),
-                               text_or_null(q.serial.empty() ? found.serial : q.serial),
-                               db_text(bench), db_text(now)});
+        DB_RESULT u =
+            db_exec(db,
+                    "UPDATE pagers SET state = 'reserved', serial = $2, bench = $3, "
+                    "changed = $4 WHERE id = $1",
+                    {db_number(found.id), text_or_null(q.serial.empty() ? found.serial : q.serial),
+                     db_text(bench), db_text(now)});
         if (u.status != DB_OK) return refuse(u);
     } else {
         std::vector<DB_VALUE> values{text_or_null(q.serial), db_text(q.record),
@@ -227,17 +228,15 @@ TRY try_reservation(DATABASE *db, const PAGER_REQUEST &q, RESERVATION &r) {
     }
     for (int i = 0; i < 6; ++i) {
         long long capcode = capcode_at(*q.pager, i);
-        if (capcode < 0) continue;
-        if (q.individual[i]) {
-            DB_RESULT h = db_exec(db,
-                                  "INSERT INTO holds (capcode, pager, since) VALUES ($1, $2, $3) "
-                                  "ON CONFLICT (capcode) DO NOTHING",
-                                  {db_number(capcode), db_number(r.pager), db_text(now)});
-            if (h.status != DB_OK) return refuse(h);
-            if (h.changed > 0) r.taken[r.taken_count++] = capcode;
-        }
-        // A shared capcode is held by no one, but one that another pager
-        // holds as its own is refused as well.
+        // A shared capcode (a group's, an all-call) is given to any number
+        // of pagers: it is neither held nor refused.
+        if (capcode < 0 || !q.individual[i]) continue;
+        DB_RESULT h = db_exec(db,
+                              "INSERT INTO holds (capcode, pager, since) VALUES ($1, $2, $3) "
+                              "ON CONFLICT (capcode) DO NOTHING",
+                              {db_number(capcode), db_number(r.pager), db_text(now)});
+        if (h.status != DB_OK) return refuse(h);
+        if (h.changed > 0) r.taken[r.taken_count++] = capcode;
         long long holder = 0;
         if (!holder_of(db, capcode, holder, why)) {
             DB_RESULT lost;
@@ -252,8 +251,7 @@ TRY try_reservation(DATABASE *db, const PAGER_REQUEST &q, RESERVATION &r) {
             r.new_pager = false;
             r.pager = 0;
             r.may_confirm = q.serial.empty() && !q.same_pager && !q.spare_for;
-            if (!one_pager(db, "id = $1", {db_number(holder)}, r.holder, why))
-                r.holder.id = holder;
+            if (!one_pager(db, "id = $1", {db_number(holder)}, r.holder, why)) r.holder.id = holder;
             r.why = held_text(capcode, r.holder);
             return TRY_DONE;
         }
@@ -265,7 +263,8 @@ TRY try_reservation(DATABASE *db, const PAGER_REQUEST &q, RESERVATION &r) {
 }
 
 // The statements of one change in one transaction; false with why.
-bool in_transaction(DATABASE *db, const std::vector<std::pair<std::string, std::vector<DB_VALUE>>> &s,
+bool in_transaction(DATABASE *db,
+                    const std::vector<std::pair<std::string, std::vector<DB_VALUE>>> &s,
                     std::string &why) {
     if (failed(db_begin(db), why)) return false;
     for (const auto &[sql, params] : s)
@@ -377,7 +376,8 @@ RECORDED programming_ended(const RESERVATION &r, PROGRAMMING_END end, bool verif
 std::string label_printed(long long pager) {
     std::string why;
     DATABASE *db = register_db(why);
-    if (db) failed(db_exec(db, "UPDATE pagers SET label = 1 WHERE id = $1", {db_number(pager)}), why);
+    if (db)
+        failed(db_exec(db, "UPDATE pagers SET label = 1 WHERE id = $1", {db_number(pager)}), why);
     return why;
 }
 
@@ -428,8 +428,8 @@ namespace {
 // The free capcodes between the held ones, as the held ones of the frame
 // come in order.
 struct FREE_WALK {
-    long long next;          // the next capcode of the frame not yet told
-    long left;               // how many more are asked for
+    long long next; // the next capcode of the frame not yet told
+    long left;      // how many more are asked for
     std::vector<long long> *free;
 };
 void free_below(FREE_WALK &walk, long long below) {

@@ -14,11 +14,11 @@
 // One pager of the register, as a row of it tells it.
 struct PAGER_ROW {
     long long id = 0;
-    std::string serial;        // empty when none is known
-    std::string record;        // the record it was programmed from
-    long long run_place = -1;  // its place in its record's run, -1 for none
-    std::string capcode[6];    // the capcodes it was programmed with, "" for one not in use
-    bool individual[6] = {};   // which of them are its own
+    std::string serial;       // empty when none is known
+    std::string record;       // the record it was programmed from
+    long long run_place = -1; // its place in its record's run, -1 for none
+    std::string capcode[6];   // the capcodes it was programmed with, "" for one not in use
+    bool individual[6] = {};  // which of them are its own
     std::string frame, baud_rate;
     std::string state;         // reserved, programmed, unknown, replaced or returned
     std::string programmed;    // when last programmed (the log's local time), "" for never
@@ -64,13 +64,13 @@ struct RESERVATION {
     std::string why;
     long long pager = 0; // the register's pager reserved for
     bool new_pager = false;
-    long long capcode = -1; // HELD: the capcode another pager holds
-    PAGER_ROW holder;       // HELD: that pager
+    long long capcode = -1;   // HELD: the capcode another pager holds
+    PAGER_ROW holder;         // HELD: that pager
     bool may_confirm = false; // HELD and no serial known: the operator may say it is that pager
     // What the end of the programming undoes when nothing was sent.
     long long taken[6] = {}; // the holds this reservation made
     int taken_count = 0;
-    std::string was_state;   // the pager's state before, for one the register had
+    std::string was_state; // the pager's state before, for one the register had
     long long spare_for = 0;
 };
 
@@ -118,8 +118,8 @@ bool pager_by_id(long long id, PAGER_ROW &pager, std::string &why);
 
 // Who holds capcode N.
 struct CAPCODE_HOLDER {
-    bool held = false;     // a pager holds it as its own: pager
-    bool had = false;      // free, and pager is the last one of the register that had it
+    bool held = false; // a pager holds it as its own: pager
+    bool had = false;  // free, and pager is the last one of the register that had it
     PAGER_ROW pager;
 };
 bool who_holds(long long capcode, CAPCODE_HOLDER &holder, std::string &why);

@@ -95,13 +95,15 @@ TEST_F(Records, VerifyFindsAWrongByteInWhatWasProgrammed) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.wrong_byte);
         pager().faults.wrong_byte = c.wrong_byte;
-        EXPECT_EQ(run({"program", "fleet", "--verify"}), c.status) << err;
+        // A wrong byte can be one of the capcode's: the operator says it is
+        // the same pager, the one the register gives the capcode to.
+        EXPECT_EQ(run({"program", "fleet", "--verify", "--same-pager"}), c.status) << err;
         if (c.status == 4) {
             EXPECT_TRUE(has(err, "norvak: Verify Error\n")) << err;
             EXPECT_TRUE(has(err, "byte " + std::to_string(c.wrong_byte) + " of the pager")) << err;
         }
         // Without --verify the programming itself went well.
-        EXPECT_EQ(run({"program", "fleet"}), 0) << err;
+        EXPECT_EQ(run({"program", "fleet", "--same-pager"}), 0) << err;
     }
 }
 

@@ -5,6 +5,8 @@
 // exchange instead of letting it go unrecorded.
 #include "cli_fixture.h"
 #include "db/database.h"
+#include "image/convert.h"
+#include "link/vem_io.h"
 #include "log/programming_log.h"
 #include "register/register.h"
 #include "tests/support/run_texts.h"
@@ -225,9 +227,9 @@ TEST_F(Register, ARegisterThatCannotBeUsedRefusesBeforeAnythingIsSent) {
         std::string file = std::filesystem::is_regular_file("data/register.db")
                                ? get("data/register.db")
                                : std::string();
-        for (const std::vector<std::string> &args :
-             {std::vector<std::string>{"program", "fleet"}, {"program", "fleet", "--same-pager"},
-              {"run", "fleet", "--count", "2"}}) {
+        for (const std::vector<std::string> &args : {std::vector<std::string>{"program", "fleet"},
+                                                     {"program", "fleet", "--same-pager"},
+                                                     {"run", "fleet", "--count", "2"}}) {
             SCOPED_TRACE(args.back());
             pager().heard.clear();
             ANSWERS answers{{"", ""}, nullptr};
@@ -237,7 +239,9 @@ TEST_F(Register, ARegisterThatCannotBeUsedRefusesBeforeAnythingIsSent) {
             EXPECT_EQ(memory(), before);
             std::filesystem::remove("data/fleet.run");
         }
-        if (!file.empty()) EXPECT_EQ(get("data/register.db"), file);
+        if (!file.empty()) {
+            EXPECT_EQ(get("data/register.db"), file);
+        }
     }
 }
 
@@ -248,7 +252,8 @@ TEST_F(Register, ARegisterThatCannotBeUsedRefusesBeforeAnythingIsSent) {
 // the run gives name its pagers in the register.
 TEST_F(Register, ARunBegunAgainGivesNoCapcodeTheRegisterHolds) {
     ANSWERS first{{"", "", ""}, nullptr};
-    ASSERT_EQ(run_with({"run", "fleet", "--count", "3", "--serial", "000100"}, first), 0) << err;
+    ASSERT_EQ(run_with({"run", "fleet", "--count", "3", "--serial", "000100"}, first), 0)
+        << err << out;
     ASSERT_TRUE(std::filesystem::remove("data/fleet.run"));
 
     ANSWERS again{{"", ""}, nullptr};

@@ -36,7 +36,8 @@ class Database : public ::testing::TestWithParam<DB_KIND>, protected WORK_FOLDER
         return db;
     }
     // Runs SQL and expects it to go through.
-    static DB_RESULT ok(DATABASE *db, const std::string &sql, const std::vector<DB_VALUE> &params = {}) {
+    static DB_RESULT ok(DATABASE *db, const std::string &sql,
+                        const std::vector<DB_VALUE> &params = {}) {
         DB_RESULT r = db_exec(db, sql, params);
         EXPECT_EQ(r.status, DB_OK) << sql << ": " << r.why;
         return r;
@@ -99,15 +100,16 @@ TEST_P(Database, OnlyTheFirstInsertOfAKeyTakesItAndReturnsIt) {
     EXPECT_TRUE(again.rows.empty());
     EXPECT_EQ(again.changed, 0);
     // Without ON CONFLICT the key's uniqueness refuses the row.
-    DB_RESULT plain =
-        db_exec(db, "INSERT INTO holds(capcode, pager) VALUES ($1, $2)", {db_number(1300016), db_number(5)});
+    DB_RESULT plain = db_exec(db, "INSERT INTO holds(capcode, pager) VALUES ($1, $2)",
+                              {db_number(1300016), db_number(5)});
     EXPECT_EQ(plain.status, DB_CONFLICT) << plain.why;
     EXPECT_FALSE(plain.why.empty());
     DB_RESULT held = ok(db, "SELECT pager FROM holds WHERE capcode = $1", {db_number(1300016)});
     ASSERT_EQ(held.rows.size(), 1u);
     EXPECT_EQ(held.rows[0][0].text, "3");
     // A NOT NULL column is a constraint too.
-    EXPECT_EQ(db_exec(db, "INSERT INTO holds(capcode, pager) VALUES (1, NULL)").status, DB_CONFLICT);
+    EXPECT_EQ(db_exec(db, "INSERT INTO holds(capcode, pager) VALUES (1, NULL)").status,
+              DB_CONFLICT);
 }
 
 TEST_P(Database, ATransactionRolledBackLeavesNothingAndOneCommittedStays) {
@@ -174,7 +176,8 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
     ok(db, "CREATE TABLE t(a BIGINT, b TEXT)");
     ASSERT_EQ(db_begin(db).status, DB_OK);
     for (int i = 1; i <= 2000; ++i)
-        ok(db, "INSERT INTO t(a, b) VALUES ($1, $2)", {db_number(i), i % 2 ? db_text("odd") : db_null()});
+        ok(db, "INSERT INTO t(a, b) VALUES ($1, $2)",
+           {db_number(i), i % 2 ? db_text("odd") : db_null()});
     ASSERT_EQ(db_commit(db).status, DB_OK);
     const std::string query = "SELECT a, b FROM t WHERE a >= $1 ORDER BY a";
     auto each = [](void *caller, const DB_ROW &row) {
@@ -202,7 +205,8 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
     // rows, and the connection is free for writes after it stopped.
     auto nested = [](void *caller, const DB_ROW &row) {
         auto *seen = static_cast<SEEN *>(caller);
-        DB_RESULT inner = db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
+        DB_RESULT inner =
+            db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
         if (inner.status != DB_OK || inner.rows.empty() || inner.rows[0][0].text != row[0].text)
             seen->nested_ok = false;
         return ++seen->rows < 3;
@@ -285,7 +289,8 @@ TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     std::string why;
     EXPECT_EQ(db_open("register.db", true, why), nullptr);
     set_sqlite_library_name_for_tests(nullptr);
-    EXPECT_NE(why.find("SQLite's library libsqlite3-not-here.so.0 cannot be loaded"), std::string::npos)
+    EXPECT_NE(why.find("SQLite's library libsqlite3-not-here.so.0 cannot be loaded"),
+              std::string::npos)
         << why;
     EXPECT_FALSE(exists("register.db"));
     DATABASE *db = db_open("register.db", true, why);
@@ -304,12 +309,15 @@ TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {
         {"/srv/shop/register.db", false, "/srv/shop/register.db"},
         {"register=1.db", true, "register=1.db"}, // read as key=value words
         {"./register=1.db", false, "./register=1.db"},
-        {"postgresql:///register?host=/run/postgresql", true, "postgresql:///register?host=/run/postgresql"},
-        {"postgres://bench:s3cret@db.shop:5432/register", true, "postgres://bench@db.shop:5432/register"},
+        {"postgresql:///register?host=/run/postgresql", true,
+         "postgresql:///register?host=/run/postgresql"},
+        {"postgres://bench:s3cret@db.shop:5432/register", true,
+         "postgres://bench@db.shop:5432/register"},
         {"postgresql://bench:p@ss@db/register?password=x&sslmode=require", true,
          "postgresql://bench@db/register?sslmode=require"},
         {"postgresql://db/register?password=x", true, "postgresql://db/register"},
-        {"host=db.shop dbname=register password=s3cret user=bench", true, "host=db.shop dbname=register user=bench"},
+        {"host=db.shop dbname=register password=s3cret user=bench", true,
+         "host=db.shop dbname=register user=bench"},
         {" host = db password = 'it\\'s a \\\\ secret' port=5432", true, "host = db port=5432"},
         {"password=s3cret", true, ""},
     };
