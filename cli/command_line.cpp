@@ -6,6 +6,7 @@
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "pager/edit.h"
+#include "runs/roles.h"
 #include "runs/run_file.h"
 #include "ui/edit.h"
 #include "ui/title.h"
@@ -29,9 +30,11 @@ const char USAGE_FILES[] =
     "128 bytes of every pager read, and of each pager before program or\n"
     "run --read-first programs it, named by its date and time; beside a read's,\n"
     "the version of the record it was saved over, DATE_TIME-NAME.dat), data/log.csv\n"
-    "(the programming log: a line for every read and programming) and\n"
-    "data/NAME.run (a run's settings and progress), data/register.db (the register\n"
-    "of the shop's pagers and the individual capcodes each holds). With the setup's print labels\n"
+    "(the programming log: a line for every read and programming),\n"
+    "data/NAME.run (a run's settings and progress), data/NAME.rol (which of the\n"
+    "record's capcodes are each pager's own, as roles sets them) and data/register.db\n"
+    "(the register of the shop's pagers and the individual capcodes each holds).\n"
+    "With the setup's print labels\n"
     "at YES, every pager programmed gets a label on the setup's printer 1. NAME is\n"
     "1 to 40 letters, digits, '_' and '\\', as the file-name prompt takes them ('\\'\n"
     "for a folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too,\n"
@@ -196,6 +199,11 @@ bool serial_number(const char *text) {
     return text && std::strlen(text) <= 6 && whole_number(text, 0, 999999, number);
 }
 
+// --individual LIST: capcodes 1 to 6 apart by commas, or none.
+bool take_individual(const char *value, COMMAND_OPTIONS &o) {
+    return take_capcode_list(value, o.individual);
+}
+
 // Sets what an option gives, as its row says; false after telling what is
 // wrong.
 bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
@@ -335,9 +343,12 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         // RET1 over data/ret1.dat is ret1: in messages, the log, the backup.
         o.name = record_name_on_disk(o.name.c_str());
     }
-    if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS))
-        problem = "--resume goes on with the run's own settings: give none of --count, --step, "
-                  "--advance, --verify, --serial and --serial-step with it";
+    if (problem.empty() && (given & OPTION_STATUS) &&
+        (given & ~(OPTION_STATUS | OPTION_QUIET) & c.options))
+        problem = "--status tells where the run stands: give it with none of run's other options";
+    else if (problem.empty() && (given & OPTION_RESUME) && (given & RUN_SETTINGS & ~OPTION_PAGERS))
+        problem = "--resume goes on with the run's own settings: give none of --step, --advance, "
+                  "--verify, --serial and --serial-step with it (--count extends its count)";
     else if (problem.empty() && (given & OPTION_REUSE_UNKNOWN) && !(given & OPTION_RESUME))
         problem = "--reuse-unknown goes with --resume";
     else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
@@ -404,7 +415,7 @@ const COMMAND COMMANDS[] = {
     {"run",
      RECORD_NAME,
      OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
-         OPTION_REUSE_UNKNOWN | OPTION_READ_FIRST | OPTION_OVERWRITE,
+         OPTION_REUSE_UNKNOWN | OPTION_READ_FIRST | OPTION_OVERWRITE | OPTION_STATUS,
      {"run NAME", "run NAME --resume"},
      {"program pager after pager from record NAME", "go on with a run that stopped"},
      cli::run_run},
@@ -441,6 +452,13 @@ const COMMAND COMMANDS[] = {
      {"replace S"},
      {"program the pager in the programmer as pager S's spare (--serial NEW: its own)"},
      cli::run_replace},
+    {"roles",
+     RECORD_NAME,
+     OPTION_INDIVIDUAL | OPTION_QUIET,
+     {"roles NAME", "roles NAME --individual LIST"},
+     {"tell which capcodes of record NAME are each pager's own",
+      "make LIST (1,3 say, or none) each pager's own, the others shared"},
+     cli::run_roles},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -517,11 +535,22 @@ const OPTION OPTIONS[] = {
      .number = &COMMAND_OPTIONS::serial_step},
     {.name = "--resume",
      .flag = OPTION_RESUME,
-     .what = "(run) go on where the run of data/NAME.run ended, with its settings"},
+     .what = "(run) go on where the run of data/NAME.run ended, with its settings; with "
+             "--count, to that count"},
     {.name = "--reuse-unknown",
      .flag = OPTION_REUSE_UNKNOWN,
      .what = "(run --resume) give again the capcode of a pager during which the run stopped",
      .on = &COMMAND_OPTIONS::reuse_unknown},
+    {.name = "--status",
+     .flag = OPTION_STATUS,
+     .what = "(run) tell where the run of data/NAME.run stands: its next pager, counts, the last"},
+    {.name = "--individual",
+     .value = "LIST",
+     .flag = OPTION_INDIVIDUAL,
+     .what = "(roles) the capcodes 1 to 6 that are each pager's own (1,3 say), or none",
+     .kind = TAKES_OWN,
+     .refused = "--individual takes a list of capcodes 1 to 6, 1,3 say, or none",
+     .take = cli::take_individual},
     {.name = "--read-first",
      .flag = OPTION_READ_FIRST,
      .what = "(run) read and keep each pager first; refuse another operator's, or one pager twice",

@@ -9,6 +9,7 @@
 #include "labels/label.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
+#include "runs/roles.h"
 #include "serial/port_problems.h"
 #include "setup/setup.h"
 
@@ -335,6 +336,23 @@ bool take_record(const char *name, PAGER_INFO &record, int &status) {
         return true;
     }
     return false;
+}
+
+std::string roles_text(const char *name, const PAGER_INFO &record) {
+    RECORD_ROLES roles = record_roles(name, record);
+    bool shared[6];
+    for (int i = 0; i < 6; ++i)
+        shared[i] = capcode_in_use(record.capcode_info[i]) && !roles.individual[i];
+    std::string place = shown_path(std::string("data\\") + name);
+    const std::string FROM[] = {
+        place + ".rol",                                // ROLES_FROM_FILE
+        "the capcodes " + place + ".run advances",     // ROLES_FROM_RUN
+        "by default: no " + place + ".rol and no run", // ROLES_FROM_DEFAULT
+    };
+    std::string text = "individual " + capcode_list(roles.individual) + ", shared " +
+                       capcode_list(shared) + " (" + FROM[roles.from] + ")";
+    if (!roles.fault.empty()) text += "; " + place + ".rol is not taken: " + roles.fault;
+    return text;
 }
 
 std::string partly_programmed(int16 result) {

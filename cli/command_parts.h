@@ -43,6 +43,7 @@ struct COMMAND_OPTIONS {
     bool read_first = false;        // run --read-first: each pager read before it is programmed
     bool same_pager = false;        // program --same-pager: it is the pager that holds the capcodes
     const char *out_file = nullptr; // label --out FILE
+    bool individual[6] = {};        // roles --individual LIST
 };
 
 namespace cli {
@@ -172,6 +173,10 @@ bool settings_are_choices(const PAGER_INFO &programmed, const std::string &file,
 // Record NAME, when there is one that holds something; else why not, told,
 // with the status. Its lines that were not taken are told in any case.
 bool take_record(const char *name, PAGER_INFO &record, int &status);
+
+// The roles of record NAME's capcodes as `roles` and `show` tell them:
+// "individual 1, shared 2,3 (data/NAME.rol)", with where they came from.
+std::string roles_text(const char *name, const PAGER_INFO &record);
 
 // What a pager is when its programming ended with result after a write
 // block had gone to the programmer: "User Aborted, may be partly programmed".

@@ -59,8 +59,11 @@ enum OPTION_FLAG : unsigned {
     OPTION_READ_FIRST = 262144,   // --read-first
     OPTION_FREE = 524288,         // --free FROM
     OPTION_SAME_PAGER = 1048576,  // --same-pager
+    OPTION_INDIVIDUAL = 2097152,  // --individual LIST
+    OPTION_STATUS = 4194304,      // --status
 };
-// The options that set up a new run; a resumed run keeps its own.
+// The options that set up a new run; a resumed run keeps its own, but for
+// --count, which extends it.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
                               OPTION_SERIAL_STEP | OPTION_VERIFY;
 struct COMMAND {

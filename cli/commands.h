@@ -18,5 +18,6 @@ int run_log(const COMMAND_OPTIONS &o);     // cli/log.cpp
 int run_who(const COMMAND_OPTIONS &o);     // cli/who.cpp
 int run_return(const COMMAND_OPTIONS &o);  // cli/return.cpp
 int run_replace(const COMMAND_OPTIONS &o); // cli/replace.cpp
+int run_roles(const COMMAND_OPTIONS &o);   // cli/roles.cpp
 
 } // namespace cli

@@ -78,7 +78,9 @@ int run_program(const COMMAND_OPTIONS &o) {
         request.individual[0] = true;
     } else {
         RECORD_ROLES roles = record_roles(o.name.c_str(), programmed);
-        if (!roles.fault.empty()) fail("warning: " + roles.fault);
+        if (!roles.fault.empty())
+            fail("warning: " + shown_path("data\\" + o.name) + ".rol is not taken: " +
+                 roles.fault + "; the record's roles are as without it");
         std::memcpy(request.individual, roles.individual, sizeof request.individual);
     }
     request.serial = o.serial;

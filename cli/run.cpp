@@ -9,6 +9,7 @@
 #include "pager/pager_image.h"
 #include "records/fixed_text.h"
 #include "runs/production_run.h"
+#include "runs/roles.h"
 #include "runs/run_file.h"
 
 #include <algorithm>
@@ -212,15 +213,20 @@ void tell_summary(const std::vector<RUN_ROW> &rows) {
 
 const char *const NO_RUN_GOES_ON = "; no run goes on from this file, and no pager was programmed";
 
+// A run file that holds no whole, sound run, as told: the file, the line at
+// fault and why.
+std::string unsound_run(const std::string &file, const RUN_CHECK &check) {
+    std::string line = " line " + std::to_string(check.line) + ": " + escaped(check.text, false);
+    return file + (check.line ? line : std::string()) + ": " + check.why;
+}
+
 // A run that cannot begin: its file is no whole, sound run, or the run would
 // advance a capcode that is off (every pager would get the same capcodes,
 // as those in use would not move); the status.
 int tell_unusable(const COMMAND_OPTIONS &o, const std::string &file, const PRODUCTION_RUN &r) {
     const RUN_CHECK &check = r.check;
     if (r.stop == RUN_UNUSABLE) {
-        std::string line =
-            " line " + std::to_string(check.line) + ": " + escaped(check.text, false);
-        fail(file + (check.line ? line : std::string()) + ": " + check.why + NO_RUN_GOES_ON);
+        fail(unsound_run(file, check) + NO_RUN_GOES_ON);
         return EXIT_NOTHING_USABLE;
     }
     std::string capcode = "capcode " + std::to_string(r.capcode + 1);
@@ -239,6 +245,68 @@ int tell_unusable(const COMMAND_OPTIONS &o, const std::string &file, const PRODU
     return usage_error("--advance " + list + ": " + off);
 }
 
+// The pager at place of the run, as its question tells it: "pager 3 of 5,
+// capcode 1234583, serial 000102".
+std::string place_what(const PAGER_INFO &base, const RUN_INFO &run, int32 place) {
+    RUN_PAGER pager;
+    pager.place = place;
+    NEXT_PAGER next = next_pager(base, run, place);
+    if (!next.fits)
+        return "pager " + std::to_string(place + 1) + ", its capcodes past " +
+               std::to_string(LAST_CAPCODE);
+    pager.capcodes = next.capcodes;
+    pager.serial = run_serial(run, place);
+    return run_pager_what(run, pager);
+}
+
+// run --status: where the run of data/NAME.run stands, from the file: its
+// count and pagers so far, the next pager, one of unknown outcome, the last.
+int tell_run_status(const COMMAND_OPTIONS &o, const PAGER_INFO &base, const std::string &file) {
+    RUN_INFO run;
+    RUN_CHECK check;
+    RECORD_READ read = read_run(run, o.name.c_str(), &check);
+    tell_refused(file, read);
+    if (read.file == RECORD_MISSING) {
+        fail("no run: there is no " + file);
+        return EXIT_MISSING;
+    }
+    if (read.file == RECORD_UNREADABLE) {
+        fail("cannot read " + file + ": " + reason(read.error));
+        return EXIT_CANNOT_READ;
+    }
+    if (!check.why.empty()) {
+        fail(unsound_run(file, check) + "; no run goes on from this file");
+        return EXIT_NOTHING_USABLE;
+    }
+    auto row = [](const char *label, const std::string &value) {
+        put_text(out,
+                 std::string(label) + std::string(17 - std::strlen(label), ' ') + value + "\n");
+    };
+    row("Run", file);
+    row("Count", run.count ? std::to_string(run.count) : "none: until q or the input ends");
+    bool advance[6];
+    for (int i = 0; i < 6; ++i)
+        advance[i] = run.advance[i] != 0;
+    row("Step", std::to_string(run.step) + ", capcodes " + capcode_list(advance) + " advance");
+    row("Pagers", std::to_string(run.programmed) + " programmed, " + std::to_string(run.failed) +
+                      " failed, " + std::to_string(run.skipped) + " skipped");
+    std::string resume = "norvak run " + o.name + " --resume";
+    // A resume gives the pager of unknown outcome up, and goes on after it.
+    int32 next = run.taken >= 0 ? run.taken + 1 : run.next;
+    if (run.taken >= 0)
+        row("Unknown", place_what(base, run, run.taken) +
+                           ": the run stopped during it; a resume gives its capcodes to no "
+                           "other pager (--reuse-unknown gives them again)");
+    else
+        row("Unknown", "none");
+    if (run.count > 0 && next >= run.count)
+        row("Next", "none: the run is finished; " + resume + " --count N extends it");
+    else
+        row("Next", place_what(base, run, next) + "; " + resume + " goes on");
+    row("Last pager", run.next > 0 ? place_what(base, run, run.next - 1) : "none yet");
+    return 0;
+}
+
 } // namespace
 
 int run_run(const COMMAND_OPTIONS &o) {
@@ -247,6 +315,8 @@ int run_run(const COMMAND_OPTIONS &o) {
     int status = 0;
     if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
     std::string file = shown_path("data\\" + o.name + ".run");
+    if (o.given & OPTION_STATUS)
+        return tell_run_status(o, record_as_programmed(record, setup), file);
     if (!is_my_pager(record.security_code, setup)) {
         fail("Security Code Mismatch ! (" + record_file(o.name.c_str()) +
              " is not this operator's configuration: its security code is not the setup's); "
@@ -266,7 +336,8 @@ int run_run(const COMMAND_OPTIONS &o) {
     settings.serial_step = int32(o.serial_step);
     // Every pager gets what F6 sends for the record, its capcodes advanced.
     PRODUCTION_RUN r = begin_run(o.name.c_str(), record_as_programmed(record, setup), settings,
-                                 o.given & OPTION_RESUME, o.reuse_unknown);
+                                 o.given & OPTION_RESUME, o.reuse_unknown,
+                                 o.given & OPTION_RESUME ? int32(o.count) : 0);
     tell_refused(file, r.read);
     if (r.stop == RUN_UNREADABLE) {
         fail("cannot read " + file + ": " + reason(r.read.error) + "; no pager was programmed");
@@ -279,9 +350,17 @@ int run_run(const COMMAND_OPTIONS &o) {
     if (r.stop == RUN_UNUSABLE || r.stop == RUN_ADVANCES_OFF) return tell_unusable(o, file, r);
     if (r.stop == RUN_KEPT) {
         fail(file + " holds a run of this record (" + std::to_string(r.run.programmed) +
-             " pagers programmed): --resume goes on with it");
+             " pagers programmed): --resume goes on with it, --resume --count N extends it, "
+             "--status tells where it stands; its pagers' capcodes are given out and a run "
+             "never begins again over them");
         return EXIT_USAGE;
     }
+    if (r.stop == RUN_COUNT_BELOW)
+        return usage_error("--count " + std::to_string(o.count) + ": " + file + " holds " +
+                           std::to_string(r.place) +
+                           " places already, given out or counted; with --resume, --count "
+                           "extends the run to " +
+                           std::to_string(r.place) + " or more");
     if (r.stop == RUN_NO_REGISTER) {
         fail(r.why + "; no pager was programmed");
         return EXIT_NOT_SAVED;

@@ -79,6 +79,7 @@ int run_show(const COMMAND_OPTIONS &o) {
     row("POCSAG logic", shown(p.pocsag_logic, true) + marks("pocsag_logic"));
     row("Alarm time", shown(p.alarm_time, true) + " sec" + marks("alarm_time"));
     row("User msg.code", "[" + shown(p.user_msg_code) + "]");
+    row("Roles", roles_text(o.name.c_str(), p));
     return 0;
 }
 

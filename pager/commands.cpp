@@ -106,8 +106,8 @@ void show_failure(int16 result, bool partly, int8u port) {
     tell_message(error_defs[result], partly ? partly_text : problem.c_str());
 }
 
-// A log that cannot be written stops nothing: the tone tells it at once and
-// the reason comes when the program ends.
+} // namespace
+
 void tell_log_unwritten(int error) {
     alert(0);
     std::string file = LOG_FILE;
@@ -117,12 +117,16 @@ void tell_log_unwritten(int error) {
                       "); reads, programmings and labels of this session are missing from it");
 }
 
-// The exchange's line in the programming log, for the record on the form.
-void log_exchange(const char *operation, int16 result) {
+namespace {
+
+// The exchange's line in the programming log, for the record on the form
+// (with the serial number a run gave the pager, empty when none).
+void log_exchange(const char *operation, int16 result, const char *serial = "") {
     PAGER_INFO config;
     LOG_ENTRY entry;
     entry.operation = operation;
     entry.record = file_name;
+    entry.serial = serial;
     entry.result = result;
     bool read = std::strcmp(operation, "read") == 0;
     // What the pager holds now, or what the programming sent; a failed read
@@ -136,11 +140,12 @@ void log_exchange(const char *operation, int16 result) {
     if (int error = append_log(entry)) tell_log_unwritten(error);
 }
 
-// The label of the pager just programmed, when the setup asks for labels,
-// on printer 1. A label that does not come out undoes nothing: the tone
-// tells it at once and the reason comes when the program ends.
+// The label of the pager just programmed (pager, with the serial number a
+// run gave it), when the setup asks for labels, on printer 1. A label that
+// does not come out undoes nothing: the tone tells it at once and the
+// reason comes when the program ends.
 std::string label_problem;
-void print_form_label(int8u port) {
+void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     label_problem.clear();
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
@@ -150,7 +155,8 @@ void print_form_label(int8u port) {
     run_sleep_hooks();
     LABEL_INFO label;
     label.record = file_name;
-    label.pager = &pager_info;
+    label.pager = &pager;
+    label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
@@ -189,24 +195,45 @@ int16 read_vem_pager() {
     return result;
 }
 
-bool write_vem_pager() {
-    if (MY_PAGER != 1) {
-        alert(0);
-        tell_message("Security Code Mismatch !");
-        return false;
-    }
+namespace {
+
+// data programmed into the pager, logged as operation, its label showing
+// pager; a failure told in the window. The exchange's result; partly: it
+// failed after the programmer had begun to answer.
+int16 program_data(const char *operation, const PAGER_INFO &pager, const char *serial,
+                   bool &partly) {
     set_message("Programming Pager ...");
     show_menu(&menu1);
     int8u port = get_com_port();
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
-    log_exchange("program", result);
+    log_exchange(operation, result, serial);
+    partly = result != VEM_SUCCESS && exchange_moved > 0;
     if (result != VEM_SUCCESS) {
-        show_failure(result, exchange_moved > 0, port);
-        return false;
+        show_failure(result, partly, port);
+        return result;
     }
-    print_form_label(port);
-    return true;
+    print_form_label(port, pager, serial);
+    return result;
+}
+
+} // namespace
+
+bool programmable() {
+    if (MY_PAGER == 1) return true;
+    alert(0);
+    tell_message("Security Code Mismatch !");
+    return false;
+}
+
+bool write_vem_pager() {
+    bool partly;
+    return programmable() && program_data("program", pager_info, "", partly) == VEM_SUCCESS;
+}
+
+int16 write_run_pager(const PAGER_INFO &pager, const char *serial, bool &partly) {
+    pager_info_to_data(pager, data);
+    return program_data("run", pager, serial, partly);
 }
 
 const std::string &last_label_problem() {

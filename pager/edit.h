@@ -107,9 +107,22 @@ int8u get_com_port();
 // The port number 1 to 4 of an I/O port text COM1 to COM4; 0 for any other.
 int8u io_port_number(const char *io_port);
 int16 read_vem_pager();
+// True when the record on the form is the operator's own, which alone is
+// programmed; else false after the tone and "Security Code Mismatch !".
+bool programmable();
 // True when the pager was programmed. With the setup's print labels at YES,
 // its label then goes to printer 1.
 bool write_vem_pager();
+// F7's pager of the record's run: pager (the record with its place's
+// capcodes and serial number) converted into data and programmed as
+// write_vem_pager does, once programmable() said yes, logged as a run's
+// pager with its serial number, its label showing it. The exchange's
+// result; partly: it failed after the programmer had begun to answer, so
+// the pager may hold part of it.
+int16 write_run_pager(const PAGER_INFO &pager, const char *serial, bool &partly);
+// A log that cannot be written stops nothing: the tone tells it at once and
+// the reason comes when the program ends.
+void tell_log_unwritten(int error);
 // Why the label of the last programming was not printed; empty when it was,
 // or when none was asked for.
 const std::string &last_label_problem();

@@ -464,39 +464,139 @@ bool settings_are_choices() {
     return false;
 }
 
-// A configuration that is not the operator's own is refused by
-// write_vem_pager; its edits are neither saved nor forgotten, so leaving the
-// form saves them as it would have without F6. A record that could not be
-// saved keeps its change mark; the pager is still programmed from it. True
-// when the pager was programmed.
-bool program(int8 selection) {
+// What F6 and F7 check before anything is sent. A configuration that is not
+// the operator's own is refused when it is programmed; its edits are
+// neither saved nor forgotten, so leaving the form saves them as it would
+// have without F6. A record that could not be saved keeps its change mark;
+// the pager is still programmed from it. True when it may be programmed.
+bool ready_to_program(int8 selection) {
     capcode_check(selection);
     if (MY_PAGER == 1 && DATA_STATUS != 0 && save_record()) DATA_STATUS = 0;
-    if (MY_PAGER == 1 && !settings_are_choices()) return false;
+    return MY_PAGER != 1 || settings_are_choices();
+}
+
+// True when the pager was programmed.
+bool program(int8 selection) {
+    if (!ready_to_program(selection)) return false;
     pager_info_to_data();
     return write_vem_pager();
 }
 
+// A refusal of F7 in the window, with the tone; nothing was sent.
+void refuse_run_step(const std::string &text, const std::string &second) {
+    alert(0);
+    tell_message(text.c_str(), second.c_str());
+}
+
+// What F7's one step of the record's run keeps while the run calls it back.
+struct RUN_STEP {
+    bool asked = false;
+    RUN_OUTCOME outcome = PAGER_NONE;
+};
+
+RUN_ANSWER program_once(void *caller, const RUN_INFO &, const RUN_PAGER &) {
+    RUN_STEP &step = *static_cast<RUN_STEP *>(caller);
+    if (step.asked) return ANSWER_END;
+    step.asked = true;
+    return ANSWER_PROGRAM;
+}
+
+PAGER_PROGRAMMING program_run_place(void *, const RUN_INFO &, const RUN_PAGER &pager) {
+    PAGER_PROGRAMMING programming;
+    programming.result = write_run_pager(pager.pager, pager.serial.c_str(), programming.partly);
+    return programming;
+}
+
+void run_place_done(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
+    static_cast<RUN_STEP *>(caller)->outcome = pager.outcome;
+    if (pager.log_error) tell_log_unwritten(pager.log_error);
+}
+
+// F7 on a record that has a run (data\NAME.run): the pager of the run's next
+// place, its place taken on disk before any byte goes and the run moved on
+// after it, as `norvak run` goes on; the record stays the run's first pager.
+// A run file that cannot be read or holds no sound run is refused, as is a
+// run that is finished or cannot give another pager: the window says why,
+// nothing is sent. True when the pager was programmed; after is what the
+// row tells after it.
+bool program_run_pager(int8 selection, std::string &after) {
+    if (!ready_to_program(selection) || !programmable()) return false;
+    put_pager_info();
+    RUN_INFO settings;
+    run_defaults(settings);
+    PRODUCTION_RUN r = begin_run(file_name, pager_info, settings, true, false);
+    const RUN_INFO &run = r.run;
+    if (r.stop == RUN_UNREADABLE) {
+        refuse_run_step("Run File Cannot Be Read !", std::strerror(r.read.error));
+        return false;
+    }
+    if (r.stop == RUN_UNUSABLE) {
+        std::string line = r.check.line ? "Line " + std::to_string(r.check.line) + ": " : "";
+        refuse_run_step("Run File Not Sound, Nothing Sent", line + r.check.why);
+        return false;
+    }
+    if (r.stop == RUN_ADVANCES_OFF) {
+        refuse_run_step("Run Advances Capcode " + std::to_string(r.capcode + 1) + ", Off Here !",
+                        "Nothing Sent");
+        return false;
+    }
+    if (r.unknown.log_error) tell_log_unwritten(r.unknown.log_error);
+    if (r.stop == RUN_NOT_SAVED) {
+        refuse_run_step("Run File Not Saved, Nothing Sent",
+                        r.save.changed      ? "It Changed On Disk Meanwhile"
+                        : r.save.unreadable ? "The File There Cannot Be Read"
+                                            : std::strerror(r.save.error));
+        return false;
+    }
+    if (run_finished(run)) {
+        refuse_run_step("Run Of " + std::to_string(run.count) + " Pagers Is Finished !",
+                        "Extend: run --resume --count N");
+        return false;
+    }
+    RUN_STEP step;
+    go_on_run(r, {&step, program_once, program_run_place, run_place_done});
+    if (r.stop == RUN_PAST_LAST_CAPCODE) {
+        refuse_run_step("Capcodes Would Pass " + std::to_string(LAST_CAPCODE) + " !",
+                        "Nothing Sent");
+        return false;
+    }
+    if (r.stop == RUN_NOT_SAVED) {
+        refuse_run_step("Run File Not Saved !", r.save_point == SAVE_TAKEN
+                                                    ? "Nothing Sent"
+                                                    : "Next F7 Skips This Pager's Place");
+        return step.outcome == PAGER_PROGRAMMED;
+    }
+    if (step.outcome != PAGER_PROGRAMMED) return false;
+    if (run_finished(run)) {
+        after = ", run of " + std::to_string(run.count) + " finished";
+    } else {
+        NEXT_PAGER next = next_pager(pager_info, run, run.next);
+        if (next.fits && next.first >= 0)
+            after = ", next capcode " + std::string(next.pager.capcode_info[next.first].capcode);
+    }
+    return true;
+}
+
 // F7: the pager programmed as F6 does, then the record made what the next
-// pager gets: the capcodes moved on one place of the record's run (capcode 1
-// by 8 without one), saved and shown. A failure moves nothing. True when the
-// pager was programmed; next is the first capcode that moved, empty when
-// none could (the tone tells it).
+// pager gets: the capcodes moved on one place of a new run (capcode 1 by 8),
+// saved and shown. A failure moves nothing. A record that has a run goes on
+// with the run instead (program_run_pager). True when the pager was
+// programmed; after is what the row tells after it: the first capcode that
+// moved, nothing when none could (the tone tells it).
 //
 // A read on the form is no record: moving its capcodes on would save it over
 // the record of its name, and the next F7 over that record's backup. It is
 // refused, with what to do, and nothing changes.
-bool program_and_advance(int8 selection, std::string &next) {
-    next.clear();
+bool program_and_advance(int8 selection, std::string &after) {
+    after.clear();
     if (holds_read()) {
         alert(0);
         tell_message("F7 Programs A Record, Not A Read !", "Save It With F4 Or Load With F3");
         return false;
     }
+    RUN_INFO run;
+    if (read_run(run, file_name).file != RECORD_MISSING) return program_run_pager(selection, after);
     if (!program(selection)) return false;
-    RECORD_READ progress;
-    RUN_INFO run = record_run(file_name, &progress);
-    sound_read(progress);
     put_pager_info();
     NEXT_PAGER moved = next_pager(pager_info, run, 1);
     if (!moved.fits) {
@@ -508,7 +608,8 @@ bool program_and_advance(int8 selection, std::string &next) {
     if (saved(write_pager(file_name))) DATA_STATUS = 0;
     get_pager_info();
     reopen_form();
-    if (moved.first >= 0) next = pager_info.capcode_info[moved.first].capcode;
+    if (moved.first >= 0)
+        after = ", next capcode " + std::string(pager_info.capcode_info[moved.first].capcode);
     return true;
 }
 
@@ -776,10 +877,9 @@ void edit_pager() {
             edit = 0;
             break;
         case F7: {
-            std::string next;
-            if (program_and_advance(selection, next)) {
-                tell_done("Pager programmed",
-                          (next.empty() ? "" : ", next capcode " + next) + label_note());
+            std::string after;
+            if (program_and_advance(selection, after)) {
+                tell_done("Pager programmed", after + label_note());
                 told_done = 1;
             }
             edit = 0;

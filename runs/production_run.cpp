@@ -120,14 +120,6 @@ int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
     return int32(found);
 }
 
-RUN_INFO record_run(const char *name, RECORD_READ *read) {
-    RUN_INFO run;
-    RECORD_READ progress = read_run(run, name);
-    if (progress.file != RECORD_OPENED) run_defaults(run);
-    if (read) *read = progress;
-    return run;
-}
-
 std::string run_serial(const RUN_INFO &run, int32 place) {
     if (!*run.serial) return "";
     long serial = std::atol(run.serial) + long(run.serial_step) * place;
@@ -138,7 +130,7 @@ std::string run_serial(const RUN_INFO &run, int32 place) {
 }
 
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
-                         bool resume, bool reuse_unknown) {
+                         bool resume, bool reuse_unknown, int32 extend_to) {
     PRODUCTION_RUN r;
     r.name = name;
     r.base = base;
@@ -162,6 +154,17 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         // Its places were given out: beginning again would give their capcodes twice.
         r.stop = RUN_KEPT;
         return r;
+    }
+    if (resume && extend_to > 0) {
+        // Places given out stay given: the count never comes below them.
+        int32 given = run.taken >= 0 ? run.taken + 1 : run.next;
+        int32 least = run.count > given ? run.count : given;
+        if (extend_to < least) {
+            r.stop = RUN_COUNT_BELOW;
+            r.place = least;
+            return r;
+        }
+        run.count = extend_to;
     }
     if (!resume) {
         run.count = settings.count;

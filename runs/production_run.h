@@ -34,11 +34,6 @@ NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 place
 int32 place_held(const PAGER_INFO &record, const RUN_INFO &run, int32 place,
                  const PAGER_INFO &held);
 
-// The run that moves record NAME on from one pager to the next: that of
-// data\NAME.run when it can be read, else a new run's (capcode 1 by 8).
-// What the reading found goes to *read when given (a screen sounds it).
-RUN_INFO record_run(const char *name, RECORD_READ *read = nullptr);
-
 // The serial number of the pager at place, as wide as the first one (with
 // its leading zeros); empty when the run gives none, or when it would not
 // fit in the record's serial number.
@@ -132,6 +127,9 @@ enum RUN_STOP : int8u {
     // The register could not be read or written (why): the pager at `place`
     // was not programmed, and its place stays for a resume.
     RUN_NO_REGISTER,
+    // A resume with a count below what the run already holds: `place` is the
+    // least count it takes (its own count, or the places it gave out).
+    RUN_COUNT_BELOW,
 };
 // The moments the progress is saved.
 enum RUN_SAVE_POINT : int8u {
@@ -164,7 +162,10 @@ struct PRODUCTION_RUN {
 
 // The run of record NAME, each pager base with its place's capcodes: a new
 // one with settings' count, step, advance, verify, serial and serial_step,
-// or with resume the one that data\NAME.run keeps, with its own settings.
+// or with resume the one that data\NAME.run keeps, with its own settings;
+// a resume with extend_to (0: none) goes on to that count, a finished run
+// too, and one below the run's own count or the places it gave out is
+// refused.
 // A run that would advance a capcode which base has off is refused: every
 // pager would get the same capcodes. A pager of unknown outcome that the
 // resumed run finds is given up, its capcodes logged with why
@@ -172,7 +173,7 @@ struct PRODUCTION_RUN {
 // be opened stops the run before anything is saved. The run's progress is
 // saved before any pager; stop tells why it cannot go on.
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
-                         bool resume, bool reuse_unknown);
+                         bool resume, bool reuse_unknown, int32 extend_to = 0);
 // The pagers of a run begun, one after another, until its count is reached
 // or the operator ends it, or a pager was User Aborted or of unknown
 // outcome (its place stays taken on disk, for a resume to give it up), or

@@ -257,7 +257,7 @@ TEST_F(Run, RefusedBeforeTheFirstPager) {
         {{"--step", "12"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
         {{"--step", "0"}, nullptr, nullptr, 64, "--step takes a multiple of 8"},
         {{"--advance", "1,7"}, nullptr, nullptr, 64, "--advance takes a list of capcodes 1 to 6"},
-        {{"--resume", "--count", "3"}, nullptr, nullptr, 64, "--resume goes on with the run's own"},
+        {{"--resume", "--step", "16"}, nullptr, nullptr, 64, "--resume goes on with the run's own"},
         {{"--resume"}, nullptr, nullptr, 66, "no run to resume: there is no data/fleet.run"},
         {{"--serial-step", "2"}, nullptr, nullptr, 64, "--serial-step goes with --serial"},
         {{}, "54321", nullptr, 6, "Security Code Mismatch ! (data/fleet.dat"},
@@ -631,6 +631,99 @@ TEST_F(Run, ReadFirstThatCannotReadProgramsNothing) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][LOG_RESULT], "1");
     EXPECT_EQ(kept_reads().size(), 1u) << "only the fixture's read";
+}
+
+} // namespace
+
+namespace {
+
+// A finished run goes on with --resume --count N to N pagers, each with the
+// capcodes of its place; a smaller count is refused, nothing sent. A run
+// kept for the record points to --resume and --status, never to removing
+// its file.
+TEST_F(Run, AFinishedRunIsExtendedWithResumeAndACount) {
+    ANSWERS first{{"", ""}, nullptr};
+    ASSERT_EQ(run_with({"run", "fleet", "--count", "2"}, first), 0) << err;
+    ANSWERS none{{}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet"}, none), 64);
+    EXPECT_EQ(err.find("remove"), std::string::npos) << err;
+    EXPECT_NE(err.find("--resume --count N extends it, --status tells where it stands"),
+              std::string::npos)
+        << err;
+
+    pager().heard.clear();
+    EXPECT_EQ(run_with({"run", "fleet", "--resume", "--count", "1"}, none), 64);
+    EXPECT_NE(err.find("--count 1: data/fleet.run holds 2 places already"), std::string::npos)
+        << err;
+    EXPECT_TRUE(pager().heard.empty());
+
+    std::vector<long> programmed;
+    ANSWERS more{{"", ""}, [&](std::size_t n) {
+                     if (n > 0) programmed.push_back(capcode_1());
+                 }};
+    EXPECT_EQ(run_with({"run", "fleet", "--resume", "--count", "4"}, more), 0) << err;
+    programmed.push_back(capcode_1());
+    EXPECT_EQ(programmed, (std::vector<long>{1234583, 1234591}));
+    EXPECT_NE(out.find("4 of 4 pagers programmed, 0 failed, 0 skipped\n"), std::string::npos)
+        << out;
+}
+
+// --status tells where the run stands from its file, sends nothing, and
+// exits as a resume would find the file.
+TEST_F(Run, StatusTellsWhereTheRunStands) {
+    struct CASE {
+        const char *what;
+        std::string file; // data/fleet.run; empty: none
+        int status;
+        std::vector<std::string> told; // on out, or err when status is not 0
+    };
+    const CASE CASES[] = {
+        {"two of five",
+         run_file("serial_step=1", "serial=000100\n\tserial_step=1"),
+         0,
+         {"Run              data/fleet.run\n", "Count            5\n",
+          "Step             8, capcodes 1 advance\n",
+          "Pagers           2 programmed, 0 failed, 0 skipped\n", "Unknown          none\n",
+          "Next             pager 3 of 5, capcode 1234583, serial 000102; norvak run fleet "
+          "--resume goes on\n",
+          "Last pager       pager 2 of 5, capcode 1234575, serial 000101\n"}},
+        {"stopped during the third",
+         run_file("taken=-1", "taken=2"),
+         0,
+         {"Unknown          pager 3 of 5, capcode 1234583: the run stopped during it",
+          "Next             pager 4 of 5, capcode 1234591;"}},
+        {"finished",
+         run_file({{"next=2", "next=5"}, {"programmed=2", "programmed=5"}}),
+         0,
+         {"Next             none: the run is finished; norvak run fleet --resume --count N "
+          "extends it\n",
+          "Last pager       pager 5 of 5, capcode 1234599\n"}},
+        {"no count, none yet",
+         run_file({{"count=5", "count=0"}, {"next=2", "next=0"}, {"programmed=2", "programmed=0"}}),
+         0,
+         {"Count            none: until q or the input ends\n", "Last pager       none yet\n",
+          "Next             pager 1, capcode 1234567;"}},
+        {"no run", "", 66, {"norvak: no run: there is no data/fleet.run\n"}},
+        {"unsound",
+         run_file("next=2", "next=3"),
+         65,
+         {"data/fleet.run line 7: next=3: next is the pagers programmed and skipped, 2"}},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::remove("data/fleet.run");
+        if (!c.file.empty()) put("data/fleet.run", c.file);
+        pager().heard.clear();
+        EXPECT_EQ(run({"run", "fleet", "--status"}), c.status) << err;
+        for (const std::string &told : c.told)
+            EXPECT_NE((c.status ? err : out).find(told), std::string::npos) << out << err;
+        EXPECT_TRUE(pager().heard.empty());
+        if (!c.file.empty()) {
+            EXPECT_EQ(get("data/fleet.run"), c.file) << "--status changes nothing";
+        }
+    }
+    EXPECT_EQ(run({"run", "fleet", "--status", "--count", "3"}), 64);
+    EXPECT_NE(err.find("--status tells where the run stands"), std::string::npos) << err;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // failed read changes nothing.
 #include "form_fixture.h"
 #include "image/convert.h"
+#include "runs/run_file.h"
 
 #include <array>
 #include <regex>
@@ -348,64 +349,166 @@ long capcode_in_pager(int i) {
     return std::atol(p.capcode_info[i].capcode);
 }
 
-// F7 programs the pager as F6 and makes the record the next pager's: the
-// capcodes moved by the record's run (capcode 1 by 8 without one), saved
-// and shown, the next capcode on the key-help row. A failure moves nothing.
+// F7 on a record without a run programs the pager as F6 and makes the
+// record the next pager's: capcode 1 moved by 8, saved and shown, the next
+// capcode on the key-help row. A failure moves nothing.
 TEST_F(Transfer, F7ProgramsAndMovesTheCapcodesOn) {
+    const long first[2] = {1234567, 1234575};
+    const long step = 8;
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    load_record("default");
+    const std::string record = dat("default");
+    // The form as the sample pager has it, saved under the record's name
+    // with F4: F7 programs records, not reads. The record before the read
+    // is kept beside it.
+    std::vector<STEP> steps = {{pc::F5, [] {}},
+                               {pc::F4 + "\r",
+                                [&] {
+                                    EXPECT_EQ(screen_text(6, 18, 32),
+                                              "Old Record Kept In data/reads As");
+                                    EXPECT_EQ(get(kept_copy_shown()), record);
+                                }},
+                               {" ", nullptr}};
+    for (int n = 0; n < 3; ++n)
+        steps.push_back({pc_ext(0x41), [&, n] {
+                             EXPECT_EQ(capcode_in_pager(0), first[0] + step * n);
+                             EXPECT_EQ(capcode_in_pager(1), first[1]);
+                             char next[24];
+                             std::snprintf(next, sizeof next, "%07ld", first[0] + step * (n + 1));
+                             expect_told_next(next);
+                             EXPECT_EQ(field(10), next);
+                             EXPECT_EQ(DATA_STATUS, 0);
+                             EXPECT_NE(dat("default").find("capcode[0]=[" + std::string(next)),
+                                       std::string::npos);
+                             pager().faults.silent = n == 2;
+                         }});
+    // The fourth fails: nothing moves.
+    steps.push_back(
+        {pc_ext(0x41), [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }});
+    steps.push_back({" ", [&] {
+                         char next[24];
+                         std::snprintf(next, sizeof next, "%07ld", first[0] + step * 3);
+                         EXPECT_EQ(field(10), next);
+                         EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
+                         pager().faults.silent = false;
+                     }});
+    play(steps);
+    EXPECT_FALSE(exists("data/default.run")) << "F7 on a record without a run begins none";
+}
+
+// A run of capcodes 1 and 2 by 16 that has given out three places (0 to 2).
+const std::string RUN_OF_THREE = "begin run\n\tcount=6\n\tstep=16\n\tadvance=1,2\n\tverify=no\n"
+                                 "\tserial=000100\n\tserial_step=1\n\tnext=3\n\ttaken=-1\n"
+                                 "\tprogrammed=3\n\tfailed=0\n\tskipped=0\nend run;\n";
+
+// The run as data/default.run holds it: next, taken, programmed, failed.
+std::vector<long> run_counts() {
+    RUN_INFO run;
+    EXPECT_EQ(read_run(run, "default").file, RECORD_OPENED);
+    return {run.next, run.taken, run.programmed, run.failed};
+}
+
+// F7 on a record that has a run goes on with the run: after three pagers
+// of the run the fourth place's capcodes, never the record's (the first
+// pager's), the run file moved on and the record left as the run's start.
+// A failure keeps the place for the next F7; the last place finishes the
+// run, and F7 after it is refused with nothing sent.
+TEST_F(Transfer, F7GoesOnWithTheRecordsRun) {
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    load_record("default");
+    // The record as the sample pager has it (capcodes 1 and 2 in use), then
+    // the run begun from it.
+    const long first[2] = {1234567, 1234575};
+    std::string record;
+    auto capcode_at = [&](int i, int place) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%07ld", first[i] + 16 * place);
+        return std::string(text);
+    };
+    const std::string F7 = pc_ext(0x41);
+    play({{pc::F5, [] {}},
+          {pc::F4 + "\r", nullptr},
+          {" ",
+           [&] {
+               record = dat("default");
+               put("data/default.run", dos(RUN_OF_THREE));
+           }},
+          {F7,
+           [&] {
+               EXPECT_EQ(capcode_in_pager(0), std::atol(capcode_at(0, 3).c_str()));
+               EXPECT_EQ(capcode_in_pager(1), std::atol(capcode_at(1, 3).c_str()));
+               expect_told_next(capcode_at(0, 4));
+               EXPECT_EQ(field(10), capcode_at(0, 0)) << "the record stays the run's start";
+               EXPECT_EQ(run_counts(), (std::vector<long>{4, -1, 4, 0}));
+               pager().faults.silent = true;
+           }},
+          {F7, [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }},
+          {" ",
+           [&] {
+               // Nothing went to the pager: its place stays for the next one.
+               EXPECT_EQ(run_counts(), (std::vector<long>{4, -1, 4, 1}));
+               pager().faults.silent = false;
+           }},
+          {F7,
+           [&] {
+               EXPECT_EQ(capcode_in_pager(0), std::atol(capcode_at(0, 4).c_str()));
+               expect_told_next(capcode_at(0, 5));
+           }},
+          {F7,
+           [&] {
+               EXPECT_EQ(capcode_in_pager(0), std::atol(capcode_at(0, 5).c_str()));
+               EXPECT_TRUE(std::regex_search(screen_row(24), std::regex(", run of 6 finished")))
+                   << screen_row(24);
+               EXPECT_EQ(run_counts(), (std::vector<long>{6, -1, 6, 1}));
+               headless_clear_tones();
+               pager().heard.clear();
+           }},
+          {F7,
+           [&] {
+               EXPECT_EQ(screen_text(6, 18, 32), "Run Of 6 Pagers Is Finished !   ");
+               EXPECT_EQ(screen_text(7, 18, 30), "Extend: run --resume --count N");
+               EXPECT_EQ(headless_tones().size(), 1u);
+               EXPECT_TRUE(pager().heard.empty());
+           }},
+          {" ", nullptr}});
+    EXPECT_EQ(dat("default"), record);
+    // Each pager of the run is the log's run line with its serial number.
+    std::string log = get("data/log.csv");
+    for (const char *serial : {"000103", "000104", "000105"})
+        EXPECT_NE(log.find(std::string(",") + serial + "\r\n"), std::string::npos) << log;
+}
+
+// A run file that cannot be taken as a whole, sound run refuses F7 with the
+// tone and why in the window: nothing is sent, neither file changes.
+TEST_F(Transfer, F7RefusesARunFileThatIsNotSound) {
     struct CASE {
-        const char *run;     // data/default.run, or none
-        long first[2], step; // capcodes 1 and 2 of the first pager, the step of each
-        bool second_moves;
+        std::string run_file;
+        const char *second; // the window's second line
     };
     const CASE CASES[] = {
-        {nullptr, {1234567, 1234575}, 8, false},
-        {"begin run\n\tstep=16\n\tadvance=1,2\nend run;\n", {1234567, 1234575}, 16, true},
+        {"begin run\n\tstep=16\n\tadvance=1,2\nend run;\n", "its run has no count"},
+        {RUN_OF_THREE.substr(0, RUN_OF_THREE.find("end run")), "it ends before the end of its ru"},
+        {std::regex_replace(RUN_OF_THREE, std::regex("next=3"), "next=2"),
+         "Line 8: next is the pagers program"},
     };
-    const IMAGE sample = image_of(pager().memory);
+    put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
+    const std::string record = get("data/default.dat");
     for (const CASE &c : CASES) {
-        SCOPED_TRACE(c.run ? "run" : "none");
-        std::memcpy(pager().memory, sample.data(), sample.size());
-        put("data/default.dat", with_line(default_file(), "security_code", "security_code=12345"));
-        std::remove("data/default.run");
-        if (c.run) put("data/default.run", dos(c.run));
+        SCOPED_TRACE(c.second);
+        put("data/default.run", dos(c.run_file));
+        const std::string run = get("data/default.run");
         load_record("default");
-        const std::string record = dat("default");
-        // The form as the sample pager has it, saved under the record's name
-        // with F4: F7 programs records, not reads. The record before the read
-        // is kept beside it.
-        std::vector<STEP> steps = {{pc::F5, [] {}},
-                                   {pc::F4 + "\r",
-                                    [&] {
-                                        EXPECT_EQ(screen_text(6, 18, 32),
-                                                  "Old Record Kept In data/reads As");
-                                        EXPECT_EQ(get(kept_copy_shown()), record);
-                                    }},
-                                   {" ", nullptr}};
-        for (int n = 0; n < 3; ++n)
-            steps.push_back(
-                {pc_ext(0x41), [&, n] {
-                     EXPECT_EQ(capcode_in_pager(0), c.first[0] + c.step * n);
-                     EXPECT_EQ(capcode_in_pager(1), c.first[1] + (c.second_moves ? c.step * n : 0));
-                     char next[8];
-                     std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * (n + 1));
-                     expect_told_next(next);
-                     EXPECT_EQ(field(10), next);
-                     EXPECT_EQ(DATA_STATUS, 0);
-                     EXPECT_NE(dat("default").find("capcode[0]=[" + std::string(next)),
-                               std::string::npos);
-                     pager().faults.silent = n == 2;
-                 }});
-        // The fourth fails: nothing moves.
-        steps.push_back(
-            {pc_ext(0x41), [&] { EXPECT_EQ(screen_text(6, 18, 19), "Port Not Responding"); }});
-        steps.push_back({" ", [&] {
-                             char next[8];
-                             std::snprintf(next, sizeof next, "%07ld", c.first[0] + c.step * 3);
-                             EXPECT_EQ(field(10), next);
-                             EXPECT_EQ(screen_row(24), FORM_HELP_ROW);
-                             pager().faults.silent = false;
-                         }});
-        play(steps);
+        pager().heard.clear();
+        play({{pc_ext(0x41),
+               [&] {
+                   EXPECT_EQ(screen_text(6, 18, 32), "Run File Not Sound, Nothing Sent");
+                   EXPECT_EQ(screen_text(7, 18, std::strlen(c.second)), c.second);
+                   EXPECT_EQ(headless_tones().size(), 1u);
+               }},
+              {" ", nullptr}});
+        EXPECT_TRUE(pager().heard.empty());
+        EXPECT_EQ(get("data/default.run"), run);
+        EXPECT_EQ(get("data/default.dat"), record);
     }
 }
 

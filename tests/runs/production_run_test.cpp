@@ -659,7 +659,9 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
         new_shop();
         if (c.run_file) put("data/fleet.run", c.run_file);
         PAGER_INFO record = record_at(c.capcode_1);
-        NEXT_PAGER next = next_pager(record, record_run(NAME), c.places);
+        RUN_INFO run;
+        read_run(run, NAME); // a new run's without a file
+        NEXT_PAGER next = next_pager(record, run, c.places);
         EXPECT_EQ(next.fits, c.fits);
         EXPECT_EQ(next.capcodes, c.capcodes);
         EXPECT_EQ(next.first, c.first);
@@ -780,6 +782,51 @@ TEST_F(ProductionRun, APagerLookedAtFirstIsProgrammedOnlyWhenItIsANewOne) {
         EXPECT_EQ(kept.taken, -1);
         EXPECT_EQ((std::vector<int32>{kept.programmed, kept.failed, kept.skipped}),
                   (std::vector<int32>{c.done[0], c.done[1], c.done[2]}));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A resume with a count extends the run, a finished one too; a count below
+// the run's own or the places it gave out (one of unknown outcome among
+// them) is refused, its file as it was.
+TEST_F(ProductionRun, AResumeWithACountExtendsTheRun) {
+    struct CASE {
+        const char *what;
+        std::string file;
+        int32 extend_to;
+        RUN_STOP stop;
+        int32 count;       // RUN_GOES_ON: the run's count then; else the least it takes
+        int32 first_asked; // -1: none asked
+    };
+    const std::string FINISHED = run_file({{"next=2", "next=5"}, {"programmed=2", "programmed=5"}});
+    const std::string NO_COUNT = run_file("count=5", "count=0");
+    const CASE CASES[] = {
+        {"a finished run goes on", FINISHED, 8, RUN_GOES_ON, 8, 5},
+        {"its own count", FINISHED, 5, RUN_GOES_ON, 5, -1},
+        {"below its count", FINISHED, 4, RUN_COUNT_BELOW, 5, -1},
+        {"a run without a count gets one", NO_COUNT, 2, RUN_GOES_ON, 2, -1},
+        {"below the places given", NO_COUNT, 1, RUN_COUNT_BELOW, 2, -1},
+        {"the place of unknown outcome counts",
+         run_file({{"count=5", "count=0"}, {"taken=-1", "taken=2"}}), 2, RUN_COUNT_BELOW, 3, -1},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::remove("data/log.csv");
+        put("data/fleet.run", c.file);
+        PRODUCTION_RUN r = begin_run(NAME, record_at(), settings(0), true, false, c.extend_to);
+        ASSERT_EQ(r.stop, c.stop);
+        if (c.stop != RUN_GOES_ON) {
+            EXPECT_EQ(r.place, c.count);
+            EXPECT_EQ(get("data/fleet.run"), c.file);
+            continue;
+        }
+        EXPECT_EQ(on_disk().count, c.count);
+        FAKE fake{{END}};
+        go_on_run(r, fake.calls());
+        EXPECT_EQ(fake.asked.empty() ? -1 : fake.asked[0], c.first_asked);
     }
 }
 
