@@ -18,7 +18,8 @@ enum : int {
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
     EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
-    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written
+    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written;
+                              // program and run: the register could not be used at all
     EXIT_OUTPUT = 74,         // what the command prints could not be written
     EXIT_CANNOT_READ = 77,    // a record, an image, the setup or the register is there but
                               // cannot be read
@@ -57,8 +58,9 @@ enum OPTION_FLAG : unsigned {
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
     OPTION_FREE = 524288,         // --free FROM
-    OPTION_INDIVIDUAL = 1048576,  // --individual LIST
-    OPTION_STATUS = 2097152,      // --status
+    OPTION_SAME_PAGER = 1048576,  // --same-pager
+    OPTION_INDIVIDUAL = 2097152,  // --individual LIST
+    OPTION_STATUS = 4194304,      // --status
 };
 // The options that set up a new run; a resumed run keeps its own, but for
 // --count, which extends it.

@@ -204,8 +204,8 @@ bool confirmed_same_pager(const RESERVATION &held) {
     return key == 'Y' || key == 'y';
 }
 
-// A register that could not be read or written programs nothing: the tone
-// and the window at once, why in full when the program ends.
+} // namespace
+
 void tell_no_register(const std::string &why) {
     alert(0);
     host_tell_at_exit("the register could not be used (" + why +
@@ -215,23 +215,19 @@ void tell_no_register(const std::string &why) {
                  why.substr(reason == std::string::npos ? 0 : reason + 2).c_str());
 }
 
+namespace {
+
 // The record's individual capcodes reserved for the pager about to get
 // config, before any byte goes to it. The form knows no serial number: the
 // pager is a new one, unless its contents as last read hold them or the
 // operator says it is the pager that holds them. False when nothing may be
 // sent: the windows have told why.
-bool reserve_for_form(const PAGER_INFO &config, const std::string &serial, long long run_place,
-                      RESERVATION &reservation) {
+bool reserve_for_form(const PAGER_INFO &config, RESERVATION &reservation) {
     PAGER_REQUEST request;
     request.record = file_name;
     request.pager = &config;
     RECORD_ROLES roles = record_roles(file_name, config);
     std::copy(roles.individual, roles.individual + 6, request.individual);
-    request.serial = serial;
-    if (run_place >= 0) {
-        request.run = file_name;
-        request.run_place = run_place;
-    }
     if (pager_read_known) request.held = &pager_read;
     reservation = reserve_capcodes(request);
     // A pager with a serial number is that pager by its number alone, which
@@ -362,11 +358,11 @@ int16 program_data(const char *operation, const PAGER_INFO &pager, const char *s
 // What the pager gets, as data holds it, its individual capcodes reserved
 // for it; whatever comes, the pager may be another one next time. False
 // when nothing may be sent.
-bool reserve_data(const char *serial, long long run_place, RESERVATION &reservation) {
+bool reserve_data(RESERVATION &reservation) {
     PAGER_INFO config;
     std::memset(&config, 0, sizeof config);
     data_to_pager_info(data, config);
-    bool reserved = reserve_for_form(config, serial, run_place, reservation);
+    bool reserved = reserve_for_form(config, reservation);
     pager_read_known = false;
     return reserved;
 }
@@ -383,17 +379,14 @@ bool programmable() {
 bool write_vem_pager() {
     bool partly;
     RESERVATION reservation;
-    return programmable() && reserve_data("", -1, reservation) &&
+    return programmable() && reserve_data(reservation) &&
            program_data("program", pager_info, "", reservation, partly) == VEM_SUCCESS;
 }
 
 int16 write_run_pager(const RUN_PAGER &pager, bool &partly) {
-    partly = false;
     pager_info_to_data(pager.pager, data);
-    RESERVATION reservation;
-    if (!reserve_data(pager.serial.c_str(), pager.place, reservation))
-        return VEM_USER_ABORTED; // nothing was sent
-    return program_data("run", pager.pager, pager.serial.c_str(), reservation, partly);
+    pager_read_known = false; // the run has reserved its capcodes
+    return program_data("run", pager.pager, pager.serial.c_str(), pager.reservation, partly);
 }
 
 const std::string &last_label_problem() {

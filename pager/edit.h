@@ -117,13 +117,18 @@ bool programmable();
 // nothing (the window tells why). With the setup's print labels at YES,
 // its label then goes to printer 1.
 bool write_vem_pager();
-// F7's pager of the record's run: its configuration (the record with its
-// place's capcodes and serial number) converted into data and programmed as
-// write_vem_pager does, once programmable() said yes, logged as a run's
-// pager with its serial number, its label showing it. The exchange's
-// result; partly: it failed after the programmer had begun to answer, so
-// the pager may hold part of it.
+// F7's pager of the record's run, its capcodes reserved by the run: its
+// configuration (the record with its place's capcodes and serial number)
+// converted into data and programmed as write_vem_pager does, once
+// programmable() said yes, logged as a run's pager with its serial number
+// and its reservation ended, its label showing it. The exchange's result;
+// partly: it failed after the programmer had begun to answer, so the pager
+// may hold part of it.
 int16 write_run_pager(const RUN_PAGER &pager, bool &partly);
+// A register that cannot be read or written programs nothing: the tone and
+// "Register Not Open !" with the last words of why at once, why in full
+// when the program ends.
+void tell_no_register(const std::string &why);
 // A log that cannot be written stops nothing: the tone tells it at once and
 // the reason comes when the program ends.
 void tell_log_unwritten(int error);

@@ -33,6 +33,11 @@ struct PAGER_ROW {
 // register's number) for one without a serial.
 std::string pager_name(const PAGER_ROW &pager);
 
+// Why pager p's capcode cannot be given to another, in the operator's
+// words: "capcode 1300016 is pager 000003's, programmed 2027-01-02 16:08
+// from hospital".
+std::string held_text(long long capcode, const PAGER_ROW &p);
+
 // One programming about to be done.
 struct PAGER_REQUEST {
     std::string record;                // the record's name

@@ -3,6 +3,7 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
+#include "register/register.h"
 #include "term/conio.h"
 #include "tests/support/run_texts.h"
 
@@ -58,6 +59,14 @@ class Run : public CommandLine {
         std::size_t at = record.find(from);
         ASSERT_NE(at, std::string::npos) << record;
         put("data/fleet.dat", record.replace(at, from.size(), to));
+    }
+    // A shop that has programmed nothing yet: no run file, and no register
+    // nor log for it to take in again, that gives the capcodes to pagers.
+    static void new_shop() {
+        register_close();
+        for (const char *file : {"data/fleet.run", "data/log.csv", "data/register.db",
+                                 "data/register.db-wal", "data/register.db-shm"})
+            std::remove(file);
     }
     long capcode_1() {
         PAGER_INFO p;
@@ -224,7 +233,7 @@ TEST_F(Run, RunWithoutACountExitsZeroOnlyWhenNoPagerWasSkipped) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.name);
-        std::remove("data/fleet.run");
+        new_shop();
         ANSWERS first{c.first, nullptr};
         int status = run_with({"run", "fleet"}, first);
         if (!c.resumed.empty()) {
@@ -448,8 +457,7 @@ TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
     change_record("1234567", "1000007");
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
-        remove_log();
+        new_shop();
         programmer_sample(pager().memory);
         pager().heard.clear();
         c.fault();
@@ -500,16 +508,16 @@ TEST_F(Run, TheSummaryShowsTheCapcodesThatAdvanced) {
          "1      1234567   programmed\n"
          "2      1234575   programmed\n"
          "2 of 2 pagers programmed, 0 failed, 0 skipped\n"},
-        {{"--count", "2", "--advance", "1,2", "--serial", "000100"},
+        {{"--count", "2", "--step", "16", "--advance", "1,2", "--serial", "000100"},
          {"", "s"},
          "\nPager  Capcodes         Serial  Outcome\n"
          "1      1234567 1234575  000100  programmed\n"
-         "2      1234575 1234583  000101  skipped\n"
+         "2      1234583 1234591  000101  skipped\n"
          "1 of 2 pagers programmed, 0 failed, 1 skipped\n"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.summary);
-        std::remove("data/fleet.run");
+        new_shop();
         std::vector<std::string> args{"run", "fleet"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ANSWERS answers{c.answers, nullptr};

@@ -196,20 +196,13 @@ TEST_F(FormRegister, F7AfterARunOfThreeGivesTheFourthPlace) {
         return run.next < 3 ? ANSWER_PROGRAM : ANSWER_END;
     };
     calls.program = [](void *, const RUN_INFO &, const RUN_PAGER &p) {
-        // Each pager of the run reserved as a run does, then programmed.
-        PAGER_REQUEST request;
-        request.record = "hospital";
-        request.pager = &p.pager;
-        request.individual[0] = true;
-        request.run = "hospital";
-        request.run_place = p.place;
-        RESERVATION r = reserve_capcodes(request);
-        EXPECT_EQ(r.status, RESERVED) << r.why;
+        // Each pager of the run programmed, its reservation ended so.
+        EXPECT_EQ(p.reservation.status, RESERVED) << p.reservation.why;
         LOG_ENTRY entry;
         entry.operation = "run";
         entry.record = "hospital";
         entry.config = &p.pager;
-        programming_ended(r, PROGRAMMED, false, entry);
+        programming_ended(p.reservation, PROGRAMMED, false, entry);
         return PAGER_PROGRAMMING{};
     };
     calls.done = [](void *, const RUN_INFO &, const RUN_PAGER &) {};

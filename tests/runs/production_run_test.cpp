@@ -3,6 +3,8 @@
 // capcodes, the place taken on disk before each programming, skips, a
 // resume after a stop at any moment, and how the run ended.
 #include "log/programming_log.h"
+#include "register/register.h"
+#include "register/reservations.h"
 #include "runs/production_run.h"
 #include "tests/support/run_texts.h"
 #include "tests/support/temp_folder.h"
@@ -92,8 +94,22 @@ struct FAKE {
         f.programmed.push_back(pager.place);
         f.capcodes.push_back(pager.capcodes);
         f.serials.push_back(pager.pager.serial_number);
+        EXPECT_EQ(pager.reservation.status, RESERVED) << "programmed without its capcodes";
         if (f.moment) f.moment("program");
-        return {f.steps[f.next - 1].result, f.steps[f.next - 1].partly};
+        // What the programming came to goes to the register, as a real
+        // programming's entry does; it is no run line, which given_up reads.
+        const STEP &step = f.steps[f.next - 1];
+        LOG_ENTRY entry;
+        entry.operation = "program";
+        entry.record = NAME;
+        entry.config = &pager.pager;
+        entry.result = step.result;
+        programming_ended(pager.reservation,
+                          step.result == 0 ? PROGRAMMED
+                          : step.partly    ? PARTLY
+                                           : NOTHING_SENT,
+                          false, entry);
+        return {step.result, step.partly};
     }
     static void done(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
         FAKE &f = *static_cast<FAKE *>(caller);
@@ -121,6 +137,15 @@ std::vector<std::pair<std::string, std::string>> given_up() {
         if (row.size() == LOG_COLUMNS && row[LOG_OPERATION] == "run")
             lines.push_back({row[LOG_RESULT_TEXT], row[LOG_CAPCODE_1]});
     return lines;
+}
+
+// A shop that has programmed nothing yet: no run file, no log, and no
+// register that gives the capcodes to pagers.
+void new_shop() {
+    register_close();
+    for (const char *file : {"data/fleet.run", "data/log.csv", "data/register.db",
+                             "data/register.db-wal", "data/register.db-shm"})
+        std::remove(file);
 }
 
 // A file's bytes as a trace shows them.
@@ -181,8 +206,7 @@ TEST_F(ProductionRun, EachPagerGetsTheCapcodesOfItsPlace) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
-        remove_log();
+        new_shop();
         PRODUCTION_RUN r = begin(settings(c.count, 16, true, "0099"));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
         EXPECT_EQ(on_disk().next, 0) << "saved before the first pager";
@@ -240,7 +264,7 @@ TEST_F(ProductionRun, AStopAtAnyMomentNeverGivesACapcodeTwice) {
     int unknown = 0;
     for (std::size_t m = 0; m < moments.size(); ++m) {
         SCOPED_TRACE(m);
-        remove_log();
+        new_shop();
         put("data/fleet.run", moments[m].run_file);
         bool taken = on_disk().taken >= 0;
         PRODUCTION_RUN resumed = begin(settings(99), true);
@@ -302,7 +326,7 @@ TEST_F(ProductionRun, ResumeAfterAPagerOfUnknownOutcome) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        remove_log();
+        new_shop();
         put("data/fleet.run", STOPPED_DURING_THE_THIRD);
         PRODUCTION_RUN r = begin(settings(0), true, c.reuse_unknown, record_at(c.capcode_1));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
@@ -378,7 +402,7 @@ TEST_F(ProductionRun, ProgressNotSavedStopsTheRun) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.moment);
-        std::remove("data/fleet.run");
+        new_shop();
         PRODUCTION_RUN r = begin(settings(5));
         FAKE fake{{ENTER, ENTER, ENTER}};
         int times = 0;
@@ -490,7 +514,7 @@ TEST_F(ProductionRun, ARunFileNotAsWrittenIsRefused) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(escaped_for_trace(c.file));
         for (bool resume : {true, false}) {
-            remove_log();
+            new_shop();
             put("data/fleet.run", c.file);
             PRODUCTION_RUN r = begin(settings(5), resume);
             FAKE fake{{ENTER, ENTER}};
@@ -524,8 +548,7 @@ TEST_F(ProductionRun, ARunAdvancesOnlyCapcodesInUse) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
-        remove_log();
+        new_shop();
         if (c.run_file) put("data/fleet.run", c.run_file);
         RUN_INFO asked = settings(5);
         if (c.advance) asked.advance[c.advance - 1] = 1;
@@ -570,8 +593,7 @@ TEST_F(ProductionRun, APagerThatMayBePartlyProgrammedKeepsItsCapcodes) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
-        remove_log();
+        new_shop();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{{ENTER, c.step, END}};
         go_on_run(r, fake.calls());
@@ -634,7 +656,7 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
+        new_shop();
         if (c.run_file) put("data/fleet.run", c.run_file);
         PAGER_INFO record = record_at(c.capcode_1);
         RUN_INFO run;
@@ -742,8 +764,7 @@ TEST_F(ProductionRun, APagerLookedAtFirstIsProgrammedOnlyWhenItIsANewOne) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/fleet.run");
-        remove_log();
+        new_shop();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{c.steps};
         fake.reads = true;
