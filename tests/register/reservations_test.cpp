@@ -149,8 +149,8 @@ TEST_F(Reservations, ARefusalNamesThePagerThatHoldsTheCapcode) {
         << r.why;
 }
 
-// A shared capcode is held by no pager; but one that a pager holds as its
-// own is given to no other, shared or not.
+// A shared capcode is held by no pager and refused to none, even where it
+// is another pager's own: only the individual capcodes are reserved.
 TEST_F(Reservations, SharedCapcodesAreNeverHeld) {
     PAGER_INFO a = config_with({1300016, 1300100}), b = config_with({1300024, 1300100});
     ASSERT_EQ(program(request(a, "000001")).status, RESERVED);
@@ -160,9 +160,9 @@ TEST_F(Reservations, SharedCapcodesAreNeverHeld) {
 
     PAGER_INFO c = config_with({1300032, 1300016}); // capcode 2, shared, is 000001's own
     RESERVATION r = reserve_capcodes(request(c, "000003"));
-    EXPECT_EQ(r.status, HELD);
-    EXPECT_EQ(r.capcode, 1300016);
-    EXPECT_FALSE(holder(1300032).held); // rolled back: nothing of it stays
+    EXPECT_EQ(r.status, RESERVED) << r.why;
+    EXPECT_TRUE(holder(1300032).held);
+    EXPECT_EQ(holder(1300016).pager.serial, "000001"); // still 000001's alone
 }
 
 // What the end of a programming does to the pager's holds.
