@@ -210,9 +210,14 @@ void tell_no_register(const std::string &why) {
     alert(0);
     host_tell_at_exit("the register could not be used (" + why +
                       "); no pager was programmed without it");
+    // The window's line: the last words of why, cut at a space to its width.
     std::size_t reason = why.rfind(": ");
-    tell_message("Register Not Open !",
-                 why.substr(reason == std::string::npos ? 0 : reason + 2).c_str());
+    std::string line = why.substr(reason == std::string::npos ? 0 : reason + 2);
+    if (line.size() > std::size_t(MESSAGE_WIDTH)) {
+        std::size_t space = line.rfind(' ', MESSAGE_WIDTH);
+        line.erase(space == std::string::npos ? MESSAGE_WIDTH : space);
+    }
+    tell_message("Register Not Open !", line.c_str());
 }
 
 namespace {

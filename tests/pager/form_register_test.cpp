@@ -182,6 +182,41 @@ TEST_F(FormRegister, ReadOfAnotherPagerStillAsks) {
            }}});
 }
 
+// A pager with a serial number is that pager by its number alone, which the
+// form does not know: its capcode is refused without a question, nothing is
+// sent, and F7 moves nothing.
+TEST_F(FormRegister, APagerWithASerialNumberIsRefusedWithoutAQuestion) {
+    put_pager_info();
+    PAGER_REQUEST request;
+    request.record = "hospital";
+    request.pager = &pager_info;
+    request.individual[0] = true;
+    request.serial = "000003";
+    RESERVATION r = reserve_capcodes(request);
+    ASSERT_EQ(r.status, RESERVED) << r.why;
+    LOG_ENTRY entry;
+    entry.operation = "program";
+    entry.record = "hospital";
+    entry.config = &pager_info;
+    programming_ended(r, PROGRAMMED, false, entry);
+    for (const std::string &key : {pc::F6, F7}) {
+        headless_clear_tones();
+        play({{key,
+               [&] {
+                   EXPECT_EQ(window_line(6), "Capcode 1300000 Is Pager 000003's");
+                   EXPECT_EQ(window_line(7).substr(0, 13), "Programmed 20");
+                   EXPECT_EQ(screen_text(8, 15, 1), "\xC8"); // two lines, no question
+                   EXPECT_EQ(row_told(), "Any Key To Exit");
+                   EXPECT_EQ(tones(), 1u);
+               }},
+              {"Y", [&] {
+                   expect_nothing_sent();
+                   EXPECT_EQ(field(10), "1300000");
+               }}});
+    }
+    EXPECT_EQ(holder_of(1300000).pager.serial, "000003");
+}
+
 // The second way: after a run of 3 the record still holds the run's
 // first capcode, which F7 gave again. F7 goes on from the run's next place,
 // the fourth, whose capcode it reserves for that place.
@@ -228,13 +263,15 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
         const char *name;
         std::function<void()> spoil;
         std::function<bool()> left_as_it_was;
+        const char *second; // the window's second line: why, cut at a space
     };
     const CASE CASES[] = {
         {"a file that is no database", [] { put("data/register.db", "these are my notes\n"); },
-         [] { return get("data/register.db") == "these are my notes\n"; }},
+         [] { return get("data/register.db") == "these are my notes\n"; },
+         "data/register.db is not a SQLite"},
         {"a folder in its place",
          [] { std::filesystem::create_directories("data/register.db/inside"); },
-         [] { return std::filesystem::is_directory("data/register.db/inside"); }},
+         [] { return std::filesystem::is_directory("data/register.db/inside"); }, "Is a directory"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.name);
@@ -247,7 +284,7 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
             play({{key,
                    [&] {
                        EXPECT_EQ(window_line(6), "Register Not Open !");
-                       EXPECT_NE(window_line(7), "");
+                       EXPECT_EQ(window_line(7), c.second);
                        EXPECT_GE(tones(), 1u);
                        expect_nothing_sent();
                    }},
