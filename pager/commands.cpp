@@ -190,17 +190,23 @@ void set_holder_lines(const RESERVATION &held) {
     copy_fixed(second_text, sizeof second_text, (what + when).c_str());
 }
 
-// Whether the operator says the pager in the programmer is the one that
-// holds the capcode: Y says so, any other key sends nothing. Keys typed
-// before the question was asked do not answer it.
-bool confirmed_same_pager(const RESERVATION &held) {
+// The holder in window, with the tone, until a key, which it returns. Keys
+// typed before the window opened neither close it unread nor answer it.
+int show_holder(const RESERVATION &held, MENU *window) {
     while (kbhit())
         get_key();
     alert(0);
     set_holder_lines(held);
-    show_menu(&same_pager_window);
+    show_menu(window);
     int key = get_key();
-    pop_menu(&same_pager_window);
+    pop_menu(window);
+    return key;
+}
+
+// Whether the operator says the pager in the programmer is the one that
+// holds the capcode: Y says so, any other key sends nothing.
+bool confirmed_same_pager(const RESERVATION &held) {
+    int key = show_holder(held, &same_pager_window);
     return key == 'Y' || key == 'y';
 }
 
@@ -249,11 +255,7 @@ bool reserve_for_form(const PAGER_INFO &config, RESERVATION &reservation) {
         return false;
     }
     if (reservation.status == HELD) {
-        alert(0);
-        set_holder_lines(reservation);
-        show_menu(&two_line_window);
-        get_key();
-        pop_menu(&two_line_window);
+        show_holder(reservation, &two_line_window);
         return false;
     }
     return true;
@@ -278,11 +280,13 @@ void record_programming(const RESERVATION &reservation, const char *operation, i
 }
 
 // The label of the pager just programmed (pager, with the serial number a
-// run gave it), when the setup asks for labels, on printer 1. A label that
-// does not come out undoes nothing: the tone tells it at once and the
-// reason comes when the program ends.
+// run gave it), when the setup asks for labels, on printer 1, marked
+// printed in the register's pager register_pager. A label that does not
+// come out undoes nothing: the tone tells it at once and the reason comes
+// when the program ends.
 std::string label_problem;
-void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
+void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial,
+                      long long register_pager) {
     label_problem.clear();
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
@@ -298,7 +302,14 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);
-    if (printed.printed) return;
+    if (printed.printed) {
+        std::string unmarked = register_pager ? label_printed(register_pager) : "";
+        if (unmarked.empty()) return;
+        alert(0);
+        host_tell_at_exit("the register could not be told that the label of " +
+                          std::string(file_name) + " was printed: " + unmarked);
+        return;
+    }
     label_problem = printed.problem;
     alert(0);
     host_tell_at_exit("the label of " + std::string(file_name) +
@@ -356,7 +367,7 @@ int16 program_data(const char *operation, const PAGER_INFO &pager, const char *s
         show_failure(result, partly, port);
         return result;
     }
-    print_form_label(port, pager, serial);
+    print_form_label(port, pager, serial, reservation.pager);
     return result;
 }
 

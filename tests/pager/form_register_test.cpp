@@ -186,7 +186,6 @@ TEST_F(FormRegister, ReadOfAnotherPagerStillAsks) {
 // form does not know: its capcode is refused without a question, nothing is
 // sent, and F7 moves nothing.
 TEST_F(FormRegister, APagerWithASerialNumberIsRefusedWithoutAQuestion) {
-    put_pager_info();
     PAGER_REQUEST request;
     request.record = "hospital";
     request.pager = &pager_info;
