@@ -1,4 +1,5 @@
-// norvak label NAME: record NAME's label on the setup's printer 1, or its
+// norvak label NAME, label --serial S, label --capcode N: a record's label, or
+// a pager's from the register, on the setup's printer 1, or its
 // printer's bytes in a file.
 #include "labels/label.h"
 #include "cli/command_parts.h"

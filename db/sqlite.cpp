@@ -60,7 +60,8 @@ DB_STATUS status_of(int code) {
 DB_RESULT failure(SQLITE_DB *db, int code) {
     DB_RESULT result;
     result.status = status_of(code);
-    std::string message = db->handle ? sqlite.sqlite3_errmsg(db->handle) : sqlite.sqlite3_errstr(code);
+    std::string message =
+        db->handle ? sqlite.sqlite3_errmsg(db->handle) : sqlite.sqlite3_errstr(code);
     if (result.status == DB_BUSY)
         result.why = db->path + " is locked by another program (waited " +
                      std::to_string(db_busy_ms()) + " ms): " + message;
@@ -165,7 +166,8 @@ DB_RESULT sqlite_run(SQLITE_DB *db, const std::string &sql, const std::vector<DB
     while (result.status == DB_OK) {
         code = sqlite.sqlite3_step(stmt);
         if (code == SQLITE_DONE) {
-            if (!sqlite.sqlite3_stmt_readonly(stmt)) result.changed = sqlite.sqlite3_changes64(db->handle);
+            if (!sqlite.sqlite3_stmt_readonly(stmt))
+                result.changed = sqlite.sqlite3_changes64(db->handle);
             break;
         }
         if (code != SQLITE_ROW) {

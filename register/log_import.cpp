@@ -1,15 +1,14 @@
 #include "register/log_import.h"
 #include "files/dosfile.h"
 #include "log/programming_log.h"
-#include "register/register.h"
-#include "register/register_log.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
-RECORD_ROLES import_roles = nullptr;
+IMPORT_ROLES import_roles = nullptr;
 
 namespace {
 
@@ -187,8 +186,8 @@ long long imported_pager(DATABASE *db, const std::vector<std::string> &f, const 
     return pager;
 }
 
-bool copy_mark(DATABASE *db, const std::string &copy, const char *file, CSV_MARK &mark,
-               std::string &why) {
+bool copy_mark(DATABASE *db, const std::string &copy, const char *file, const std::string &bench,
+               CSV_MARK &mark, std::string &why, bool later) {
     DB_RESULT r =
         db_exec(db, "SELECT entry, bytes FROM csv_copies WHERE copy = $1", {db_text(copy)});
     if (failed(r, why)) return false;
@@ -199,6 +198,10 @@ bool copy_mark(DATABASE *db, const std::string &copy, const char *file, CSV_MARK
     }
     mark = CSV_MARK{};
     FILE *in = dos_fopen(file, "rb");
+    if (!in && errno != ENOENT && later) {
+        mark.entry = -1;
+        return true;
+    }
     if (!in && errno != ENOENT) {
         why = "cannot read " + std::string(file) + ": " + log_problem(errno);
         return false;
@@ -210,7 +213,6 @@ bool copy_mark(DATABASE *db, const std::string &copy, const char *file, CSV_MARK
         std::fseek(in, 0, SEEK_SET);
         CSV_READER log;
         csv_open(log, in, std::uint64_t(length < 0 ? 0 : length));
-        std::string bench = register_bench();
         std::vector<std::string> fields;
         bool first = true, torn = false;
         const std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
@@ -245,7 +247,13 @@ bool copy_mark(DATABASE *db, const std::string &copy, const char *file, CSV_MARK
     return !failed(r, why);
 }
 
-bool import_log_once(DATABASE *db, std::string &why) {
+std::string log_copy() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(dos_host_path(LOG_FILE), error);
+    return error ? dos_host_path(LOG_FILE) : path.lexically_normal().string();
+}
+
+bool import_log_once(DATABASE *db, const std::string &bench, std::string &why) {
     std::string copy = log_copy();
     DB_RESULT r = db_exec(db, "SELECT 1 FROM csv_copies WHERE copy = $1", {db_text(copy)});
     if (failed(r, why)) return false;
@@ -258,7 +266,7 @@ bool import_log_once(DATABASE *db, std::string &why) {
     r = db_begin(db);
     if (failed(r, why)) return false;
     CSV_MARK mark;
-    if (!copy_mark(db, copy, LOG_FILE, mark, why)) {
+    if (!copy_mark(db, copy, LOG_FILE, bench, mark, why)) {
         db_rollback(db);
         return false;
     }

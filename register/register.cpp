@@ -4,9 +4,13 @@
 #include "register/log_import.h"
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -20,6 +24,7 @@ struct OPEN_REGISTER {
     DATABASE *db = nullptr;
     std::string target;
     long process = 0;
+    unsigned long long file = 0; // a SQLite file: which one it was
 };
 OPEN_REGISTER open_register;
 
@@ -133,6 +138,27 @@ std::string foreign(DATABASE *db, const std::string &shown, DB_RESULT &result) {
                       " holds tables of another program: it is no register, and is left as it is";
 }
 
+// A SQLite register keeps a write-ahead log, so that readers go on while
+// one bench writes, and syncs every commit, so that a reservation is on the
+// disk before the pager is programmed. Going over to the write-ahead log
+// needs the file to itself: while other programs that open the new file at
+// the same moment hold it, the change is tried again, for the same bounded
+// time as any other wait for the file.
+DB_RESULT sqlite_journal(DATABASE *db) {
+    DB_RESULT result;
+    const int STEP_MS = 5;
+    for (int waited = 0;; waited += STEP_MS) {
+        result = db_exec(db, "PRAGMA journal_mode");
+        if (result.status == DB_OK && !result.rows.empty() && result.rows[0][0].text == "wal")
+            break;
+        if (result.status == DB_OK) result = db_exec(db, "PRAGMA journal_mode=WAL");
+        if (result.status != DB_BUSY || waited >= db_busy_ms()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
+    }
+    if (result.status != DB_OK) return result;
+    return db_exec(db, "PRAGMA synchronous=FULL");
+}
+
 // The tables made, in one transaction.
 DB_RESULT make_schema(DATABASE *db) {
     DB_RESULT result = db_begin(db);
@@ -153,17 +179,13 @@ std::string prepare(DATABASE *db, const std::string &shown) {
     if (result.status != DB_OK) return shown + ": " + result.why;
     if (!refused.empty()) return refused;
     if (db_kind(db) == DB_SQLITE) {
-        // Readers go on while one bench writes; a commit is on the disk
-        // before the pager is programmed.
-        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-            result = db_exec(db, pragma);
-            if (result.status != DB_OK) return shown + ": " + result.why;
-        }
+        result = sqlite_journal(db);
+        if (result.status != DB_OK) return shown + ": " + result.why;
     }
     result = make_schema(db);
     if (result.status != DB_OK) return shown + ": " + result.why;
     std::string why;
-    if (!import_log_once(db, why)) return shown + ": " + why;
+    if (!import_log_once(db, register_bench(), why)) return shown + ": " + why;
     return "";
 }
 
@@ -190,9 +212,9 @@ DATABASE *register_db(std::string &why) {
     std::string key = resolved(target);
     bool server = db_is_server(target);
     if (open_register.db) {
-        std::error_code error;
+        // A file removed and made again at its name is another register.
         bool same = open_register.target == key && open_register.process == host_process() &&
-                    (server || std::filesystem::exists(key, error));
+                    (server || host_file_id(key.c_str()) == open_register.file);
         if (same) return open_register.db;
         // A connection another process opened is left alone: closing it here
         // could undo that process's locks on the file.
@@ -202,7 +224,13 @@ DATABASE *register_db(std::string &why) {
     if (target == DEFAULT_REGISTER) dos_mkdir("data");
     DATABASE *db = db_open(target, true, why);
     if (!db) {
-        if (why.empty()) why = "cannot open the register " + db_shown(target);
+        // A file that cannot be made: the system's own reason, as the
+        // operator knows it for the other files.
+        FILE *probe = server ? nullptr : host_fopen(target.c_str(), "ab");
+        if (probe)
+            std::fclose(probe);
+        else if (!server)
+            why = db_shown(target) + ": " + std::strerror(errno);
         return nullptr;
     }
     why = prepare(db, db_shown(target));
@@ -210,7 +238,7 @@ DATABASE *register_db(std::string &why) {
         db_close(db);
         return nullptr;
     }
-    open_register = OPEN_REGISTER{db, key, host_process()};
+    open_register = OPEN_REGISTER{db, key, host_process(), server ? 0 : host_file_id(key.c_str())};
     return db;
 }
 

@@ -128,7 +128,8 @@ int rewrite_copy(DATABASE *db, const std::string &copy, CSV_MARK &mark, std::str
 int catch_up(DATABASE *db, std::string &why) {
     std::string copy = log_copy();
     CSV_MARK mark;
-    if (!copy_mark(db, copy, LOG_FILE, mark, why)) return errno && errno != ENOENT ? errno : EIO;
+    if (!copy_mark(db, copy, LOG_FILE, register_bench(), mark, why))
+        return errno && errno != ENOENT ? errno : EIO;
     int error = 0;
     for (;;) {
         PENDING p;
@@ -169,12 +170,6 @@ int catch_up(DATABASE *db, std::string &why) {
 
 } // namespace
 
-std::string log_copy() {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(dos_host_path(LOG_FILE), error);
-    return error ? dos_host_path(LOG_FILE) : path.lexically_normal().string();
-}
-
 void entry_of_row(const DB_ROW &row, ENTRY_LINE &line) {
     line.id = std::atoll(row[0].text.c_str());
     std::size_t given = 0;
@@ -200,8 +195,13 @@ long long register_entry(const LOG_ENTRY &entry, std::string &why) {
     if (!db) return -1;
     DB_RESULT r = db_begin(db);
     if (failed(r, why)) return -1;
-    long long id = insert_entry(db, log_fields(entry, host_iso_time()), entry.pager,
-                                register_bench(), log_copy(), why);
+    // The copy's mark is made with the first entry for it (an old log there
+    // taken in first), so that no entry of a copy is ever without one.
+    std::string copy = log_copy(), bench = register_bench();
+    CSV_MARK mark;
+    long long id = -1;
+    if (copy_mark(db, copy, LOG_FILE, bench, mark, why, true))
+        id = insert_entry(db, log_fields(entry, host_iso_time()), entry.pager, bench, copy, why);
     if (id < 0) {
         db_rollback(db);
         return -1;

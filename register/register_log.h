@@ -16,6 +16,7 @@
 //   by exactly the next entry's line: that line is taken as written.
 #include "db/database.h"
 #include "log/programming_log.h"
+#include "register/log_import.h"
 
 #include <string>
 
@@ -41,10 +42,6 @@ int update_log_copy(std::string &why);
 // only that: the register's last reason for LOG_UNREGISTERED, else
 // log_problem's words.
 std::string append_problem(int error);
-
-// The CSV copy's name in the register: the absolute path of this data
-// folder's log.csv.
-std::string log_copy();
 
 // The fields of an entry's row as the log holds them (the log's columns,
 // those of a short line only), and the line written for it in the copy.

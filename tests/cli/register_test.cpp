@@ -233,7 +233,7 @@ TEST_F(Register, ARegisterThatCannotBeUsedRefusesBeforeAnythingIsSent) {
             SCOPED_TRACE(args.back());
             pager().heard.clear();
             ANSWERS answers{{"", ""}, nullptr};
-            EXPECT_EQ(run_with(args, answers), EXIT_NOT_SAVED) << err;
+            EXPECT_EQ(run_with(args, answers), EXIT_CANNOT_READ) << err;
             EXPECT_TRUE(has(err, c.named)) << err;
             EXPECT_TRUE(pager().heard.empty());
             EXPECT_EQ(memory(), before);
