@@ -20,14 +20,15 @@ namespace {
 
 // A programming the register refuses, told; its status. Another pager that
 // holds a capcode is told with who it is; a register that could not be
-// used, with why, and `after`.
-int tell_refused_capcodes(RESERVE_STATUS status, const std::string &why, const char *after) {
+// used, with why, `after` and the status `unused`.
+int tell_refused_capcodes(RESERVE_STATUS status, const std::string &why, const char *after,
+                          int unused) {
     if (status == HELD) {
         fail(why + "; nothing was programmed");
         return EXIT_CAPCODE_HELD;
     }
     fail(why + after);
-    return EXIT_NOT_SAVED;
+    return unused;
 }
 
 } // namespace
@@ -79,8 +80,8 @@ int run_program(const COMMAND_OPTIONS &o) {
     } else {
         RECORD_ROLES roles = record_roles(o.name.c_str(), programmed);
         if (!roles.fault.empty())
-            fail("warning: " + shown_path("data\\" + o.name) + ".rol is not taken: " +
-                 roles.fault + "; the record's roles are as without it");
+            fail("warning: " + shown_path("data\\" + o.name) + ".rol is not taken: " + roles.fault +
+                 "; the record's roles are as without it");
         std::memcpy(request.individual, roles.individual, sizeof request.individual);
     }
     request.serial = o.serial;
@@ -89,7 +90,8 @@ int run_program(const COMMAND_OPTIONS &o) {
     // capcodes to is refused before anything goes to the programmer.
     CAPCODES_LOOKED_UP looked = look_up_capcodes(request, true);
     if (looked.status != RESERVED)
-        return tell_refused_capcodes(looked.status, looked.why, "; nothing was sent");
+        return tell_refused_capcodes(looked.status, looked.why, "; nothing was sent",
+                                     EXIT_CANNOT_READ);
     int16u port = exchange_port(o, setup);
     LOG_ENTRY entry;
     entry.operation = "program";
@@ -105,7 +107,7 @@ int run_program(const COMMAND_OPTIONS &o) {
     if (reservation.status != RESERVED) {
         log_read_before(entry, before);
         return tell_refused_capcodes(reservation.status, reservation.why,
-                                     "; nothing was programmed");
+                                     "; nothing was programmed", EXIT_NOT_SAVED);
     }
     tell_held_before(o, before);
     int16 result = program_pager(o, image, port, entry, nullptr, &reservation);

@@ -363,7 +363,7 @@ int run_run(const COMMAND_OPTIONS &o) {
                            std::to_string(r.place) + " or more");
     if (r.stop == RUN_NO_REGISTER) {
         fail(r.why + "; no pager was programmed");
-        return EXIT_NOT_SAVED;
+        return EXIT_CANNOT_READ;
     }
     const RUN_PAGER &unknown = r.unknown;
     std::string pager = "pager " + std::to_string(unknown.place + 1);

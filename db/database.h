@@ -28,7 +28,8 @@ enum DB_STATUS : unsigned char {
     DB_OK,
     DB_BUSY,     // another program kept the database locked past the bounded wait
     DB_CONFLICT, // a uniqueness or other constraint refused the change
-    DB_GONE,     // the connection was lost (the server stopped or restarted)
+    DB_GONE,     // the connection was lost (the server stopped or restarted):
+                 // it stays lost, a new db_open is a new connection
     DB_FAILED,   // anything else (a full disk, a damaged file, a statement refused)
 };
 
@@ -47,9 +48,9 @@ struct DATABASE; // one open connection
 bool db_is_server(const std::string &target);
 
 // Opens TARGET. A SQLite file that is not there is made only when CREATE
-// says so; one that is there but is no SQLite database is refused, never
-// replaced. Null, with why (naming the file, or the server without any
-// password the target holds), when it cannot be opened.
+// says so (a server's database is never made); one that is there but is no SQLite database is
+// refused, never replaced. Null, with why (naming the file, or the server without any password the
+// target holds), when it cannot be opened.
 DATABASE *db_open(const std::string &target, bool create, std::string &why);
 void db_close(DATABASE *db);
 DB_KIND db_kind(const DATABASE *db);
@@ -59,7 +60,10 @@ std::string db_shown(const std::string &target);
 // Runs one statement with its parameters, every row it gives collected.
 DB_RESULT db_exec(DATABASE *db, const std::string &sql, const std::vector<DB_VALUE> &params = {});
 // Runs one query, its rows handed to EACH one at a time as they come (a
-// million rows are never in memory at once); EACH returns false to stop.
+// million rows are never in memory at once); EACH returns false to stop
+// (on PostgreSQL the rest are then read and dropped, so a transaction the
+// query is part of goes on). EACH runs no statement on DB itself: a
+// PostgreSQL connection refuses one while the rows come (DB_FAILED).
 DB_RESULT db_each(DATABASE *db, const std::string &sql, const std::vector<DB_VALUE> &params,
                   bool (*each)(void *caller, const DB_ROW &row), void *caller);
 // Several statements without parameters, in order (a schema).

@@ -150,6 +150,9 @@ DB_RESULT sqlite_run(SQLITE_DB *db, const std::string &sql, const std::vector<DB
     int code = statement(db, sql, &stmt, &own);
     if (code != SQLITE_OK) return failure(db, code);
     DB_RESULT result;
+    // The rows this statement changed, whatever kind it is (a CREATE leaves
+    // sqlite3_changes at the last INSERT's count).
+    sqlite3_int64 before = sqlite.sqlite3_total_changes64(db->handle);
     int expected = sqlite.sqlite3_bind_parameter_count(stmt);
     if ((int)params.size() < expected) {
         result.status = DB_FAILED;
@@ -166,8 +169,7 @@ DB_RESULT sqlite_run(SQLITE_DB *db, const std::string &sql, const std::vector<DB
     while (result.status == DB_OK) {
         code = sqlite.sqlite3_step(stmt);
         if (code == SQLITE_DONE) {
-            if (!sqlite.sqlite3_stmt_readonly(stmt))
-                result.changed = sqlite.sqlite3_changes64(db->handle);
+            result.changed = sqlite.sqlite3_total_changes64(db->handle) - before;
             break;
         }
         if (code != SQLITE_ROW) {

@@ -13,7 +13,6 @@
     F(sqlite3_bind_parameter_count)                                                                \
     F(sqlite3_bind_text)                                                                           \
     F(sqlite3_busy_timeout)                                                                        \
-    F(sqlite3_changes64)                                                                           \
     F(sqlite3_clear_bindings)                                                                      \
     F(sqlite3_close_v2)                                                                            \
     F(sqlite3_column_bytes)                                                                        \
@@ -32,7 +31,7 @@
     F(sqlite3_reset)                                                                               \
     F(sqlite3_step)                                                                                \
     F(sqlite3_stmt_busy)                                                                           \
-    F(sqlite3_stmt_readonly)
+    F(sqlite3_total_changes64)
 
 struct SQLITE_LIBRARY {
 #define NORVAK_SQLITE_POINTER(name) decltype(&::name) name = nullptr;

@@ -7,7 +7,12 @@
 # ncurses-base; the printing service's scheduler, which the label printing
 # tests run privately: cups-daemon has cupsd, cups-exec and the MIME types,
 # and the tests bring their own backend, so none of the printing service's
-# recommended packages is needed). "bench": the test packages and the
+# recommended packages is needed; postgresql, for the programs of the
+# PostgreSQL server, initdb, pg_ctl and createdb under
+# /usr/lib/postgresql/*/bin, with which the register's tests make a private
+# server in a temporary folder, on a Unix socket only: the cluster that the
+# package makes itself, and starts where services may start, is never used,
+# and the tests do not need it running). "bench": the test packages and the
 # programs the benchmarks measure against (dialog and whiptail for the
 # terminal, lp of cups-client for a label through a print queue). "format":
 # only clang-format, for scripts/format.sh. Uses sudo when not run as root.

@@ -276,6 +276,7 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--verify"}, "--verify is for program, run and replace"},
         {{"--resume"}, "--resume is for run"},
         {{"--reuse-unknown"}, "--reuse-unknown is for run"},
+        {{"--same-pager"}, "--same-pager is for program"},
     };
     for (const CASE &c : CASES) {
         std::vector<std::string> args{"show", "x"};

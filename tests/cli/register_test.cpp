@@ -233,7 +233,7 @@ TEST_F(Register, ARegisterThatCannotBeUsedRefusesBeforeAnythingIsSent) {
             SCOPED_TRACE(args.back());
             pager().heard.clear();
             ANSWERS answers{{"", ""}, nullptr};
-            EXPECT_EQ(run_with(args, answers), EXIT_NOT_SAVED) << err;
+            EXPECT_EQ(run_with(args, answers), EXIT_CANNOT_READ) << err;
             EXPECT_TRUE(has(err, c.named)) << err;
             EXPECT_TRUE(pager().heard.empty());
             EXPECT_EQ(memory(), before);
@@ -278,6 +278,47 @@ TEST_F(Register, ARunBegunAgainGivesNoCapcodeTheRegisterHolds) {
                                                      {"000102", "1234583", "programmed"},
                                                      {"-", "1234591", "programmed"},
                                                      {"-", "1234599", "programmed"}}));
+}
+
+// A run stopped by a fault inside a pager's programming: that pager may hold
+// its capcode, which the register keeps for it, so a resume passes it by;
+// a resume that gives it again (--reuse-unknown) gives it to that same
+// register pager, never to a second one.
+TEST_F(Register, APagerOfUnknownOutcomeKeepsItsCapcodeUnlessGivenAgain) {
+    struct CASE {
+        std::vector<std::string> resume;
+        const char *asked;               // the resume's first question
+        std::vector<std::string> pagers; // "capcode_1 state" of each, after it
+    };
+    const CASE CASES[] = {
+        {{"run", "fleet", "--resume"},
+         "pager 2 of 3, capcode 1234647: Enter",
+         {"1234567 unknown", "1234647 programmed"}},
+        {{"run", "fleet", "--resume", "--reuse-unknown"},
+         "pager 1 of 3, capcode 1234567: Enter",
+         {"1234567 programmed"}},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.resume.back());
+        std::remove("data/fleet.run");
+        remove_log();
+        programmer_sample(pager().memory);
+        pager().faults.stop_after = 40; // inside the first write block
+        ANSWERS first{{""}, nullptr};
+        EXPECT_EQ(run_with({"run", "fleet", "--count", "3", "--step", "80"}, first),
+                  VEM_PORT_NOT_RESPONDING)
+            << err;
+        pager().faults = {};
+        EXPECT_EQ(query("SELECT state FROM pagers")[0][0], "unknown");
+
+        ANSWERS resume{{"", "q"}, nullptr};
+        run_with(c.resume, resume);
+        EXPECT_TRUE(has(err, c.asked)) << err;
+        std::vector<std::string> pagers;
+        for (const auto &row : query("SELECT capcode_1, state FROM pagers ORDER BY id"))
+            pagers.push_back(row[0] + " " + row[1]);
+        EXPECT_EQ(pagers, c.pagers);
+    }
 }
 
 // A register another program keeps locked (past the bounded wait) in the

@@ -3,7 +3,6 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
-#include "register/register.h"
 #include "term/conio.h"
 #include "tests/support/run_texts.h"
 
@@ -59,14 +58,6 @@ class Run : public CommandLine {
         std::size_t at = record.find(from);
         ASSERT_NE(at, std::string::npos) << record;
         put("data/fleet.dat", record.replace(at, from.size(), to));
-    }
-    // A shop that has programmed nothing yet: no run file, and no register
-    // nor log for it to take in again, that gives the capcodes to pagers.
-    static void new_shop() {
-        register_close();
-        for (const char *file : {"data/fleet.run", "data/log.csv", "data/register.db",
-                                 "data/register.db-wal", "data/register.db-shm"})
-            std::remove(file);
     }
     long capcode_1() {
         PAGER_INFO p;
@@ -233,7 +224,8 @@ TEST_F(Run, RunWithoutACountExitsZeroOnlyWhenNoPagerWasSkipped) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.name);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         ANSWERS first{c.first, nullptr};
         int status = run_with({"run", "fleet"}, first);
         if (!c.resumed.empty()) {
@@ -457,7 +449,8 @@ TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
     change_record("1234567", "1000007");
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         programmer_sample(pager().memory);
         pager().heard.clear();
         c.fault();
@@ -517,7 +510,8 @@ TEST_F(Run, TheSummaryShowsTheCapcodesThatAdvanced) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.summary);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         std::vector<std::string> args{"run", "fleet"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ANSWERS answers{c.answers, nullptr};

@@ -1,7 +1,9 @@
 // The register's databases through db/database.h: the same statements on a
 // SQLite file and on a PostgreSQL server.
 #include "db/database.h"
+#include "db/pq_library.h"
 #include "db/sqlite_library.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,14 @@ class Database : public ::testing::TestWithParam<DB_KIND>, protected WORK_FOLDER
     void SetUp() override {
         enter();
         db_set_busy_ms(DB_BUSY_MS);
-        if (GetParam() == DB_SQLITE) target = (folder / "register.db").string();
+        if (GetParam() == DB_SQLITE) {
+            target = (folder / "register.db").string();
+        } else {
+            PRIVATE_POSTGRES_OR_SKIP();
+            std::string why;
+            target = private_postgres_database(why);
+            ASSERT_FALSE(target.empty()) << why;
+        }
     }
     void TearDown() override {
         for (DATABASE *db : opened)
@@ -168,6 +177,7 @@ struct SEEN {
     DATABASE *db = nullptr;
     long long rows = 0, sum = 0, stop_at = -1;
     bool nested_ok = true;
+    DB_RESULT inner;
 };
 
 TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
@@ -201,25 +211,33 @@ TEST_P(Database, EachRowComesOneAtATimeAndTheCallerCanStop) {
     EXPECT_EQ(r.status, DB_OK) << r.why;
     EXPECT_EQ(some.rows, 10);
     EXPECT_EQ(some.sum, 101 * 10 + 45);
-    // A caller may run statements (even the same one) while it is handed
-    // rows, and the connection is free for writes after it stopped.
+    // On SQLite a caller may run statements (even the same one) while it is
+    // handed rows; a PostgreSQL connection takes one query at a time and
+    // says so. Either way the connection is free again after it.
     auto nested = [](void *caller, const DB_ROW &row) {
         auto *seen = static_cast<SEEN *>(caller);
-        DB_RESULT inner =
-            db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
-        if (inner.status != DB_OK || inner.rows.empty() || inner.rows[0][0].text != row[0].text)
+        seen->inner = db_exec(seen->db, "SELECT a, b FROM t WHERE a >= $1 ORDER BY a", {row[0]});
+        if (seen->inner.status == DB_OK && seen->inner.rows.at(0).at(0).text != row[0].text)
             seen->nested_ok = false;
         return ++seen->rows < 3;
     };
     SEEN inside;
     inside.db = db;
+    r = db_each(db, query, {db_number(1)}, nested, &inside);
+    EXPECT_EQ(r.status, DB_OK) << r.why;
+    EXPECT_EQ(inside.rows, 3);
     if (GetParam() == DB_SQLITE) {
-        r = db_each(db, query, {db_number(1)}, nested, &inside);
-        EXPECT_EQ(r.status, DB_OK) << r.why;
+        EXPECT_EQ(inside.inner.status, DB_OK) << inside.inner.why;
         EXPECT_TRUE(inside.nested_ok);
+    } else {
+        EXPECT_EQ(inside.inner.status, DB_FAILED);
+        EXPECT_NE(inside.inner.why.find("still being read"), std::string::npos) << inside.inner.why;
     }
-    ok(db, "DELETE FROM t WHERE a > 1000");
+    EXPECT_EQ(ok(db, "DELETE FROM t WHERE a > 1000").changed, 1000);
     EXPECT_EQ(count(db, "t"), 1000);
+    // A statement that changes no row says so, whatever came before it.
+    EXPECT_EQ(ok(db, "CREATE TABLE u(a BIGINT)").changed, 0);
+    EXPECT_EQ(ok(db, "SELECT a FROM t").changed, 0);
 }
 
 TEST_P(Database, AScriptRunsEveryStatementInOrder) {
@@ -236,7 +254,7 @@ TEST_P(Database, AScriptRunsEveryStatementInOrder) {
               DB_FAILED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Database, ::testing::Values(DB_SQLITE), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, Database, ::testing::Values(DB_SQLITE, DB_POSTGRES), kind_name);
 
 // The SQLite file itself.
 class SqliteFile : public ::testing::Test, protected WORK_FOLDER {
@@ -284,6 +302,33 @@ TEST_F(SqliteFile, AFileThatIsNoDatabaseIsRefusedWithItsPathAndLeftAsItIs) {
     }
 }
 
+TEST_F(SqliteFile, ADamagedFileIsToldWithItsPathAndLeftAsItIs) {
+    std::string why;
+    DATABASE *db = db_open("register.db", true, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(db_exec(db, "CREATE TABLE t(a TEXT)").status, DB_OK);
+    ASSERT_EQ(db_begin(db).status, DB_OK);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(db_exec(db, "INSERT INTO t VALUES ($1)", {db_text(std::string(100, 'a'))}).status,
+                  DB_OK);
+    ASSERT_EQ(db_commit(db).status, DB_OK);
+    db_close(db);
+    // The table's pages (all but the first, which holds the schema) overwritten.
+    std::string bytes = get("register.db");
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096; i < bytes.size(); ++i)
+        bytes[i] = char(0xA5);
+    put("register.db", bytes);
+    db = db_open("register.db", false, why);
+    ASSERT_NE(db, nullptr) << why; // the first page is whole
+    DB_RESULT r = db_exec(db, "SELECT count(*), max(a) FROM t");
+    EXPECT_EQ(r.status, DB_FAILED);
+    EXPECT_NE(r.why.find("register.db"), std::string::npos) << r.why;
+    EXPECT_NE(r.why.find("malformed"), std::string::npos) << r.why;
+    db_close(db);
+    EXPECT_EQ(get("register.db"), bytes);
+}
+
 TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     set_sqlite_library_name_for_tests("libsqlite3-not-here.so.0");
     std::string why;
@@ -296,6 +341,19 @@ TEST_F(SqliteFile, AMissingLibraryIsToldWhenAFileIsOpened) {
     DATABASE *db = db_open("register.db", true, why);
     EXPECT_NE(db, nullptr) << why;
     db_close(db);
+}
+
+TEST(DatabaseTarget, AMissingClientLibraryIsToldWhenAServerIsOpened) {
+    set_pq_library_name_for_tests("libpq-not-here.so.5");
+    std::string why;
+    DATABASE *db = db_open("host=/nonexistent password=s3cret dbname=register", false, why);
+    set_pq_library_name_for_tests(nullptr);
+    EXPECT_EQ(db, nullptr);
+    db_close(db);
+    EXPECT_NE(why.find("PostgreSQL's client library libpq-not-here.so.5 cannot be loaded"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
 }
 
 TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {
@@ -325,6 +383,127 @@ TEST(DatabaseTarget, ServersAreToldFromFilesAndPasswordsAreNeverShown) {
         EXPECT_EQ(db_is_server(c.target), c.server) << c.target;
         EXPECT_EQ(db_shown(c.target), c.shown) << c.target;
     }
+}
+
+// The server's side: what a connection is made with, and a server that goes
+// away under it.
+class Postgres : public ::testing::Test {
+  protected:
+    std::string target;
+    void SetUp() override {
+        db_set_busy_ms(DB_BUSY_MS);
+        PRIVATE_POSTGRES_OR_SKIP();
+        std::string why;
+        target = private_postgres_database(why);
+        ASSERT_FALSE(target.empty()) << why;
+    }
+    void TearDown() override {
+        std::string why;
+        if (private_postgres().installed) {
+            EXPECT_TRUE(private_postgres_start(why)) << why;
+        }
+        db_set_busy_ms(DB_BUSY_MS);
+    }
+    static std::string setting(DATABASE *db, const std::string &name) {
+        DB_RESULT r = db_exec(db, "SELECT current_setting($1)", {db_text(name)});
+        return r.rows.empty() ? r.why : r.rows[0][0].text;
+    }
+};
+
+TEST_F(Postgres, AConnectionNamesItselfAndBoundsItsWaits) {
+    db_set_busy_ms(1500);
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    EXPECT_EQ(db_kind(db), DB_POSTGRES);
+    EXPECT_EQ(setting(db, "application_name"), "norvak");
+    EXPECT_EQ(setting(db, "lock_timeout"), "1500ms");
+    db_close(db);
+    // What the target says itself stays.
+    db = db_open(target + " application_name=bench2", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    EXPECT_EQ(setting(db, "application_name"), "bench2");
+    db_close(db);
+    // A password the server did not need is still never told.
+    db = db_open(target + " password=s3cret", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT refused = db_exec(db, "SELECT capcode FROM nowhere");
+    EXPECT_EQ(refused.status, DB_FAILED);
+    EXPECT_NE(refused.why.find("dbname=test"), std::string::npos) << refused.why;
+    EXPECT_EQ(refused.why.find("s3cret"), std::string::npos) << refused.why;
+    db_close(db);
+}
+
+TEST_F(Postgres, AServerThatCannotBeReachedIsToldWithoutThePassword) {
+    const std::string targets[] = {
+        "host=/nonexistent/norvak port=5432 user=bench password=s3cret dbname=register",
+        "postgresql://bench:s3cret@%2Fnonexistent%2Fnorvak/register",
+        "postgresql:///register?host=/nonexistent/norvak&password=s3cret",
+    };
+    for (const std::string &t : targets) {
+        std::string why;
+        EXPECT_EQ(db_open(t, false, why), nullptr) << t;
+        EXPECT_NE(why.find("cannot be reached"), std::string::npos) << why;
+        EXPECT_NE(why.find("register"), std::string::npos) << why;
+        EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+    }
+    std::string why;
+    EXPECT_EQ(db_open("host=/tmp password=s3cret colour=blue", false, why), nullptr);
+    EXPECT_NE(why.find("colour"), std::string::npos) << why;
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+}
+
+TEST_F(Postgres, AServerStoppedBetweenTwoStatementsIsAConnectionLost) {
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(db_exec(db, "CREATE TABLE t(a BIGINT PRIMARY KEY)").status, DB_OK);
+    ASSERT_EQ(db_begin(db).status, DB_OK);
+    ASSERT_EQ(db_exec(db, "INSERT INTO t VALUES (1300016)").status, DB_OK);
+    ASSERT_TRUE(private_postgres_stop(why)) << why;
+    DB_RESULT lost = db_commit(db);
+    EXPECT_EQ(lost.status, DB_GONE) << lost.why;
+    EXPECT_NE(lost.why.find("was lost"), std::string::npos) << lost.why;
+    EXPECT_NE(lost.why.find(db_shown(target)), std::string::npos) << lost.why;
+    // Every statement after it says the same, streamed or not, and none
+    // waits.
+    EXPECT_EQ(db_exec(db, "SELECT 1").status, DB_GONE);
+    auto each = [](void *, const DB_ROW &) { return true; };
+    EXPECT_EQ(db_each(db, "SELECT a FROM t", {}, each, nullptr).status, DB_GONE);
+    EXPECT_EQ(db_script(db, "SELECT 1; SELECT 2").status, DB_GONE);
+    // The server back: a new connection works, and the transaction that was
+    // not committed left nothing.
+    ASSERT_TRUE(private_postgres_start(why)) << why;
+    EXPECT_EQ(db_exec(db, "SELECT 1").status, DB_GONE);
+    db_close(db);
+    db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT left = db_exec(db, "SELECT count(*) FROM t");
+    EXPECT_EQ(left.rows.at(0).at(0).text, "0");
+    db_close(db);
+}
+
+TEST_F(Postgres, AServerStoppedWhileRowsAreReadIsAConnectionLost) {
+    std::string why;
+    DATABASE *db = db_open(target, false, why);
+    ASSERT_NE(db, nullptr) << why;
+    ASSERT_EQ(
+        db_exec(db, "CREATE TABLE t AS SELECT g AS a FROM generate_series(1, 200000) g").status,
+        DB_OK);
+    struct STOPPER {
+        long long rows = 0;
+        std::string why;
+    } stopper;
+    auto each = [](void *caller, const DB_ROW &) {
+        auto *s = static_cast<STOPPER *>(caller);
+        if (++s->rows == 1) private_postgres_stop(s->why);
+        return true;
+    };
+    DB_RESULT r = db_each(db, "SELECT a FROM t ORDER BY a", {}, each, &stopper);
+    EXPECT_TRUE(stopper.why.empty()) << stopper.why;
+    EXPECT_EQ(r.status, DB_GONE) << r.why << " after " << stopper.rows << " rows";
+    EXPECT_FALSE(r.why.empty());
+    db_close(db);
 }
 
 } // namespace

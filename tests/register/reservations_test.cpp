@@ -149,8 +149,8 @@ TEST_F(Reservations, ARefusalNamesThePagerThatHoldsTheCapcode) {
         << r.why;
 }
 
-// A shared capcode is held by no pager and refused to none, even where it
-// is another pager's own: only the individual capcodes are reserved.
+// A shared capcode is held by no pager; but one that a pager holds as its
+// own is given to no other, shared or not.
 TEST_F(Reservations, SharedCapcodesAreNeverHeld) {
     PAGER_INFO a = config_with({1300016, 1300100}), b = config_with({1300024, 1300100});
     ASSERT_EQ(program(request(a, "000001")).status, RESERVED);
@@ -158,11 +158,12 @@ TEST_F(Reservations, SharedCapcodesAreNeverHeld) {
     EXPECT_FALSE(holder(1300100).held);
     EXPECT_TRUE(holder(1300016).held);
 
-    PAGER_INFO c = config_with({1300032, 1300016}); // capcode 2, shared, is 000001's own
-    RESERVATION r = reserve_capcodes(request(c, "000003"));
-    EXPECT_EQ(r.status, RESERVED) << r.why;
+    // Capcode 2, shared here, is 000001's own: a record's shared capcodes are
+    // never refused (its roles say so), and 000001 keeps its hold.
+    PAGER_INFO c = config_with({1300032, 1300016});
+    EXPECT_EQ(reserve_capcodes(request(c, "000003")).status, RESERVED);
     EXPECT_TRUE(holder(1300032).held);
-    EXPECT_EQ(holder(1300016).pager.serial, "000001"); // still 000001's alone
+    EXPECT_EQ(holder(1300016).pager.serial, "000001");
 }
 
 // What the end of a programming does to the pager's holds.

@@ -139,15 +139,6 @@ std::vector<std::pair<std::string, std::string>> given_up() {
     return lines;
 }
 
-// A shop that has programmed nothing yet: no run file, no log, and no
-// register that gives the capcodes to pagers.
-void new_shop() {
-    register_close();
-    for (const char *file : {"data/fleet.run", "data/log.csv", "data/register.db",
-                             "data/register.db-wal", "data/register.db-shm"})
-        std::remove(file);
-}
-
 // A file's bytes as a trace shows them.
 std::string escaped_for_trace(const std::string &bytes) {
     std::string shown;
@@ -206,7 +197,8 @@ TEST_F(ProductionRun, EachPagerGetsTheCapcodesOfItsPlace) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(c.count, 16, true, "0099"));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
         EXPECT_EQ(on_disk().next, 0) << "saved before the first pager";
@@ -264,7 +256,7 @@ TEST_F(ProductionRun, AStopAtAnyMomentNeverGivesACapcodeTwice) {
     int unknown = 0;
     for (std::size_t m = 0; m < moments.size(); ++m) {
         SCOPED_TRACE(m);
-        new_shop();
+        remove_log();
         put("data/fleet.run", moments[m].run_file);
         bool taken = on_disk().taken >= 0;
         PRODUCTION_RUN resumed = begin(settings(99), true);
@@ -326,7 +318,7 @@ TEST_F(ProductionRun, ResumeAfterAPagerOfUnknownOutcome) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        remove_log();
         put("data/fleet.run", STOPPED_DURING_THE_THIRD);
         PRODUCTION_RUN r = begin(settings(0), true, c.reuse_unknown, record_at(c.capcode_1));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
@@ -402,7 +394,8 @@ TEST_F(ProductionRun, ProgressNotSavedStopsTheRun) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.moment);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(5));
         FAKE fake{{ENTER, ENTER, ENTER}};
         int times = 0;
@@ -514,7 +507,7 @@ TEST_F(ProductionRun, ARunFileNotAsWrittenIsRefused) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(escaped_for_trace(c.file));
         for (bool resume : {true, false}) {
-            new_shop();
+            remove_log();
             put("data/fleet.run", c.file);
             PRODUCTION_RUN r = begin(settings(5), resume);
             FAKE fake{{ENTER, ENTER}};
@@ -548,7 +541,8 @@ TEST_F(ProductionRun, ARunAdvancesOnlyCapcodesInUse) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         if (c.run_file) put("data/fleet.run", c.run_file);
         RUN_INFO asked = settings(5);
         if (c.advance) asked.advance[c.advance - 1] = 1;
@@ -593,7 +587,8 @@ TEST_F(ProductionRun, APagerThatMayBePartlyProgrammedKeepsItsCapcodes) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{{ENTER, c.step, END}};
         go_on_run(r, fake.calls());
@@ -656,7 +651,8 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         if (c.run_file) put("data/fleet.run", c.run_file);
         PAGER_INFO record = record_at(c.capcode_1);
         RUN_INFO run;
@@ -764,7 +760,8 @@ TEST_F(ProductionRun, APagerLookedAtFirstIsProgrammedOnlyWhenItIsANewOne) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        new_shop();
+        std::remove("data/fleet.run");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{c.steps};
         fake.reads = true;
