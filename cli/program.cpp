@@ -89,6 +89,12 @@ int run_program(const COMMAND_OPTIONS &o) {
     // A pager that no read could show to be the one the register gives the
     // capcodes to is refused before anything goes to the programmer.
     CAPCODES_LOOKED_UP looked = look_up_capcodes(request, true);
+    if (looked.status == HELD && o.same_pager && !looked.holder.serial.empty()) {
+        const std::string &serial = looked.holder.serial;
+        fail(looked.why + "; nothing was programmed: pager " + serial +
+             " is named by its serial number (--serial " + serial + "), not by --same-pager");
+        return EXIT_CAPCODE_HELD;
+    }
     if (looked.status != RESERVED)
         return tell_refused_capcodes(looked.status, looked.why, "; nothing was sent",
                                      EXIT_CANNOT_READ);

@@ -18,8 +18,12 @@ CAPCODES_LOOKED_UP look_up_capcodes(const PAGER_REQUEST &request, bool contents_
         const std::string &serial = holder.pager.serial;
         if (!request.serial.empty() && serial == request.serial) continue;
         // Two serial numbers tell two pagers apart, whatever else is said.
-        bool apart = !request.serial.empty() && !serial.empty();
-        if (!apart && (request.same_pager || contents_may_tell)) continue;
+        // Else the operator's word names a pager that has none (one with a
+        // serial number is named by it), and a read may show it.
+        if (serial.empty() || request.serial.empty()) {
+            if (request.same_pager && serial.empty()) continue;
+            if (contents_may_tell && !request.same_pager) continue;
+        }
         found.status = HELD;
         found.why = held_text(capcode, holder.pager);
         found.capcode = capcode;

@@ -17,8 +17,9 @@ struct CAPCODES_LOOKED_UP {
 // Each individual capcode in use of request.pager that a pager of the
 // register holds, looked at as reserve_capcodes would: a holder with the
 // request's serial stands against nothing; nor, unless both have a serial
-// (two serials are two pagers), does one that same_pager says is this pager,
-// or, with contents_may_tell (a read before the programming will show what
-// the pager holds), one that the read may show to be. The register is not
-// changed.
+// (two serials are two pagers), does a holder without a serial that
+// same_pager says is this pager, or, with contents_may_tell (a read before
+// the programming will show what the pager holds) and without same_pager,
+// one that the read may show to be. A holder with a serial is this pager
+// only by its serial, whatever same_pager says. The register is not changed.
 CAPCODES_LOOKED_UP look_up_capcodes(const PAGER_REQUEST &request, bool contents_may_tell);

@@ -162,6 +162,12 @@ TEST_F(Register, ASerialNumberNamesThePager) {
     EXPECT_TRUE(has(err, "; nothing was programmed\n")) << err;
     EXPECT_TRUE(pager().heard.empty());
     EXPECT_EQ(memory(), before);
+    // The operator's word stands for a serial number only where there is none.
+    EXPECT_EQ(run({"program", "fleet", "--same-pager"}), EXIT_CAPCODE_HELD);
+    EXPECT_TRUE(has(err, "; nothing was programmed: pager 000001 is named by its serial number "
+                         "(--serial 000001), not by --same-pager\n"))
+        << err;
+    EXPECT_TRUE(pager().heard.empty());
 
     ASSERT_EQ(run({"program", "fleet", "--serial", "000001"}), 0) << err;
     EXPECT_EQ(capcode_1(), 1234567);
