@@ -255,8 +255,14 @@ TEST_F(FormRegister, F7AfterARunOfThreeGivesTheFourthPlace) {
            }}});
 }
 
+// A run of capcode 1 by 16 that has given out three places (0 to 2).
+const std::string RUN_OF_THREE =
+    dos("begin run\n\tcount=6\n\tstep=16\n\tadvance=1\n\tverify=no\n\tserial_step=1\n\tnext=3\n"
+        "\ttaken=-1\n\tprogrammed=3\n\tfailed=0\n\tskipped=0\nend run;\n");
+
 // A register that cannot be opened programs nothing: the tone, the window
-// with why, and F7 moves nothing; the file in its place is left as it was.
+// with why, and F7 moves nothing, neither the record nor its run; the file
+// in its place is left as it was.
 TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
     struct CASE {
         const char *name;
@@ -277,10 +283,15 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
         register_close();
         std::filesystem::remove_all("data/register.db");
         c.spoil();
-        for (const std::string &key : {pc::F6, F7}) {
+        // F6, F7, and F7 on the record's run of which 3 places were given.
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            std::filesystem::remove("data/hospital.run");
+            if (way == 2) put("data/hospital.run", RUN_OF_THREE);
+            const std::string run = get("data/hospital.run");
             headless_start();
             headless_clear_tones();
-            play({{key,
+            play({{way == 0 ? pc::F6 : F7,
                    [&] {
                        EXPECT_EQ(window_line(6), "Register Not Open !");
                        EXPECT_EQ(window_line(7), c.second);
@@ -292,6 +303,7 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
                        EXPECT_EQ(field(10), "1300000");
                        EXPECT_EQ(screen_row(24).find("Pager programmed"), std::string::npos);
                    }}});
+            EXPECT_EQ(get("data/hospital.run"), run); // no place taken
         }
         EXPECT_TRUE(c.left_as_it_was());
         EXPECT_NE(dat("hospital").find("capcode[0]=[1300000]"), std::string::npos);
