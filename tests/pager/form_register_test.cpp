@@ -182,6 +182,35 @@ TEST_F(FormRegister, ReadOfAnotherPagerStillAsks) {
            }}});
 }
 
+// A programming that failed before anything went to the pager lets its
+// reservation go: the capcode is free for the next pager. One that failed
+// once the block was going keeps it, the pager's state unknown.
+TEST_F(FormRegister, AFailedProgrammingKeepsTheCapcodeOnlyWhenThePagerMayHoldIt) {
+    struct CASE {
+        const char *name;
+        std::function<void(SIM_FAULTS &)> fault;
+        bool kept;
+    };
+    const CASE CASES[] = {
+        {"a programmer that never answers", [](SIM_FAULTS &f) { f.silent = true; }, false},
+        {"one that stops during the block", [](SIM_FAULTS &f) { f.stop_after = 60; }, true},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.name);
+        register_close();
+        remove_log();
+        sim_reset();
+        take_new_pager();
+        c.fault(pager().faults);
+        play({{pc::F6, [&] { EXPECT_EQ(window_line(6), "Port Not Responding"); }},
+              {" ", [&] {
+                   CAPCODE_HOLDER h = holder_of(1300000);
+                   EXPECT_EQ(h.held, c.kept);
+                   EXPECT_EQ(h.pager.state, c.kept ? "unknown" : "");
+               }}});
+    }
+}
+
 // A pager with a serial number is that pager by its number alone, which the
 // form does not know: its capcode is refused without a question, nothing is
 // sent, and F7 moves nothing.
