@@ -220,15 +220,14 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
                       int16u port, long long register_pager) {
     if (!labels_wanted(setup)) return true;
-    LABEL_INFO label{record, &pager, serial, today()};
+    LABEL_INFO label{record, &pager, serial, today(), register_pager};
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {
         tell(o, "label of " + what + " printed on " + printed.where);
-        std::string unmarked = register_pager ? label_printed(register_pager) : "";
-        if (!unmarked.empty())
-            fail("warning: the register could not be told that the label of " + what +
-                 " was printed: " + unmarked);
+        if (!printed.unmarked.empty())
+            fail("warning: the register did not record the label of " + what + ": " +
+                 printed.unmarked);
         return true;
     }
     fail("warning: the label of " + what + " was not printed: " + printed.problem +

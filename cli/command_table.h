@@ -57,9 +57,9 @@ enum OPTION_FLAG : unsigned {
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
     OPTION_FREE = 524288,         // --free FROM
-    OPTION_SAME_PAGER = 1048576,  // --same-pager
-    OPTION_INDIVIDUAL = 2097152,  // --individual LIST
-    OPTION_STATUS = 4194304,      // --status
+    OPTION_INDIVIDUAL = 1048576,  // --individual LIST
+    OPTION_STATUS = 2097152,      // --status
+    OPTION_SAME_PAGER = 4194304,  // --same-pager
 };
 // The options that set up a new run; a resumed run keeps its own, but for
 // --count, which extends it.

@@ -85,7 +85,8 @@ int run_label(const COMMAND_OPTIONS &o) {
     PAGER_INFO programmed = record_as_programmed(record, setup);
     if (in_register) pager_capcodes(pager, programmed);
     std::string serial = in_register ? pager.serial : o.serial;
-    LABEL_INFO label{name.c_str(), &programmed, serial.c_str(), today()};
+    LABEL_INFO label{name.c_str(), &programmed, serial.c_str(), today(),
+                     in_register ? pager.id : 0};
     std::string what = in_register ? "pager " + pager_name(pager) : record_file(name.c_str());
     if (!o.out_file) {
         LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));
@@ -94,10 +95,8 @@ int run_label(const COMMAND_OPTIONS &o) {
             fail("the label of " + what + " was not printed: " + printed.problem);
             return EXIT_UNAVAILABLE;
         }
-        if (in_register) {
-            std::string why = label_printed(pager.id);
-            if (!why.empty()) fail("warning: the register did not record the label: " + why);
-        }
+        if (!printed.unmarked.empty())
+            fail("warning: the register did not record the label: " + printed.unmarked);
         tell(o, "label of " + what + " printed on " + printed.where);
         return 0;
     }

@@ -13,6 +13,7 @@ struct LABEL_INFO {
     const PAGER_INFO *pager = nullptr; // what was programmed
     const char *serial = "";           // the serial number a run gave it; empty when none
     std::string date;                  // the day it was programmed, 2026-12-25
+    long long pager_id = 0;            // the register's pager it is for; 0 when none
 };
 
 // A text as a label shows it: printable ASCII, anything else as '?', no
@@ -38,14 +39,16 @@ bool labels_wanted(const PRINTER_INFO &setup);
 
 struct LABEL_PRINTED {
     bool printed = false;
-    std::string where;   // "LPT1 (queue labels, job 12)", "COM2 (/dev/ttyUSB1)"
-    std::string problem; // why not, in words for the operator
-    int log_error = 0;   // print_and_log_label: errno of why the log could not be written
+    std::string where;    // "LPT1 (queue labels, job 12)", "COM2 (/dev/ttyUSB1)"
+    std::string problem;  // why not, in words for the operator
+    int log_error = 0;    // print_and_log_label: errno of why the log could not be written
+    std::string unmarked; // print_and_log_label: why the register does not say the pager has it
 };
 // Prints the label on the setup's label printer. programmer_port (1 to 4)
 // is the port the programmer is on, which a label never goes to.
 LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup, int programmer_port);
 // print_label, then a line in the programming log of what became of the
-// label: the shop can tell which pagers have theirs.
+// label: the shop can tell which pagers have theirs. A label printed for a
+// pager of the register is marked on that pager.
 LABEL_PRINTED print_and_log_label(const LABEL_INFO &label, const PRINTER_INFO &setup,
                                   int programmer_port);

@@ -5,6 +5,7 @@
 #include "print/printer_ports.h"
 #include "print/serial_printer.h"
 #include "register/register_log.h"
+#include "register/reservations.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,8 @@ LABEL_PRINTED print_and_log_label(const LABEL_INFO &label, const PRINTER_INFO &s
     entry.config = label.pager;
     entry.serial = label.serial;
     entry.note = note.c_str();
+    entry.pager = label.pager_id;
     result.log_error = append_log(entry);
+    if (result.printed && label.pager_id) result.unmarked = label_printed(label.pager_id);
     return result;
 }

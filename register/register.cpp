@@ -100,6 +100,7 @@ std::string schema(DATABASE *db) {
            "replaced_by BIGINT, bench TEXT, changed TEXT NOT NULL);\n"
            "CREATE UNIQUE INDEX IF NOT EXISTS pagers_serial ON pagers (serial) "
            "WHERE serial IS NOT NULL AND state IN ('reserved', 'programmed', 'unknown');\n"
+           "CREATE INDEX IF NOT EXISTS pagers_any_serial ON pagers (serial);\n"
            "CREATE INDEX IF NOT EXISTS pagers_record ON pagers (record, run_place);\n"
            "CREATE TABLE IF NOT EXISTS holds (capcode BIGINT PRIMARY KEY, "
            "pager BIGINT NOT NULL, since TEXT NOT NULL);\n"

@@ -1,4 +1,5 @@
 #include "runs/roles.h"
+#include "register/log_import.h"
 #include "runs/run_file.h"
 
 #include <cerrno>
@@ -108,7 +109,11 @@ RECORD_SAVE write_roles(const ROLES_INFO &roles, const char *name) {
     return save_record(roles_path(name).c_str(), print_roles, &roles, nullptr, ROLE_FILES);
 }
 
-RECORD_ROLES record_roles(const char *name, const PAGER_INFO &record) {
+namespace {
+
+// The roles as data/NAME.rol or the run of NAME keep them, before the
+// record's capcodes that are off are left out.
+RECORD_ROLES kept_roles(const char *name) {
     RECORD_ROLES roles;
     ROLES_INFO kept;
     std::string why;
@@ -128,6 +133,22 @@ RECORD_ROLES record_roles(const char *name, const PAGER_INFO &record) {
             roles.individual[0] = true;
         }
     }
+    return roles;
+}
+
+// An old log taken into the register gives its pagers the roles their
+// records have today; the log's lines tell which capcodes were in use.
+bool imported_roles(const std::string &record, bool individual[6]) {
+    RECORD_ROLES roles = kept_roles(record.c_str());
+    std::memcpy(individual, roles.individual, sizeof roles.individual);
+    return true;
+}
+const bool import_roles_set = (import_roles = imported_roles, true);
+
+} // namespace
+
+RECORD_ROLES record_roles(const char *name, const PAGER_INFO &record) {
+    RECORD_ROLES roles = kept_roles(name);
     for (int i = 0; i < 6; ++i)
         roles.individual[i] = roles.individual[i] && capcode_in_use(record.capcode_info[i]);
     return roles;
