@@ -299,15 +299,15 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial,
     label.pager = &pager;
     label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
+    label.pager_id = register_pager;
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);
     if (printed.printed) {
-        std::string unmarked = register_pager ? label_printed(register_pager) : "";
-        if (unmarked.empty()) return;
+        if (printed.unmarked.empty()) return;
         alert(0);
-        host_tell_at_exit("the register could not be told that the label of " +
-                          std::string(file_name) + " was printed: " + unmarked);
+        host_tell_at_exit("the register did not record the label of " + std::string(file_name) +
+                          ": " + printed.unmarked);
         return;
     }
     label_problem = printed.problem;
