@@ -100,7 +100,8 @@ std::string shown_time(const std::string &time) {
 std::string held_text(long long capcode, const PAGER_ROW &p) {
     std::string who = "capcode " + std::to_string(capcode) + " is pager " + pager_name(p) + "'s" +
                       (p.serial.empty() ? " (no serial number)" : "");
-    std::string from = " from " + p.record;
+    // `program --image` names no record.
+    std::string from = p.record.empty() ? " from an image" : " from " + p.record;
     if (p.state == "programmed") return who + ", programmed " + shown_time(p.programmed) + from;
     if (p.state == "unknown")
         return who + ", perhaps partly programmed " + shown_time(p.changed) + from;
