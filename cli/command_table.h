@@ -61,10 +61,11 @@ enum OPTION_FLAG : unsigned {
     OPTION_FREE = 524288,         // --free FROM
     OPTION_INDIVIDUAL = 1048576,  // --individual LIST
     OPTION_STATUS = 2097152,      // --status
-    OPTION_RUN = 1u << 22,        // --run NAME
-    OPTION_UNTIL = 1u << 23,      // --until DATE
-    OPTION_WIDE = 1u << 24,       // --wide
-    OPTION_CSV = 1u << 25,        // --csv
+    OPTION_SAME_PAGER = 4194304,  // --same-pager
+    OPTION_RUN = 1u << 23,        // --run NAME
+    OPTION_UNTIL = 1u << 24,      // --until DATE
+    OPTION_WIDE = 1u << 25,       // --wide
+    OPTION_CSV = 1u << 26,        // --csv
     OPTION_CUSTOMER = 1u << 27,   // --customer TEXT
 };
 // The options that set up a new run; a resumed run keeps its own, but for
