@@ -2,6 +2,7 @@
 // programming log's table and the records in data/, each as CSV to a pipe
 // and as a table that fits 80 columns on a terminal; and the records a
 // mistyped name may have meant.
+#include "base/host.h"
 #include "cli_fixture.h"
 #include "log/csv.h"
 #include "pager/edit.h"
@@ -289,6 +290,46 @@ TEST_F(ListsOnPostgres, PagersChoosesTheRegistersPagers) {
     make_pagers();
     ASSERT_EQ(register_target().rfind("host=", 0), 0u) << "the server's, not a file";
     expect_choices();
+}
+
+// A run's pagers, as the run programmed them, are its delivery list; a
+// pager returned stays on it, as returned.
+TEST_F(Lists, ARunsPagersAreItsDeliveryList) {
+    std::string before = host_iso_time();
+    char answers[] = "\n\n\n";
+    FILE *in = fmemopen(answers, std::strlen(answers), "r");
+    ASSERT_EQ(
+        run({"run", "fleet", "--count", "3", "--step", "64", "--serial", "000100", "--verify"},
+            nullptr, in),
+        0)
+        << err;
+    std::fclose(in);
+    std::string after = host_iso_time();
+    ASSERT_EQ(run({"return", "000101"}), 0) << err;
+    ASSERT_EQ(run({"pagers", "--run", "fleet"}), 0) << err;
+    std::vector<std::vector<std::string>> rows = csv_rows(out);
+    ASSERT_EQ(rows.size(), 4u) << out;
+    auto field = [&](std::size_t r, const char *name) {
+        std::size_t f = std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+        return f < rows[r].size() ? rows[r][f] : "(missing)";
+    };
+    const char *CAPCODES[] = {"1234567", "1234631", "1234695"};
+    for (std::size_t r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(field(r, "serial_number"), "00010" + std::to_string(r - 1));
+        EXPECT_EQ(field(r, "run_place"), std::to_string(r));
+        EXPECT_EQ(field(r, "capcode_1"), CAPCODES[r - 1]);
+        EXPECT_EQ(field(r, "role_1"), "individual");
+        EXPECT_EQ(field(r, "capcode_2"), "1234575");
+        EXPECT_EQ(field(r, "role_2"), "shared");
+        EXPECT_EQ(field(r, "verified"), "yes");
+        EXPECT_EQ(field(r, "label"), "no");
+        EXPECT_EQ(field(r, "state"), r == 2 ? "returned" : "programmed");
+        EXPECT_LE(before, field(r, "programmed"));
+        EXPECT_LE(field(r, "programmed"), after);
+    }
+    ASSERT_EQ(run({"pagers", "--serial", "100-101"}), 0) << err;
+    EXPECT_EQ(serials(), "000100 000101");
 }
 
 // Refused before the register is asked.
