@@ -300,9 +300,9 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial,
     label.pager = &pager;
     label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
-    label.pager_id = register_pager;
     RECORD_NAMES names = record_names(file_name);
     label.names = &names;
+    label.pager_id = register_pager;
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);
