@@ -221,6 +221,8 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
                       int16u port) {
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today()};
+    RECORD_ROLES roles = record_roles(record, pager); // the bar code's capcode is the pager's own
+    std::copy(roles.individual, roles.individual + 6, label.individual);
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {

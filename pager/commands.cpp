@@ -11,11 +11,13 @@
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
 #include "register/register_log.h"
+#include "runs/roles.h"
 #include "serial/serial.h"
 #include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -158,6 +160,9 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     label.pager = &pager;
     label.serial = serial;
     label.date = host_time_text("%Y-%m-%d");
+    RECORD_ROLES roles =
+        record_roles(file_name, pager); // the bar code's capcode is the pager's own
+    std::copy(roles.individual, roles.individual + 6, label.individual);
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);
