@@ -93,8 +93,7 @@ double bar_code_height(cairo_t *cr) {
     cairo.cairo_set_font_size(cr, DIGITS_PT);
     cairo_font_extents_t font;
     cairo.cairo_font_extents(cr, &font);
-    return BAR_HEIGHT_MM * POINTS_PER_MM + GAP_MM * POINTS_PER_MM / 2 + font.ascent +
-           font.descent;
+    return BAR_HEIGHT_MM * POINTS_PER_MM + GAP_MM * POINTS_PER_MM / 2 + font.ascent + font.descent;
 }
 
 // The lines from the top, as large as they all fit above bottom.

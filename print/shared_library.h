@@ -10,11 +10,11 @@
 #include <string>
 
 struct SHARED_LIBRARY {
-    const char *what;          // as the operator is told: "the printing service's library"
-    const char *file;          // the file loaded, "libcups.so.2"
-    std::mutex loading;        // guards what follows
-    bool loaded = false;       // the table holds the library's functions
-    std::string tests_file;    // tests: loaded in place of file when not empty
+    const char *what;       // as the operator is told: "the printing service's library"
+    const char *file;       // the file loaded, "libcups.so.2"
+    std::mutex loading;     // guards what follows
+    bool loaded = false;    // the table holds the library's functions
+    std::string tests_file; // tests: loaded in place of file when not empty
 
     SHARED_LIBRARY(const char *shown_as, const char *file_name) : what(shown_as), file(file_name) {}
 };
