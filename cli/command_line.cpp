@@ -585,7 +585,8 @@ const OPTION OPTIONS[] = {
     {.name = "--out",
      .value = "FILE",
      .flag = OPTION_OUT,
-     .what = "(label) write the printer's bytes to FILE (- for standard output), not print",
+     .what = "(label) write the printer's bytes to FILE (- for standard output; FILE.pdf: the "
+             "page a queue with a driver gets), not print",
      .kind = TAKES_FILE,
      .refused = "--out takes the file for the label's bytes, - for standard output",
      .file = &COMMAND_OPTIONS::out_file},

@@ -17,12 +17,12 @@ enum : int {
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
-    EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
-    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written
-    EXIT_OUTPUT = 74,         // what the command prints could not be written
-    EXIT_CANNOT_READ = 77,    // a record, an image, the setup or the register is there but
-                              // cannot be read
-    EXIT_CONFIG = 78,         // the setup's printer 1 is no model that a label is made for
+    EXIT_UNAVAILABLE = 69, // the label did not come out of its printer, or its page was not drawn
+    EXIT_NOT_SAVED = 73,   // a record, a kept copy or the register could not be written
+    EXIT_OUTPUT = 74,      // what the command prints could not be written
+    EXIT_CANNOT_READ = 77, // a record, an image, the setup or the register is there but
+                           // cannot be read
+    EXIT_CONFIG = 78,      // the setup's printer 1 is no model that a label is made for
 };
 
 // The command table: every command with the operand it takes, the options

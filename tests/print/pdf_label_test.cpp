@@ -25,10 +25,14 @@ PDF_LABEL label_with(std::vector<std::string> lines, std::string bar_code) {
 }
 
 const std::vector<std::string> LINES = {
-    "Record     hospital",         "Capcode 1  1234567  A* B  C  D",
-    "Capcode 2  1300016  A  B* C  D", "Frequency  153.2500 MHz",
-    "Baud rate  1200",             "Logic      NORMAL",
-    "Serial     000123",           "Date       2027-01-02",
+    "Record     hospital",
+    "Capcode 1  1234567  A* B  C  D",
+    "Capcode 2  1300016  A  B* C  D",
+    "Frequency  153.2500 MHz",
+    "Baud rate  1200",
+    "Logic      NORMAL",
+    "Serial     000123",
+    "Date       2027-01-02",
 };
 
 std::string text_of(const PDF_PAGE_READ &page) {
