@@ -65,8 +65,10 @@ cairo_status_t append(void *pdf, const unsigned char *data, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
-void draw_bar_code(cairo_t *cr, const std::vector<BAR> &bars, double modules,
-                   const std::string &digits, double width, double bottom) {
+// The bar code with its digits under it, standing on bottom; gives the top
+// of its bars.
+double draw_bar_code(cairo_t *cr, const std::vector<BAR> &bars, double modules,
+                     const std::string &digits, double width, double bottom) {
     double margin = MARGIN_MM * POINTS_PER_MM;
     double x_dim = BAR_MODULE_MM * POINTS_PER_MM;
     // A long code on a narrow label: narrower bars, quiet zones kept.
@@ -86,14 +88,7 @@ void draw_bar_code(cairo_t *cr, const std::vector<BAR> &bars, double modules,
     cairo.cairo_text_extents(cr, digits.c_str(), &text);
     cairo.cairo_move_to(cr, left + (modules * x_dim - text.x_advance) / 2, digits_baseline);
     cairo.cairo_show_text(cr, digits.c_str());
-}
-
-// The height the bar code and its digits take at the foot of the page.
-double bar_code_height(cairo_t *cr) {
-    cairo.cairo_set_font_size(cr, DIGITS_PT);
-    cairo_font_extents_t font;
-    cairo.cairo_font_extents(cr, &font);
-    return BAR_HEIGHT_MM * POINTS_PER_MM + GAP_MM * POINTS_PER_MM / 2 + font.ascent + font.descent;
+    return bars_top;
 }
 
 // The lines from the top, as large as they all fit above bottom.
@@ -137,10 +132,9 @@ std::string pdf_label(const PDF_LABEL &label, std::string &pdf) {
     cairo.cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo.cairo_set_source_rgb(cr, 0, 0, 0);
     double bottom = height - MARGIN_MM * POINTS_PER_MM;
-    if (!bars.empty()) {
-        draw_bar_code(cr, bars, modules, label.bar_code, width, bottom);
-        bottom -= bar_code_height(cr) + 2 * GAP_MM * POINTS_PER_MM;
-    }
+    if (!bars.empty())
+        bottom = draw_bar_code(cr, bars, modules, label.bar_code, width, bottom) -
+                 2 * GAP_MM * POINTS_PER_MM;
     draw_lines(cr, label.lines, width, bottom);
     cairo.cairo_show_page(cr);
     cairo_status_t drawn = cairo.cairo_status(cr);
