@@ -117,6 +117,23 @@ void draw_lines(cairo_t *cr, const std::vector<std::string> &lines, double width
 
 } // namespace
 
+// Under the leak checker of a sanitizer build: the fonts' configuration that
+// cairo has fontconfig read for the first label's text is kept for the rest
+// of the run (the same few hundred bytes however many labels), which the
+// checker would tell as a leak at every exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVAK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define NORVAK_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef NORVAK_LEAK_CHECKED
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 std::string pdf_label(const PDF_LABEL &label, std::string &pdf) {
     pdf.clear();
     std::vector<BAR> bars;
