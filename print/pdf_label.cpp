@@ -59,7 +59,7 @@ std::string code_128(const std::string &digits, std::vector<BAR> &bars, double &
     return "";
 }
 
-// Collects the document as cairo writes it.
+// Collects the PDF as cairo writes it.
 cairo_status_t append(void *pdf, const unsigned char *data, unsigned int length) {
     static_cast<std::string *>(pdf)->append(reinterpret_cast<const char *>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -156,7 +156,7 @@ std::string pdf_label(const PDF_LABEL &label, std::string &pdf) {
     cairo.cairo_show_page(cr);
     cairo_status_t drawn = cairo.cairo_status(cr);
     cairo.cairo_destroy(cr);
-    // The document is complete only once the page's surface is finished.
+    // The PDF is whole only once the page's surface is finished.
     cairo.cairo_surface_finish(page);
     if (drawn == CAIRO_STATUS_SUCCESS) drawn = cairo.cairo_surface_status(page);
     cairo.cairo_surface_destroy(page);

@@ -12,7 +12,7 @@ struct PDF_LABEL {
     double width_mm = 0, height_mm = 0;
 };
 
-// The label as a PDF document: "" with the document in pdf, else why not, in
+// The label as a PDF file's bytes: "" with them in pdf, else why not, in
 // plain words for the operator ("the drawing library libcairo.so.2 cannot be
 // loaded: <why>", "the bar code library ... cannot be loaded: <why>", "the
 // bar code 12x4 cannot be made: <zint's reason>"). The text is set as large
