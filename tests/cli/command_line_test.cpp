@@ -315,6 +315,65 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_TRUE(pager().heard.empty());
 }
 
+// Each command's help, from the table: its usage lines, the options it
+// takes as they are for it (no other command's part of their text), an
+// example of it, in 79 columns; the same for `help COMMAND` and for
+// `COMMAND --help` wherever --help stands. Nothing is sent.
+TEST_F(CommandLine, HelpOfEachCommand) {
+    for (int c = 0; c < COMMAND_COUNT; ++c) {
+        const COMMAND &command = COMMANDS[c];
+        SCOPED_TRACE(command.name);
+        ASSERT_EQ(run({"help", command.name}), 0) << err;
+        const std::string help = out;
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(help.rfind(std::string("usage: norvak ") + command.usage[0], 0), 0u) << help;
+        for (int u = 1; u < 3 && command.usage[u]; ++u)
+            EXPECT_TRUE(has(help, std::string("\n       norvak ") + command.usage[u])) << help;
+        ASSERT_NE(command.example, nullptr);
+        EXPECT_TRUE(has(help, std::string("\nexample:\n  norvak ") + command.example + "\n"));
+        EXPECT_EQ((std::string(command.example) + " ").rfind(std::string(command.name) + " ", 0),
+                  0u)
+            << command.example;
+        for (int k = 0; k < OPTION_COUNT; ++k) {
+            const OPTION &option = OPTIONS[k];
+            if (!option.what) continue;
+            std::string lead = std::string("\n  ") + option.name +
+                               (option.value ? std::string(" ") + option.value : "") + " ";
+            std::size_t at = help.find(lead);
+            EXPECT_EQ(at != std::string::npos, (command.options & option.flag) != 0) << option.name;
+            if (at == std::string::npos) continue;
+            std::size_t text = help.find_first_not_of(' ', at + lead.size());
+            EXPECT_NE(help[text], '(') << option.name << ": its text names no " << command.name;
+        }
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_EQ(run({command.name, "--help"}), 0);
+        EXPECT_EQ(out, help);
+        EXPECT_EQ(run({"--quiet", command.name, "x", "-h"}), 0);
+        EXPECT_EQ(out, help);
+    }
+    // An option's value before the command is no command.
+    ASSERT_EQ(run({"--port", "2", "run", "--help"}), 0);
+    EXPECT_EQ(out.rfind("usage: norvak run NAME", 0), 0u) << out;
+    EXPECT_TRUE(has(out, "\n  --count N        N pagers; without it, until q or the input ends\n"))
+        << out;
+    ASSERT_EQ(run({"help", "who"}), 0);
+    EXPECT_TRUE(has(out, "\n  --count N       N capcodes, 10 unless given\n")) << out;
+    // help alone is the whole usage; a word that is no command is told.
+    ASSERT_EQ(run({"help"}), 0);
+    std::string whole = out;
+    ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(out, whole);
+    EXPECT_TRUE(has(whole, "\n       norvak help COMMAND "));
+    EXPECT_EQ(run({"help", "rnu"}), EXIT_USAGE);
+    EXPECT_EQ(err, "norvak: unknown command rnu (did you mean 'run'?)\nTry 'norvak --help'.\n");
+    EXPECT_EQ(run({"help", "run", "x"}), EXIT_USAGE);
+    EXPECT_EQ(run({"help", "--port", "2"}), EXIT_USAGE);
+    EXPECT_TRUE(has(err, "--port is for ")) << err;
+    EXPECT_TRUE(pager().heard.empty());
+}
+
 // The manual page names every command and option of the table, as the
 // usage does.
 TEST(ManualPage, NamesEveryCommandAndOption) {
