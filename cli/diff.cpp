@@ -39,8 +39,7 @@ std::string trimmed(const char *text) {
 // none), as is every capcode in use in neither; the bytes and bits no field
 // shows are not looked at. A record's setting outside its choices is marked
 // as `show` marks it.
-std::vector<std::vector<std::string>> differences(const PAGER_INFO &record,
-                                                  const PAGER_INFO &pager,
+std::vector<std::vector<std::string>> differences(const PAGER_INFO &record, const PAGER_INFO &pager,
                                                   const PRINTER_INFO &setup) {
     std::vector<std::vector<std::string>> rows;
     auto differ = [&rows](const std::string &field, const std::string &in_record,

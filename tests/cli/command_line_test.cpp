@@ -232,8 +232,8 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--port", "01"}, "--port takes a port number 1 to 4"},
         {{"--port="}, "--port takes a port number 1 to 4"},
         {{"--port"}, "--port takes a port number 1 to 4"},
-        {{"--port", "4"}, "--port is for read, program, ports, run and replace"},
-        {{"--port=1"}, "--port is for read, program, ports, run and replace"},
+        {{"--port", "4"}, "--port is for read, program, ports, run, replace and diff"},
+        {{"--port=1"}, "--port is for read, program, ports, run, replace and diff"},
         {{"--image="}, "--image takes the image file"},
         {{"--image"}, "--image takes the image file"},
         {{"--image", "f"}, "--image is for program"},
@@ -394,6 +394,36 @@ TEST(ManualPage, NamesEveryCommandAndOption) {
             EXPECT_TRUE(has(page, OPTIONS[o].alias)) << OPTIONS[o].alias;
         }
     }
+}
+
+// The manual page's files and keys: paths with '/', the log, the runs, the
+// roles and the register with where it is set; the setup's I/O port as the
+// setup screen offers it; the full-screen keys with F7; the simulator's page.
+TEST(ManualPage, FilesKeysAndSeeAlso) {
+    std::ifstream in(NORVAK_MAN_PAGE);
+    ASSERT_TRUE(in) << NORVAK_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    auto section = [&page](const std::string &title) {
+        std::size_t at = page.find("\n.SH " + title + "\n");
+        if (at == std::string::npos) return std::string();
+        return page.substr(at, page.find("\n.SH ", at + 1) - at);
+    };
+    EXPECT_FALSE(has(page, "data\\e")) << "data/ as the output shows it";
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(^\.TH NORVAK 1 \d{4}-\d\d-\d\d )")));
+    const std::string files = section("FILES");
+    for (const char *file :
+         {"\n.B data/log.csv\n", "\n.BI data/ NAME .run\n", "\n.BI data/ NAME .rol\n",
+          "\n.B data/register.db\n", "\n.B register.cfg\n", "\n.B data/reads/\n",
+          "(COM1 or COM2, as the setup screen"})
+        EXPECT_TRUE(has(files, file)) << file;
+    EXPECT_TRUE(has(section("ENVIRONMENT"), "\n.B NORVAK_REGISTER\n"));
+    const std::string keys = section("FULL-SCREEN KEYS");
+    for (const char *key :
+         {"\n.B F1\n", "\n.B F5\n", "\n.B F6\n", "\n.B F7\n", "\n.B Esc\n", "Alt-1"})
+        EXPECT_TRUE(has(keys, key)) << key;
+    EXPECT_TRUE(has(section("SEE ALSO"), "\n.BR norvak-sim (1)"));
+    EXPECT_TRUE(has(section("EXIT STATUS"), "\n.B 9\n(diff)"));
 }
 
 // A read keeps what the pager does not hold (the frequency) as the record

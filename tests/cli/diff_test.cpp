@@ -94,8 +94,8 @@ TEST_F(Diff, FrequencyUnusedCapcodesAndPlacesNoFieldShowsAreLeftOut) {
     EXPECT_EQ(out, "");
     expect_read_kept(changed);
 
-    put("data/fleet.dat", with_line(changed, "capcode[5]=",
-                                    "capcode[5]=[0000008][\xFB][ON ][ON ][ON ][ON ]"));
+    put("data/fleet.dat",
+        with_line(changed, "capcode[5]=", "capcode[5]=[0000008][\xFB][ON ][ON ][ON ][ON ]"));
     EXPECT_EQ(run({"diff", "fleet"}), EXIT_DIFFERS) << err;
     EXPECT_EQ(out, csv({"Capcode 6,0000008,1234607", "Capcode 6 ON,yes,no", "Capcode 6 A,ON,OFF",
                         "Capcode 6 B,ON,OFF", "Capcode 6 C,ON,OFF", "Capcode 6 D,ON,OFF"}));
