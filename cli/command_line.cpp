@@ -488,7 +488,8 @@ const COMMAND COMMANDS[] = {
      "read unit7"},
     {"program",
      RECORD_NAME,
-     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE | OPTION_SERIAL |
+         OPTION_SAME_PAGER,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      cli::run_program,
@@ -616,6 +617,11 @@ const OPTION OPTIONS[] = {
      .what = "(program, run --read-first, replace) program a pager that holds another "
              "operator's configuration",
      .on = &COMMAND_OPTIONS::overwrite},
+    {.name = "--same-pager",
+     .flag = OPTION_SAME_PAGER,
+     .what = "(program) the pager in the programmer is the one the register gives its "
+             "capcodes to: program it again",
+     .on = &COMMAND_OPTIONS::same_pager},
     {.name = "--count",
      .value = "N",
      .flag = OPTION_PAGERS,
@@ -644,10 +650,9 @@ const OPTION OPTIONS[] = {
     {.name = "--serial",
      .value = "FIRST",
      .flag = OPTION_SERIAL,
-     .what =
-         "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
-         "(label, who) the register's pager of serial number FIRST; (replace) the spare's serial "
-         "number",
+     .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
+             "(program) the pager's serial number; (label, who) the register's pager of serial "
+             "number FIRST; (replace) the spare's serial number",
      .kind = TAKES_OWN,
      .refused = "--serial takes the first serial number, 1 to 6 digits",
      .take = cli::take_serial},
