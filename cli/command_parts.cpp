@@ -212,6 +212,31 @@ void log_exchange(const LOG_ENTRY &entry) {
     if (int error = append_log(entry)) tell_unlogged(error, entry.operation);
 }
 
+int16 read_and_keep(const COMMAND_OPTIONS &o, int16u port, const char *name, int8u image[128],
+                    PAGER_INFO &info, std::string &kept) {
+    kept.clear();
+    int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = name;
+    entry.result = result;
+    if (result != VEM_SUCCESS) {
+        log_exchange(entry);
+        return result;
+    }
+    data_to_pager_info(image, info);
+    entry.image = image;
+    entry.config = &info;
+    log_exchange(entry);
+    char copy[200] = "";
+    if (keep_read_copy(image, copy, sizeof copy))
+        kept = copy;
+    else
+        fail("the read could not be kept in " + shown_path(READS_FOLDER) + " (" +
+             std::strerror(errno) + ")");
+    return result;
+}
+
 std::string today() {
     return host_time_text("%Y-%m-%d");
 }

@@ -16,7 +16,8 @@
 # /usr/lib/postgresql/*/bin, with which the register's tests make a private
 # server in a temporary folder, on a Unix socket only: the cluster that the
 # package makes itself, and starts where services may start, is never used,
-# and the tests do not need it running). "bench": the test packages and the
+# and the tests do not need it running); mandoc, whose lint checks the manual
+# pages. "bench": the test packages and the
 # programs the benchmarks measure against (dialog and whiptail for the
 # terminal, lp of cups-client for a label through a print queue). "format":
 # only clang-format, for scripts/format.sh. Uses sudo when not run as root.
@@ -29,9 +30,9 @@ packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev li
 case "${1:-}" in
 "") ;;
 test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql
-    poppler-utils zbar-tools) ;;
+    poppler-utils zbar-tools mandoc) ;;
 bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql
-    poppler-utils zbar-tools dialog whiptail cups-client) ;;
+    poppler-utils zbar-tools mandoc dialog whiptail cups-client) ;;
 format) packages=(clang-format) ;;
 *)
     echo "usage: $0 [test|bench|format]" >&2
