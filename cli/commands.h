@@ -22,5 +22,7 @@ int run_roles(const COMMAND_OPTIONS &o);   // cli/roles.cpp
 int run_pagers(const COMMAND_OPTIONS &o);  // cli/pagers.cpp
 int run_list(const COMMAND_OPTIONS &o);    // cli/list.cpp
 int run_name(const COMMAND_OPTIONS &o);    // cli/name.cpp
+int run_diff(const COMMAND_OPTIONS &o);    // cli/diff.cpp
+int run_help(const COMMAND_OPTIONS &o);    // cli/command_line.cpp, beside the table
 
 } // namespace cli
