@@ -56,6 +56,16 @@ std::string host_iso_time() {
     return std::string(text, length - 2) + ":" + std::string(text + length - 2, 2);
 }
 
+std::string host_name() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
+long host_process() {
+    return long(getpid());
+}
+
 void host_tell_at_exit(const std::string &text) {
     for (const std::string &told : at_exit)
         if (told == text) return;

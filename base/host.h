@@ -21,6 +21,11 @@ bool host_discard_typed(FILE *stream);
 // 2026-12-25T11:50:20+01:00.
 std::string host_iso_time();
 
+// The host's name; empty when it cannot be told.
+std::string host_name();
+// This process's id: a connection opened before a fork is not the child's.
+long host_process();
+
 // A reason told on standard error when the program ends ("norvak: " before
 // it), each text once.
 void host_tell_at_exit(const std::string &text);

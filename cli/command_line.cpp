@@ -30,7 +30,8 @@ const char USAGE_FILES[] =
     "run --read-first programs it, named by its date and time; beside a read's,\n"
     "the version of the record it was saved over, DATE_TIME-NAME.dat), data/log.csv\n"
     "(the programming log: a line for every read and programming) and\n"
-    "data/NAME.run (a run's settings and progress). With the setup's print labels\n"
+    "data/NAME.run (a run's settings and progress), data/register.db (the register\n"
+    "of the shop's pagers and the individual capcodes each holds). With the setup's print labels\n"
     "at YES, every pager programmed gets a label on the setup's printer 1. NAME is\n"
     "1 to 40 letters, digits, '_' and '\\', as the file-name prompt takes them ('\\'\n"
     "for a folder below data/); data/NAME.dat, NAME.dat and data/NAME name it too,\n"
@@ -50,11 +51,13 @@ const char USAGE_FILES[] =
     "Exit status: 0 success; 1 Port Not Responding, 2 Read Error, 3 Write Error,\n"
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
     "Code Mismatch); 7 the pager holds another operator's configuration (not\n"
-    "programmed over without --overwrite); 64 usage error; 65 a record or image\n"
-    "that holds nothing usable; 66 no such record or image; 69 the label was not\n"
-    "printed; 73 a record or kept copy could not be written; 74 the output could\n"
-    "not be written; 77 a record, image or the setup is there but cannot be read;\n"
-    "78 printer 1 of the setup is neither STANDARD nor INTERMEC.\n";
+    "programmed over without --overwrite); 8 an individual capcode to be programmed\n"
+    "is another pager's in the register (nothing sent); 64 usage error; 65 a record\n"
+    "or image that holds nothing usable; 66 no such record, image or pager; 69 the\n"
+    "label was not printed; 73 a record, kept copy or the register could not be\n"
+    "written; 74 the output could not be written; 77 a record, image, the setup or\n"
+    "the register is there but cannot be read; 78 printer 1 of the setup is neither\n"
+    "STANDARD nor INTERMEC.\n";
 
 // The usage: a line for the screen, a line for each use of each command, the
 // options, then the files, the environment and the exit statuses.
@@ -67,7 +70,7 @@ std::string usage() {
     };
     std::string text = line("usage: ", "norvak", "the full-screen program");
     for (int c = 0; c < COMMAND_COUNT; ++c)
-        for (int u = 0; u < 2 && COMMANDS[c].usage[u]; ++u)
+        for (int u = 0; u < 3 && COMMANDS[c].usage[u]; ++u)
             text +=
                 line("       ", std::string("norvak ") + COMMANDS[c].usage[u], COMMANDS[c].what[u]);
     text += "       norvak";
@@ -187,6 +190,12 @@ bool take_serial(const char *value, COMMAND_OPTIONS &o) {
     return true;
 }
 
+// A pager's serial number as `return` and `replace` take it: 1 to 6 digits.
+bool serial_number(const char *text) {
+    long number;
+    return text && std::strlen(text) <= 6 && whole_number(text, 0, 999999, number);
+}
+
 // Sets what an option gives, as its row says; false after telling what is
 // wrong.
 bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, int &status) {
@@ -302,7 +311,22 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
         problem = name + " takes a NAME or --image FILE, not both";
     } else if (c.operand == IMAGE_FILE && !o.operand) {
         problem = name + " needs the IMAGE file";
-    } else if (c.operand == RECORD_NAME && !o.image && !o.operand) {
+    } else if (c.operand == CAPCODE_ASKED &&
+               (!o.operand + !(given & OPTION_SERIAL) + !(given & OPTION_FREE)) != 2) {
+        problem = name + " takes one of a capcode N, --serial S and --free FROM";
+    } else if (c.operand == CAPCODE_ASKED && o.operand &&
+               !whole_number(o.operand, 0, 2097151, o.capcode)) {
+        problem = name + " takes a capcode 0 to 2097151, not " + o.operand;
+    } else if (c.operand == CAPCODE_ASKED && (given & OPTION_PAGERS) && !(given & OPTION_FREE)) {
+        problem = "--count goes with --free in who";
+    } else if (c.operand == PAGER_SERIAL && !o.operand) {
+        problem = name + " needs the pager's serial number S";
+    } else if (c.operand == PAGER_SERIAL && !serial_number(o.operand)) {
+        problem = name + " takes the pager's serial number, 1 to 6 digits, not " + o.operand;
+    } else if (name == "label" && (given & OPTION_SERIAL) && (given & OPTION_CAPCODE)) {
+        problem = "label takes --serial S or --capcode N, not both";
+    } else if (c.operand == RECORD_NAME && !o.image && !o.operand &&
+               !(name == "label" && (given & (OPTION_SERIAL | OPTION_CAPCODE)))) {
         problem = name + " needs a record NAME";
     } else if (c.operand == RECORD_NAME && o.operand && !record_name_of(o.operand, o.name)) {
         problem = std::string("not a record name: ") + o.operand +
@@ -385,10 +409,11 @@ const COMMAND COMMANDS[] = {
      cli::run_run},
     {"label",
      RECORD_NAME,
-     OPTION_OUT | OPTION_SERIAL | OPTION_QUIET,
-     {"label NAME", "label NAME --out FILE"},
+     OPTION_OUT | OPTION_SERIAL | OPTION_CAPCODE | OPTION_QUIET,
+     {"label NAME", "label NAME --out FILE", "label --serial S"},
      {"print record NAME's label on the setup's printer 1",
-      "write the label's bytes for printer 1 to FILE"},
+      "write the label's bytes for printer 1 to FILE",
+      "print pager S's label with its capcodes from the register (--capcode N: its holder's)"},
      cli::run_label},
     {"log",
      NO_OPERAND,
@@ -396,6 +421,25 @@ const COMMAND COMMANDS[] = {
      {"log"},
      {"print the programming log, data/log.csv"},
      cli::run_log},
+    {"who",
+     CAPCODE_ASKED,
+     OPTION_SERIAL | OPTION_FREE | OPTION_PAGERS | OPTION_QUIET,
+     {"who N", "who --serial S", "who --free FROM"},
+     {"tell which pager of the register holds capcode N", "tell what pager S holds",
+      "list the next free individual capcodes in FROM's frame"},
+     cli::run_who},
+    {"return",
+     PAGER_SERIAL,
+     OPTION_QUIET,
+     {"return S"},
+     {"mark pager S returned, its individual capcodes free again"},
+     cli::run_return},
+    {"replace",
+     PAGER_SERIAL,
+     OPTION_PORT | OPTION_VERIFY | OPTION_SERIAL | OPTION_OVERWRITE | OPTION_QUIET,
+     {"replace S"},
+     {"program the pager in the programmer as pager S's spare (--serial NEW: its own)"},
+     cli::run_replace},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -426,7 +470,8 @@ const OPTION OPTIONS[] = {
     {.name = "--count",
      .value = "N",
      .flag = OPTION_PAGERS,
-     .what = "(run) N pagers; without it, until q or the input ends",
+     .what = "(run) N pagers; without it, until q or the input ends; (who --free) N "
+             "capcodes, 10 unless given",
      .kind = TAKES_NUMBER,
      .lowest = 1,
      .highest = 999999999,
@@ -451,7 +496,7 @@ const OPTION OPTIONS[] = {
      .value = "FIRST",
      .flag = OPTION_SERIAL,
      .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
-             "(label) the label's",
+             "(label, who) pager FIRST's; (replace) the spare's",
      .kind = TAKES_OWN,
      .refused = "--serial takes the first serial number, 1 to 6 digits",
      .take = cli::take_serial},
@@ -478,7 +523,8 @@ const OPTION OPTIONS[] = {
     {.name = "--capcode",
      .value = "N",
      .flag = OPTION_CAPCODE,
-     .what = "(log) only the pagers given capcode N",
+     .what = "(log) only the pagers given capcode N; (label) the label of the pager that "
+             "holds it",
      .kind = TAKES_NUMBER,
      .lowest = 0,
      .highest = 2097151,
@@ -498,6 +544,15 @@ const OPTION OPTIONS[] = {
      .kind = TAKES_DATE,
      .refused = "--since takes a date, 2026-12-25, or a time, 2026-12-25T11:50",
      .text = &COMMAND_OPTIONS::since},
+    {.name = "--free",
+     .value = "FROM",
+     .flag = OPTION_FREE,
+     .what = "(who) the next free individual capcodes from FROM up, in FROM's frame",
+     .kind = TAKES_NUMBER,
+     .lowest = 0,
+     .highest = 2097151,
+     .refused = "--free takes a capcode 0 to 2097151",
+     .number = &COMMAND_OPTIONS::free_from},
     {.name = "--out",
      .value = "FILE",
      .flag = OPTION_OUT,

@@ -38,6 +38,42 @@ std::string escaped(std::string_view text, bool layout) {
 
 int output_error = 0;
 
+std::string table_line(const std::string *cells, const std::size_t *width, int columns) {
+    std::string row;
+    for (int c = 0; c < columns; ++c) {
+        std::string cell = cells[c];
+        if (c + 1 < columns) cell.resize(std::max(cell.size(), width[c]) + 2, ' ');
+        row += cell;
+    }
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row + "\n";
+}
+
+void put_rows(const std::vector<std::string> &titles,
+              const std::vector<std::vector<std::string>> &rows) {
+    if (!host_is_terminal(out)) {
+        std::fputs(csv_line(titles).c_str(), out);
+        for (const std::vector<std::string> &row : rows)
+            std::fputs(csv_line(row).c_str(), out);
+        return;
+    }
+    int columns = int(titles.size());
+    std::vector<std::size_t> width(titles.size());
+    std::vector<std::string> cells(titles.size());
+    for (int c = 0; c < columns; ++c)
+        width[c] = titles[c].size();
+    for (const std::vector<std::string> &row : rows)
+        for (int c = 0; c < columns && c < int(row.size()); ++c)
+            width[c] = std::max(width[c], escaped(row[c], false).size());
+    std::fputs(table_line(titles.data(), width.data(), columns).c_str(), out);
+    for (const std::vector<std::string> &row : rows) {
+        for (int c = 0; c < columns; ++c)
+            cells[c] = c < int(row.size()) ? escaped(row[c], false) : "";
+        std::fputs(table_line(cells.data(), width.data(), columns).c_str(), out);
+    }
+}
+
 void put_text(FILE *stream, const std::string &text) {
     int before = errno;
     errno = 0;
@@ -167,7 +203,7 @@ int16 run_exchange(const COMMAND_OPTIONS &o, const char *label, int16 (*exchange
 }
 
 void tell_unlogged(int error, const std::string &operation) {
-    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + log_problem(error) +
+    fail("warning: " + shown_path(LOG_FILE) + " could not be written (" + append_problem(error) +
          "); this " + operation + " is not in the programming log");
 }
 
@@ -314,19 +350,30 @@ PAGER_INFO configured(const int8u *image) {
 
 // A programming's line in the log: what it was to configure, its result,
 // and the pager's bytes when its verify read them.
+// With the pager's reservation, the entry is made as the register records
+// what became of the pager: sent nothing, programmed, or perhaps partly.
 void log_programming(const COMMAND_OPTIONS &o, const PAGER_INFO &config, LOG_ENTRY entry,
-                     int16 result, const int8u *read_back) {
+                     int16 result, const int8u *read_back, const RESERVATION *reservation = nullptr,
+                     bool block_sent = false) {
     entry.config = &config;
     entry.image = read_back;
     if (o.verify) entry.verified = result == VEM_SUCCESS ? VERIFY_PASSED : VERIFY_FAILED;
     entry.result = result;
-    log_exchange(entry);
+    if (!reservation) {
+        log_exchange(entry);
+        return;
+    }
+    PROGRAMMING_END end = result == VEM_SUCCESS ? PROGRAMMED : block_sent ? PARTLY : NOTHING_SENT;
+    RECORDED recorded = programming_ended(*reservation, end, result == VEM_SUCCESS, entry);
+    if (recorded.log_error) tell_unlogged(recorded.log_error, entry.operation);
+    if (!recorded.why.empty())
+        fail("warning: the register could not record what became of the pager: " + recorded.why);
 }
 
 } // namespace
 
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    bool *partly) {
+                    bool *partly, const RESERVATION *reservation) {
     PAGER_INFO config = configured(image);
     int16 result = run_exchange(o, "Programming pager", write_vem, image, port,
                                 ": the pager may hold part of the configuration");
@@ -346,7 +393,8 @@ int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENT
         *partly = block_sent && result != VEM_SUCCESS;
         if (*partly) entry.note = (note = partly_programmed(result)).c_str();
     }
-    log_programming(o, config, entry, result, verify_read_taken ? verify_read : nullptr);
+    log_programming(o, config, entry, result, verify_read_taken ? verify_read : nullptr,
+                    reservation, block_sent);
     return result;
 }
 

@@ -7,10 +7,11 @@
 #include "cli/command_table.h"
 #include "image/convert.h"
 #include "link/vem_io.h"
-#include "log/programming_log.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "register/register_log.h"
+#include "register/reservations.h"
 #include "term/signal_keys.h"
 
 #include <cstdio>
@@ -26,14 +27,15 @@ struct COMMAND_OPTIONS {
     long port = 0;                 // --port N; 0: the setup's
     bool verify = false;
     bool quiet = false;
-    long capcode = -1;      // log --capcode N
+    long capcode = -1;      // log --capcode N, label --capcode N, who N
+    long free_from = -1;    // who --free FROM
     std::string record;     // log --record NAME, as the record's name
     std::string since;      // log --since DATE
     unsigned given = 0;     // the options given
     long count = 0;         // run --count N; 0: until the operator ends it
     long step = 8;          // run --step S
     int8u advance[6] = {1}; // run --advance LIST
-    std::string serial;     // run --serial FIRST
+    std::string serial;     // run --serial FIRST; label, who, replace --serial S; return S
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
     bool overwrite = false;         // program --overwrite: over another operator's pager
@@ -63,6 +65,14 @@ void put_text(FILE *stream, const std::string &text);
 // no reason once the buffer it could not write is gone (a text longer than
 // the buffer, onto a full disk), so the end of the command tells this one.
 extern int output_error;
+
+// A line of a table: each cell but the last padded to its column's width
+// and two spaces, the spaces at its end left off; with its line feed.
+std::string table_line(const std::string *cells, const std::size_t *width, int columns);
+// Rows as `log` prints its lines: on a terminal a table under its titles,
+// every cell escaped; to a file or a pipe CSV, the titles its header line.
+void put_rows(const std::vector<std::string> &titles,
+              const std::vector<std::vector<std::string>> &rows);
 
 // "norvak: what" and the hint to --help on standard error; EXIT_USAGE.
 int usage_error(const std::string &what);
@@ -169,8 +179,10 @@ std::string partly_programmed(int16 result);
 // whether it did not succeed after a write block had gone to the
 // programmer, and then its log line says that the pager may be partly
 // programmed in place of the result.
+// With the pager's reservation, its entry goes through the register's
+// programming_ended, which records what became of the pager.
 int16 program_pager(const COMMAND_OPTIONS &o, int8u *image, int16u port, LOG_ENTRY entry,
-                    bool *partly = nullptr);
+                    bool *partly = nullptr, const RESERVATION *reservation = nullptr);
 
 // What the read before a programming found in the pager.
 struct PAGER_BEFORE {

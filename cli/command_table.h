@@ -12,13 +12,16 @@ enum : int {
                               // setting outside its choices
     EXIT_FOREIGN_PAGER = 7,   // the pager holds another operator's configuration, which is
                               // not programmed over without --overwrite
+    EXIT_CAPCODE_HELD = 8,    // an individual capcode to be programmed is another pager's in
+                              // the register: nothing was sent
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
     EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
-    EXIT_NOT_SAVED = 73,      // a record or a kept copy could not be written
+    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written
     EXIT_OUTPUT = 74,         // what the command prints could not be written
-    EXIT_CANNOT_READ = 77,    // a record, an image or the setup is there but cannot be read
+    EXIT_CANNOT_READ = 77,    // a record, an image, the setup or the register is there but
+                              // cannot be read
     EXIT_CONFIG = 78,         // the setup's printer 1 is no model that a label is made for
 };
 
@@ -27,9 +30,11 @@ enum : int {
 // text, --help, the argument checks and the dispatch all come from these.
 struct COMMAND_OPTIONS;
 enum OPERAND : unsigned char {
-    NO_OPERAND,  // ports, log
-    RECORD_NAME, // a record NAME
-    IMAGE_FILE,  // an IMAGE file
+    NO_OPERAND,    // ports, log
+    RECORD_NAME,   // a record NAME
+    IMAGE_FILE,    // an IMAGE file
+    CAPCODE_ASKED, // who: a capcode N, unless --serial or --free says what is asked
+    PAGER_SERIAL,  // return, replace: a pager's serial number S
 };
 enum OPTION_FLAG : unsigned {
     OPTION_PORT = 1,              // --port N
@@ -51,6 +56,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_OUT = 65536,           // --out FILE
     OPTION_OVERWRITE = 131072,    // --overwrite
     OPTION_READ_FIRST = 262144,   // --read-first
+    OPTION_FREE = 524288,         // --free FROM
 };
 // The options that set up a new run; a resumed run keeps its own.
 const unsigned RUN_SETTINGS = OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE | OPTION_SERIAL |
@@ -59,8 +65,8 @@ struct COMMAND {
     const char *name;
     OPERAND operand;
     unsigned options;     // the OPTION_FLAGs it allows
-    const char *usage[2]; // what follows "norvak " on its usage lines
-    const char *what[2];  // what each usage line does
+    const char *usage[3]; // what follows "norvak " on its usage lines
+    const char *what[3];  // what each usage line does
     int (*run)(const COMMAND_OPTIONS &);
 };
 // How an option's value is taken: what it must be, and which member of

@@ -15,5 +15,8 @@ int run_ports(const COMMAND_OPTIONS &o);   // cli/ports.cpp
 int run_run(const COMMAND_OPTIONS &o);     // cli/run.cpp
 int run_label(const COMMAND_OPTIONS &o);   // cli/label.cpp
 int run_log(const COMMAND_OPTIONS &o);     // cli/log.cpp
+int run_who(const COMMAND_OPTIONS &o);     // cli/who.cpp
+int run_return(const COMMAND_OPTIONS &o);  // cli/return.cpp
+int run_replace(const COMMAND_OPTIONS &o); // cli/replace.cpp
 
 } // namespace cli

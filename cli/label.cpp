@@ -1,10 +1,13 @@
-// norvak label NAME: record NAME's label on the setup's printer 1, or its
+// norvak label NAME, label --serial S, label --capcode N: a record's label, or
+// a pager's from the register, on the setup's printer 1, or its
 // printer's bytes in a file.
 #include "labels/label.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "pager/edit.h"
+#include "register/reservations.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,23 +15,88 @@
 
 namespace cli {
 
+namespace {
+
+bool same_name(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+// The register's pager that --serial or --capcode names; false with the
+// status when there is none to label. found is false for a serial that the
+// register does not know while a record is named: that record's label then
+// carries the serial as given.
+bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int &status) {
+    std::string why;
+    found = false;
+    if (o.given & OPTION_CAPCODE) {
+        CAPCODE_HOLDER holder;
+        found = who_holds(o.capcode, holder, why) && holder.held && holder.pager.state.size();
+        pager = holder.pager;
+        if (!found && why.empty()) {
+            fail("capcode " + std::to_string(o.capcode) + " is held by no pager of the register");
+            status = EXIT_MISSING;
+            return false;
+        }
+    } else {
+        found = pager_by_serial(o.serial, pager, why);
+        if (!found && why.empty()) {
+            if (o.operand) return true;
+            fail("no pager with serial number " + o.serial + " in the register");
+            status = EXIT_MISSING;
+            return false;
+        }
+    }
+    if (!why.empty()) {
+        fail("the register cannot be read: " + why);
+        status = EXIT_CANNOT_READ;
+        return false;
+    }
+    if (o.operand && !same_name(pager.record, o.name)) {
+        fail("pager " + pager_name(pager) + " is of record " + pager.record + ", not " + o.name +
+             "; its label is not printed with another record's settings");
+        status = EXIT_REFUSED;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // A label on demand: printed on the setup's printer 1 as after a
-// programming, or its printer's bytes written to a file.
+// programming, or its printer's bytes written to a file. A pager of the
+// register is labelled with the capcodes the register gave it, never the
+// record's of today.
 int run_label(const COMMAND_OPTIONS &o) {
     PRINTER_INFO setup;
     PAGER_INFO record;
     int status = 0;
-    if (!take_setup(setup, status) || !take_record(o.name.c_str(), record, status)) return status;
+    if (!take_setup(setup, status)) return status;
+    PAGER_ROW pager;
+    bool in_register = false;
+    if ((o.given & (OPTION_SERIAL | OPTION_CAPCODE)) &&
+        !register_pager(o, pager, in_register, status))
+        return status;
+    std::string name = in_register ? pager.record : o.name;
+    if (!take_record(name.c_str(), record, status)) return status;
     // What a programming of the record sends, as its label would tell it.
     PAGER_INFO programmed = record_as_programmed(record, setup);
-    LABEL_INFO label{o.name.c_str(), &programmed, o.serial.c_str(), today()};
-    std::string what = record_file(o.name.c_str());
+    if (in_register) pager_capcodes(pager, programmed);
+    std::string serial = in_register ? pager.serial : o.serial;
+    LABEL_INFO label{name.c_str(), &programmed, serial.c_str(), today()};
+    std::string what = in_register ? "pager " + pager_name(pager) : record_file(name.c_str());
     if (!o.out_file) {
         LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));
         if (printed.log_error) tell_unlogged(printed.log_error, "label");
         if (!printed.printed) {
             fail("the label of " + what + " was not printed: " + printed.problem);
             return EXIT_UNAVAILABLE;
+        }
+        if (in_register) {
+            std::string why = label_printed(pager.id);
+            if (!why.empty()) fail("warning: the register did not record the label: " + why);
         }
         tell(o, "label of " + what + " printed on " + printed.where);
         return 0;

@@ -64,15 +64,7 @@ std::string table_cell(const std::vector<std::string_view> &f, int column) {
 // A line of the table: each cell but the last padded to its column's width
 // and two spaces, the spaces at its end left off.
 void put_table_line(const std::string *cells, const std::size_t *width) {
-    std::string row;
-    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c) {
-        std::string cell = cells[c];
-        if (c + 1 < LOG_TABLE_COLUMNS) cell.resize(width[c] + 2, ' ');
-        row += cell;
-    }
-    while (!row.empty() && row.back() == ' ')
-        row.pop_back();
-    std::fputs((row + "\n").c_str(), out);
+    std::fputs(table_line(cells, width, LOG_TABLE_COLUMNS).c_str(), out);
 }
 
 // A chosen line as CSV: a line without quotes as it stands in the log (its

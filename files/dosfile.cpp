@@ -677,6 +677,13 @@ FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp, st
     return stream;
 }
 
+unsigned long long host_file_id(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    return (static_cast<unsigned long long>(st.st_dev) << 40) ^
+           static_cast<unsigned long long>(st.st_ino) ^ 1ULL << 63;
+}
+
 std::string host_file_kind(const char *path) {
     struct stat st;
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return "";

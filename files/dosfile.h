@@ -29,6 +29,10 @@ FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp,
 // folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
 // nothing at all.
 std::string host_file_kind(const char *path);
+// Which file the host path names now (its device and inode in one number),
+// to tell a file that was removed and made again at the same name; 0 when
+// there is nothing there.
+unsigned long long host_file_id(const char *path);
 int dos_mkdir(const char *path);
 
 // The files of the DOS folder whose names end with ending in any letter case

@@ -81,3 +81,33 @@ int host_append_line(const char *path, const std::string &header, const std::str
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
+
+int host_append_at(const char *path, long long expected, const std::string &header,
+                   const std::string &text, long long *length) {
+    *length = -1;
+    std::string host = dos_host_path(path);
+    const int flags = O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Made only when it is expected to be new.
+    int fd = open(host.c_str(), O_WRONLY | flags | (expected == 0 ? O_CREAT : 0), 0666);
+    if (fd < 0 && errno == ENOENT) return -1;
+    if (fd < 0) return errno == ENXIO ? EINVAL : errno;
+    int error = 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (lock_whole(fd, F_WRLCK) != 0)
+        error = errno;
+    else if (fstat(fd, &st) != 0)
+        error = errno;
+    else if ((*length = st.st_size) != expected)
+        error = -1;
+    else if ((error = write_once(fd, expected == 0 ? header + text : text)))
+        (void)!ftruncate(fd, st.st_size);
+    else
+        *length =
+            st.st_size + (long long)(expected == 0 ? header.size() : 0) + (long long)text.size();
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}

@@ -12,3 +12,13 @@
 // path (nothing is written through one), EISDIR for a folder, EINVAL for
 // anything else that is no regular file.
 int host_append_line(const char *path, const std::string &header, const std::string &line);
+
+// Appends text to the file at path (a DOS path) only when the file is
+// expected bytes long, under the same lock as host_append_line; a file
+// expected to be new or empty (0) gets header first. 0: written, *length
+// the file's new length. -1: the file is not that long, and nothing was
+// written: *length is its length, or -1 when there is no file. Else the
+// errno of why the text is not in the file (as host_append_line tells it);
+// what a full disk took of it is taken back where the file can be cut.
+int host_append_at(const char *path, long long expected, const std::string &header,
+                   const std::string &text, long long *length);

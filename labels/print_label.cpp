@@ -1,10 +1,10 @@
 // A label on its way to the setup's first printer: a print queue for LPT1
 // and LPT2, a serial device for COM1 and COM2.
 #include "labels/label.h"
-#include "log/programming_log.h"
 #include "print/print_queue.h"
 #include "print/printer_ports.h"
 #include "print/serial_printer.h"
+#include "register/register_log.h"
 
 #include <cstdlib>
 #include <cstring>

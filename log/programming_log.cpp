@@ -1,8 +1,6 @@
 #include "log/programming_log.h"
 #include "base/cp437.h"
 #include "base/host.h"
-#include "files/dosfile.h"
-#include "files/shared_log.h"
 #include "link/vem_io.h"
 
 #include <cerrno>
@@ -89,11 +87,4 @@ std::string log_problem(int error) {
     case EINVAL: return "not a regular file";
     default: return std::strerror(error);
     }
-}
-
-int append_log(const LOG_ENTRY &entry) {
-    dos_mkdir("data");
-    std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
-    return host_append_line(LOG_FILE, csv_line(header),
-                            csv_line(log_fields(entry, host_iso_time())));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The programming log, data\log.csv: one CSV line for every read and every
-// programming of a pager, from the form, a command or a run, so the shop can
-// tell which pager got which capcode and when.
+// The programming log: one entry, a CSV line in data\log.csv, for every read
+// and every programming of a pager, from the form, a command or a run, so the
+// shop can tell which pager got which capcode and when. The entries are kept
+// in the register (register/register_log.h); these are their fields.
 #include "log/csv.h"
 #include "records/pager_info.h"
 
@@ -41,16 +42,13 @@ struct LOG_ENTRY {
     // In place of a result, what became of the pager: why a run gave it up,
     // its capcodes never given again, or whether its label was printed.
     const char *note = nullptr;
+    long long pager = 0; // the register's pager the entry is about, when one
 };
 
 // The fields of the entry's line (csv_line makes the line); time is the
 // local time in ISO 8601.
 std::vector<std::string> log_fields(const LOG_ENTRY &entry, const std::string &time);
 
-// Appends the entry's line to the log, now. 0, or the errno of why the log
-// could not be written: the exchange is done all the same, and the caller
-// tells it, in log_problem's words.
-int append_log(const LOG_ENTRY &entry);
 // Why the log could not be written, as the operator reads it: what stands at
 // its name when that is no file to append to (a link, a FIFO, a device),
 // else the system's words.

@@ -7,10 +7,10 @@
 #include "image/vem.h"
 #include "labels/label.h"
 #include "link/vem_io.h"
-#include "log/programming_log.h"
 #include "pager/edit.h"
 #include "records/fixed_text.h"
 #include "records/printer_info.h"
+#include "register/register_log.h"
 #include "serial/serial.h"
 #include "term/conio.h"
 #include "ui/get_key.h"
@@ -113,7 +113,7 @@ void tell_log_unwritten(int error) {
     std::string file = LOG_FILE;
     for (char &c : file)
         if (c == '\\') c = '/';
-    host_tell_at_exit(file + " could not be written (" + log_problem(error) +
+    host_tell_at_exit(file + " could not be written (" + append_problem(error) +
                       "); reads, programmings and labels of this session are missing from it");
 }
 

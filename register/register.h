@@ -13,6 +13,9 @@
 // else the first line of register.cfg beside setup.dat, else
 // data/register.db.
 std::string register_target();
+// Whether the register is a file that is not there yet (nothing has been
+// registered on this bench).
+bool register_missing();
 
 // The register, open and its tables made, for the rest of the run; null,
 // with why (its path or server named, never a password), when it cannot be

@@ -1,7 +1,7 @@
 #include "runs/production_run.h"
 #include "link/vem_io.h"
-#include "log/programming_log.h"
 #include "records/fixed_text.h"
+#include "register/register_log.h"
 
 #include <cstdio>
 #include <cstdlib>

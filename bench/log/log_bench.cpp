@@ -12,7 +12,7 @@
 // Usage: log_bench [--quick | LINES] [--program PATH]
 //   --quick: 20,000 lines and one round, the suite's smoke test
 //   --program: another build's norvak (main's, say), for a before and after
-#include "log/programming_log.h"
+#include "register/register_log.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 // programming log's cost: appending its line, per exchange. Prints the
 // figures and judges none; exits 1 when something could not be measured.
 // Usage: runs_bench [pagers, default 10 | --quick, 2 pagers and fewer lines]
-#include "log/programming_log.h"
+#include "register/register_log.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

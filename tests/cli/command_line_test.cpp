@@ -232,16 +232,16 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--port", "01"}, "--port takes a port number 1 to 4"},
         {{"--port="}, "--port takes a port number 1 to 4"},
         {{"--port"}, "--port takes a port number 1 to 4"},
-        {{"--port", "4"}, "--port is for read, program, ports and run"},
-        {{"--port=1"}, "--port is for read, program, ports and run"},
+        {{"--port", "4"}, "--port is for read, program, ports, run and replace"},
+        {{"--port=1"}, "--port is for read, program, ports, run and replace"},
         {{"--image="}, "--image takes the image file"},
         {{"--image"}, "--image takes the image file"},
         {{"--image", "f"}, "--image is for program"},
         {{"--capcode", "2097152"}, "--capcode takes a capcode 0 to 2097151"},
         {{"--capcode", "-1"}, "--capcode takes a capcode 0 to 2097151"},
         {{"--capcode", "1e3"}, "--capcode takes a capcode 0 to 2097151"},
-        {{"--capcode", "2097151"}, "--capcode is for log"},
-        {{"--capcode", "0"}, "--capcode is for log"},
+        {{"--capcode", "2097151"}, "--capcode is for label and log"},
+        {{"--capcode", "0"}, "--capcode is for label and log"},
         {{"--record", "a/../b"}, "--record takes a record NAME, not a/../b"},
         {{"--record"}, "--record takes a record NAME"},
         {{"--record", "data/unit7.dat"}, "--record is for log"},
@@ -251,7 +251,7 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--since", "2026-12-25T11:50"}, "--since is for log"},
         {{"--count", "0"}, "--count takes a number of pagers, 1 or more"},
         {{"--count", "1000000000"}, "--count takes a number of pagers, 1 or more"},
-        {{"--count", "999999999"}, "--count is for run"},
+        {{"--count", "999999999"}, "--count is for run and who"},
         {{"--step", "0"}, STEP.c_str()},
         {{"--step", "12"}, STEP.c_str()},
         {{"--step", "2097152"}, STEP.c_str()},
@@ -264,13 +264,13 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--serial", "1234567"}, SERIAL.c_str()},
         {{"--serial", "12a"}, SERIAL.c_str()},
         {{"--serial", ""}, SERIAL.c_str()},
-        {{"--serial", "000000"}, "--serial is for run and label"},
+        {{"--serial", "000000"}, "--serial is for run, label, who and replace"},
         {{"--serial-step", "0"}, "--serial-step takes a number 1 to 999999"},
         {{"--serial-step", "1000000"}, "--serial-step takes a number 1 to 999999"},
         {{"--serial-step", "999999"}, "--serial-step is for run"},
         {{"--out="}, "--out takes the file for the label's bytes, - for standard output"},
         {{"--out", "-"}, "--out is for label"},
-        {{"--verify"}, "--verify is for program and run"},
+        {{"--verify"}, "--verify is for program, run and replace"},
         {{"--resume"}, "--resume is for run"},
         {{"--reuse-unknown"}, "--reuse-unknown is for run"},
     };
@@ -646,7 +646,11 @@ TEST_F(CommandLine, ReadInAReadOnlyFolderSaysSo) {
     EXPECT_TRUE(has(err, "norvak: the read could not be kept in data/reads (" + why + ")\n"))
         << err;
     EXPECT_TRUE(has(err, "norvak: data/fleet.dat could not be saved: " + why)) << err;
-    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (" + why + ")"))
+    // The register could not be made there either: the log's entry is not
+    // written anywhere, and the warning says why.
+    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (the register could "
+                         "not take the entry: data/register.db: " +
+                             why + ")"))
         << err;
 }
 

@@ -449,7 +449,7 @@ TEST_F(Run, APagerThatMayBePartlyProgrammedKeepsItsCapcode) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
-        std::remove("data/log.csv");
+        remove_log();
         programmer_sample(pager().memory);
         pager().heard.clear();
         c.fault();

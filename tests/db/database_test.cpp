@@ -297,7 +297,7 @@ TEST_F(SqliteFile, AFileThatIsNoDatabaseIsRefusedWithItsPathAndLeftAsItIs) {
             EXPECT_NE(why.find("data/register.db"), std::string::npos) << why;
             EXPECT_NE(why.find("not a SQLite database"), std::string::npos) << why;
             EXPECT_EQ(get("data/register.db"), bytes);
-            EXPECT_EQ(listing("data"), "register.db");
+            EXPECT_EQ(names_in("data"), "register.db");
         }
     }
 }

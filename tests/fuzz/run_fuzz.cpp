@@ -115,7 +115,10 @@ void check_saved(const PRODUCTION_RUN &r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     std::filesystem::path previous = enter_fuzz_folder();
-    std::remove("data/log.csv");
+    // The log begun again: its copy and the register that holds its entries.
+    for (const char *name :
+         {"data/log.csv", "data/register.db", "data/register.db-wal", "data/register.db-shm"})
+        std::remove(name);
     std::remove("data/fuzz.rbk");
 
     put_input("data/fuzz.run", bytes, size);

@@ -1,6 +1,7 @@
 // The programming log, data\log.csv: its lines as CSV that reads back as
-// it was written, and programs that append to it at once.
-#include "log/programming_log.h"
+// it was written, and programs that append to it at once, through the
+// register that holds its entries.
+#include "register/register_log.h"
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
@@ -68,11 +69,13 @@ TEST_F(LogAppend, ProgramsAppendingAtOnceNeverMixTheirLines) {
         EXPECT_EQ(lines_of["program" + std::to_string(p)], LINES);
 }
 
-// A full disk that takes only part of a line (a file size limit in a child
-// here, as in tests/files) leaves nothing for the next line to be glued to:
-// the part is taken back, or, on a log that can only grow, ended as a line
-// of its own. Every line written whole reads back whole, with the log's
-// columns, and the line after the full disk is there.
+// A full disk that takes only part of a line of the CSV copy (a file size
+// limit in a child here, as in tests/files, once its entry is in the
+// register) leaves nothing for the next line to be glued to: the part is
+// taken back, or, on a copy that can only grow, the copy is written again
+// whole from the register and the one found is kept beside it. The entry
+// the disk refused is caught up at the next one: every line reads back
+// whole, with the log's columns, in order.
 TEST_F(LogAppend, ALineThatAFullDiskCutOffTearsNoOtherLine) {
     LOG_ENTRY first;
     first.operation = "read";
@@ -96,6 +99,7 @@ TEST_F(LogAppend, ALineThatAFullDiskCutOffTearsNoOtherLine) {
         {"after the first byte", false, 1, false},
         {"inside a quoted field", false, in_quotes, false},
         {"between CR and LF", false, line.size() - 1, false},
+        {"in the header of a new log, append-only", true, 10, true},
         {"after the first byte, append-only", false, 1, true},
         {"inside a quoted field, append-only", false, in_quotes, true},
         {"between CR and LF, append-only", false, line.size() - 1, true},
@@ -111,40 +115,51 @@ TEST_F(LogAppend, ALineThatAFullDiskCutOffTearsNoOtherLine) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            std::string why;
+            if (register_entry(cut, why) <= 0) _exit(101);
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{before.size() + c.room, before.size() + c.room};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
-            _exit(append_log(cut) == 0 ? 0 : 1);
+            _exit(update_log_copy(why) == 0 ? 0 : 1);
         }
         truncate_refused = false;
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 100) << "no file size limit here";
+        ASSERT_NE(WEXITSTATUS(status), 101) << "the register did not take the entry";
         EXPECT_EQ(WEXITSTATUS(status), 1) << "a line a full disk cut off counted as written";
+        const std::string found = get("data/log.csv");
         if (!c.truncate_refused) {
-            EXPECT_EQ(get("data/log.csv"), before) << "the part stayed";
+            EXPECT_EQ(found, before) << "the part stayed";
         }
 
         ASSERT_EQ(append_log(later), 0);
         std::vector<std::vector<std::string>> rows = csv_rows(get("data/log.csv"));
-        ASSERT_GE(rows.size(), c.first_line ? 2u : 3u) << get("data/log.csv");
+        ASSERT_GE(rows.size(), c.first_line ? 3u : 4u) << get("data/log.csv");
         EXPECT_EQ(rows.front(), std::vector<std::string>(LOG_HEADER, LOG_HEADER + LOG_COLUMNS));
         if (!c.first_line) {
             ASSERT_EQ(rows[1].size(), std::size_t(LOG_COLUMNS));
             EXPECT_EQ(rows[1][LOG_RECORD], "unit,7");
             EXPECT_EQ(rows[1][LOG_OPERATION], "read");
         }
-        // What the disk took of the cut line is one row of its own, no
-        // longer than a line, or nothing.
-        EXPECT_EQ(rows.size(), (c.first_line ? 2u : 3u) + (c.truncate_refused ? 1u : 0u))
-            << get("data/log.csv");
-        if (c.truncate_refused && rows.size() == 4) {
-            EXPECT_LE(rows[2].size(), std::size_t(LOG_COLUMNS));
-        }
+        // The cut line caught up whole, no torn part among the lines.
+        EXPECT_EQ(rows.size(), c.first_line ? 3u : 4u) << get("data/log.csv");
+        const std::vector<std::string> &caught_up = rows[rows.size() - 2];
+        ASSERT_EQ(caught_up.size(), std::size_t(LOG_COLUMNS)) << get("data/log.csv");
+        EXPECT_EQ(caught_up[LOG_OPERATION], "label");
+        EXPECT_EQ(caught_up[LOG_RESULT_TEXT], cut.note);
         ASSERT_EQ(rows.back().size(), std::size_t(LOG_COLUMNS)) << get("data/log.csv");
         EXPECT_EQ(rows.back()[LOG_OPERATION], "program");
         EXPECT_EQ(rows.back()[LOG_RECORD], "later");
+        // The copy that could only grow is kept as it was found, its torn
+        // part and all.
+        if (c.truncate_refused) {
+            EXPECT_GT(found.size(), before.size());
+            EXPECT_EQ(get("data/log.csv.old"), found);
+        } else {
+            EXPECT_FALSE(exists("data/log.csv.old"));
+        }
     }
 }
 

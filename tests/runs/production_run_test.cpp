@@ -182,7 +182,7 @@ TEST_F(ProductionRun, EachPagerGetsTheCapcodesOfItsPlace) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
-        std::remove("data/log.csv");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(c.count, 16, true, "0099"));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
         EXPECT_EQ(on_disk().next, 0) << "saved before the first pager";
@@ -240,7 +240,7 @@ TEST_F(ProductionRun, AStopAtAnyMomentNeverGivesACapcodeTwice) {
     int unknown = 0;
     for (std::size_t m = 0; m < moments.size(); ++m) {
         SCOPED_TRACE(m);
-        std::remove("data/log.csv");
+        remove_log();
         put("data/fleet.run", moments[m].run_file);
         bool taken = on_disk().taken >= 0;
         PRODUCTION_RUN resumed = begin(settings(99), true);
@@ -302,7 +302,7 @@ TEST_F(ProductionRun, ResumeAfterAPagerOfUnknownOutcome) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        std::remove("data/log.csv");
+        remove_log();
         put("data/fleet.run", STOPPED_DURING_THE_THIRD);
         PRODUCTION_RUN r = begin(settings(0), true, c.reuse_unknown, record_at(c.capcode_1));
         ASSERT_EQ(r.stop, RUN_GOES_ON);
@@ -490,7 +490,7 @@ TEST_F(ProductionRun, ARunFileNotAsWrittenIsRefused) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(escaped_for_trace(c.file));
         for (bool resume : {true, false}) {
-            std::remove("data/log.csv");
+            remove_log();
             put("data/fleet.run", c.file);
             PRODUCTION_RUN r = begin(settings(5), resume);
             FAKE fake{{ENTER, ENTER}};
@@ -525,7 +525,7 @@ TEST_F(ProductionRun, ARunAdvancesOnlyCapcodesInUse) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
-        std::remove("data/log.csv");
+        remove_log();
         if (c.run_file) put("data/fleet.run", c.run_file);
         RUN_INFO asked = settings(5);
         if (c.advance) asked.advance[c.advance - 1] = 1;
@@ -571,7 +571,7 @@ TEST_F(ProductionRun, APagerThatMayBePartlyProgrammedKeepsItsCapcodes) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
-        std::remove("data/log.csv");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{{ENTER, c.step, END}};
         go_on_run(r, fake.calls());
@@ -741,7 +741,7 @@ TEST_F(ProductionRun, APagerLookedAtFirstIsProgrammedOnlyWhenItIsANewOne) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
-        std::remove("data/log.csv");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(3));
         FAKE fake{c.steps};
         fake.reads = true;

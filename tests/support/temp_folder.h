@@ -53,19 +53,35 @@ inline std::string get(const std::string &path) {
 inline bool exists(const std::string &path) {
     return std::filesystem::exists(path);
 }
-// The names in a folder, sorted. The programming log that every exchange
-// appends to in data/ is left out: the listing tells the records and copies
-// a step saved (the log has tests of its own).
-inline std::string listing(const std::string &path) {
+// The programming log that every exchange appends to in data/: its CSV copy
+// and the register that holds its entries.
+inline bool log_file(const std::string &name) {
+    return name == "log.csv" || name.rfind("register.db", 0) == 0;
+}
+// The log begun again: its copy and the register gone.
+inline void remove_log() {
+    for (const char *name : {"data/log.csv", "data/register.db", "data/register.db-wal",
+                             "data/register.db-shm", "data/register.db-journal"})
+        std::filesystem::remove(name);
+}
+// The names in a folder, sorted, every one; LEFT_OUT tells those to leave out.
+inline std::string names_in(const std::string &path,
+                            bool (*left_out)(const std::string &) = nullptr) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(path))
-        if (!(path == "data" && entry.path().filename() == "log.csv"))
+        if (!left_out || !left_out(entry.path().filename().string()))
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto &n : names)
         out += (out.empty() ? "" : " ") + n;
     return out;
+}
+// The names in a folder, sorted. The programming log in data/ is left out:
+// the listing tells the records and copies a step saved (the log has tests
+// of its own).
+inline std::string listing(const std::string &path) {
+    return names_in(path, path == "data" ? log_file : nullptr);
 }
 
 class TempFolder : public ::testing::Test, protected WORK_FOLDER {
