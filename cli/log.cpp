@@ -4,6 +4,8 @@
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "files/dosfile.h"
+#include "register/register.h"
+#include "register/register_log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,95 +69,114 @@ void put_table_line(const std::string *cells, const std::size_t *width) {
     std::fputs(table_line(cells, width, LOG_TABLE_COLUMNS).c_str(), out);
 }
 
-// A chosen line as CSV: a line without quotes as it stands in the log (its
-// fields and commas are what csv_line would write), with CR LF; any other
-// written again.
-void put_csv_line(const CSV_RECORD &line) {
-    if (!line.quoted) {
-        std::string_view text = line.line;
-        bool crlf = text.ends_with("\r\n");
-        if (!crlf) text = text.substr(0, text.find_first_of("\r\n"));
-        std::fwrite(text.data(), 1, text.size(), out);
-        if (!crlf) std::fputs("\r\n", out);
-        return;
+// The entries that the options may choose, a row at a time, in the order
+// they were made, up to entry LAST when it is above 0: with a capcode, only
+// those that hold it, through the register's index of them.
+DB_RESULT each_entry(DATABASE *db, const COMMAND_OPTIONS &o, long long last,
+                     bool (*each)(void *, const DB_ROW &), void *caller) {
+    std::string sql = std::string("SELECT ") + ENTRY_SELECT + " FROM entries WHERE ";
+    std::vector<DB_VALUE> params;
+    if (o.capcode >= 0) {
+        sql += "id IN (SELECT entry FROM entry_capcodes WHERE capcode = $1)";
+        params.push_back(db_number(o.capcode));
+    } else {
+        sql += "id > $1";
+        params.push_back(db_number(0));
     }
-    std::fputs(csv_line(std::vector<std::string>(line.fields.begin(), line.fields.end())).c_str(),
-               out);
+    if (last > 0) {
+        sql += " AND id <= $2";
+        params.push_back(db_number(last));
+    }
+    return db_each(db, sql + " ORDER BY id", params, each, caller);
 }
 
-// What the bytes of a line that the options choose hold: capcode N's digits
-// when N is above 0 (atol reads them after spaces, a sign and zeros). The
-// lines without them need not be read.
-std::string held_by_chosen(const COMMAND_OPTIONS &o) {
-    return o.capcode > 0 ? std::to_string(o.capcode) : "";
-}
+// One pass over the chosen entries: the table's widths measured, or the
+// lines printed.
+struct LOG_PASS {
+    const COMMAND_OPTIONS *o;
+    bool table;
+    bool measure;
+    std::size_t *width;
+    long long last = 0; // the last entry the pass saw
+    ENTRY_LINE line;
+    std::vector<std::string_view> fields;
+};
 
-// The table's column widths, in a pass over the log of their own; then the
-// log from its start again, as far as this pass read (not the lines that
-// another program appended since), its header line taken.
-void measure_table(const COMMAND_OPTIONS &o, CSV_READER &log, std::size_t *width) {
-    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-        width[c] = std::strlen(LOG_TABLE[c].title);
-    std::string held = held_by_chosen(o);
-    while (csv_next(log, held))
-        if (wanted(o, log.record.fields))
-            for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-                width[c] =
-                    std::max(width[c], table_cell(log.record.fields, LOG_TABLE[c].column).size());
-    if (log.failed) return;
-    if (std::fseek(log.file, 0, SEEK_SET) != 0) {
-        log.failed = true;
-        return;
+bool take_entry(void *caller, const DB_ROW &row) {
+    LOG_PASS &p = *static_cast<LOG_PASS *>(caller);
+    entry_of_row(row, p.line);
+    p.last = p.line.id;
+    // A line of an old log with fewer fields than the log's is kept in the
+    // register, but is no line of the log to show.
+    if (!p.line.whole) return true;
+    p.fields.assign(p.line.fields.begin(), p.line.fields.end());
+    if (!wanted(*p.o, p.fields)) return true;
+    if (p.measure) {
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+            p.width[c] = std::max(p.width[c], table_cell(p.fields, LOG_TABLE[c].column).size());
+    } else if (p.table) {
+        std::string cells[LOG_TABLE_COLUMNS];
+        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+            cells[c] = table_cell(p.fields, LOG_TABLE[c].column);
+        put_table_line(cells, p.width);
+    } else {
+        std::fputs(entry_csv_line(p.line).c_str(), out);
     }
-    csv_open(log, log.file, log.taken);
-    csv_next(log);
+    return true;
 }
 
 } // namespace
 
 int run_log(const COMMAND_OPTIONS &o) {
     std::string file = shown_path(LOG_FILE);
-    FILE *in = dos_fopen(LOG_FILE, "rb");
-    if (!in) {
-        int error = errno;
-        fail(error == ENOENT
-                 ? "no programming log " + file + ": no pager has been read or programmed"
-                 : "cannot read " + file + ": " + reason(error));
-        return error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
+    if (register_missing()) {
+        // No register yet: a log from before it is taken in first.
+        FILE *in = dos_fopen(LOG_FILE, "rb");
+        if (!in) {
+            int error = errno;
+            fail(error == ENOENT
+                     ? "no programming log " + file + ": no pager has been read or programmed"
+                     : "cannot read " + file + ": " + reason(error));
+            return error == ENOENT ? EXIT_MISSING : EXIT_CANNOT_READ;
+        }
+        std::fclose(in);
     }
-    // A line at a time, each chosen line printed as it comes, so that a log
-    // of any length takes the same memory. Its own header line is not one
-    // of its lines.
-    CSV_READER log;
-    csv_open(log, in);
-    csv_next(log);
+    std::string why;
+    DATABASE *db = register_db(why);
+    if (!db) {
+        fail("cannot read the programming log: " + why);
+        return EXIT_CANNOT_READ;
+    }
+    // A row at a time, each chosen line printed as it comes, so that a log
+    // of any length takes the same memory. On a terminal a table, its widths
+    // measured in a pass of their own over the entries made so far.
     bool table = host_is_terminal(out);
     std::size_t width[LOG_TABLE_COLUMNS];
-    std::string cells[LOG_TABLE_COLUMNS];
-    if (table) measure_table(o, log, width);
-    if (!log.failed && table) {
-        // On a terminal: a table, every cell from outside escaped.
-        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-            cells[c] = LOG_TABLE[c].title;
-        put_table_line(cells, width);
-    } else if (!log.failed) {
+    for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+        width[c] = std::strlen(LOG_TABLE[c].title);
+    LOG_PASS pass;
+    pass.o = &o;
+    pass.table = pass.measure = table;
+    pass.width = width;
+    DB_RESULT r;
+    if (table) {
+        r = each_entry(db, o, 0, take_entry, &pass);
+        if (r.status == DB_OK) {
+            std::string cells[LOG_TABLE_COLUMNS];
+            for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
+                cells[c] = LOG_TABLE[c].title;
+            put_table_line(cells, width);
+        }
+        pass.measure = false;
+        // Not the entries that another program made since.
+        if (r.status == DB_OK && pass.last > 0) r = each_entry(db, o, pass.last, take_entry, &pass);
+    } else {
         std::vector<std::string> header(LOG_HEADER, LOG_HEADER + LOG_COLUMNS);
         std::fputs(csv_line(header).c_str(), out);
+        r = each_entry(db, o, 0, take_entry, &pass);
     }
-    std::string held = held_by_chosen(o);
-    while (csv_next(log, held)) {
-        if (!wanted(o, log.record.fields)) continue;
-        if (!table) {
-            put_csv_line(log.record);
-            continue;
-        }
-        for (int c = 0; c < LOG_TABLE_COLUMNS; ++c)
-            cells[c] = table_cell(log.record.fields, LOG_TABLE[c].column);
-        put_table_line(cells, width);
-    }
-    std::fclose(in);
-    if (log.failed) {
-        fail("cannot read " + file + ": " + std::strerror(EIO));
+    if (r.status != DB_OK) {
+        fail("cannot read the programming log: " + r.why);
         return EXIT_CANNOT_READ;
     }
     return 0;

@@ -150,6 +150,7 @@ TEST_F(Log, LogCommandChoosesLines) {
     // A line from another day, as a hand-edited log might hold.
     std::string log = get("data/log.csv");
     put("data/log.csv", log + "2001-01-01T00:00:00+00:00,read,fleet,0,Success,,,,,,,,,,,,\r\n");
+    remove_register();
     struct CASE {
         std::vector<std::string> args;
         int status;
@@ -184,6 +185,7 @@ TEST_F(Log, LogCommandChoosesLines) {
 
     put("data/log.csv",
         text + "2002-01-01T00:00:00+00:00,run,\"\x1b[2J\",0,Success,,,8,,,,,,0,1200,NORMAL,A1\r\n");
+    remove_register();
     ASSERT_EQ(run_on_terminal({"log", "--since", "2002"}), 64);
     ASSERT_EQ(run_on_terminal({"log", "--capcode", "8"}), 0) << err;
     std::string shown = out;

@@ -58,11 +58,17 @@ inline bool exists(const std::string &path) {
 inline bool log_file(const std::string &name) {
     return name == "log.csv" || name.rfind("register.db", 0) == 0;
 }
+// The register gone, so that its CSV copy, data/log.csv, is taken in again
+// as a log from before the register (a test's hand-made lines with it).
+inline void remove_register() {
+    for (const char *name : {"data/register.db", "data/register.db-wal", "data/register.db-shm",
+                             "data/register.db-journal"})
+        std::filesystem::remove(name);
+}
 // The log begun again: its copy and the register gone.
 inline void remove_log() {
-    for (const char *name : {"data/log.csv", "data/register.db", "data/register.db-wal",
-                             "data/register.db-shm", "data/register.db-journal"})
-        std::filesystem::remove(name);
+    std::filesystem::remove("data/log.csv");
+    remove_register();
 }
 // The names in a folder, sorted, every one; LEFT_OUT tells those to leave out.
 inline std::string names_in(const std::string &path,
