@@ -81,8 +81,8 @@ TEST_F(Register, TablesMadeOnceAndKept) {
     register_close();
     EXPECT_EQ(column("SELECT record FROM entries"), std::vector<std::string>{"fleet"});
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (std::vector<std::string>{"csv_copies", "entries", "entry_capcodes", "holds", "pagers",
-                                        "register_info"}));
+              (std::vector<std::string>{"csv_copies", "entries", "entry_capcodes", "holds",
+                                        "pagers", "register_info"}));
 }
 
 // A SQLite file of another program is refused with its path and left as it
@@ -112,7 +112,8 @@ TEST_F(Register, AForeignDatabaseIsRefusedAndLeftAsItWas) {
         entry.operation = "read";
         EXPECT_EQ(append_log(entry, &why), LOG_UNREGISTERED);
         EXPECT_NE(why.find("data/register.db"), std::string::npos) << why;
-        EXPECT_EQ(get("data/log.csv"), "time,operation\r\nx,read\r\n") << "the copy is never written";
+        EXPECT_EQ(get("data/log.csv"), "time,operation\r\nx,read\r\n")
+            << "the copy is never written";
     }
 }
 
@@ -131,7 +132,8 @@ TEST_F(Register, AnOldLogIsTakenInOnceWithNothingLost) {
     open();
     std::vector<std::vector<std::string>> rows = csv_rows(log);
     ASSERT_EQ(rows.size(), 4u);
-    DB_RESULT r = db_exec(open(), std::string("SELECT ") + ENTRY_SELECT + " FROM entries ORDER BY id");
+    DB_RESULT r =
+        db_exec(open(), std::string("SELECT ") + ENTRY_SELECT + " FROM entries ORDER BY id");
     ASSERT_EQ(r.rows.size(), 3u);
     std::string lines;
     for (std::size_t i = 0; i < 3; ++i) {

@@ -11,9 +11,9 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,8 +217,8 @@ TEST_P(SharedRegister, TwoBenchesReservingFromOneRangeNeverGiveACapcodeTwice) {
         int count = 0, refused = 0;
         for (const char *at = report.c_str(); *at;) {
             if (std::sscanf(at, "%lld %lld", &pager, &capcode) == 2) {
-                EXPECT_TRUE(given.emplace(capcode, pager).second) << "capcode " << capcode
-                                                                  << " given twice";
+                EXPECT_TRUE(given.emplace(capcode, pager).second)
+                    << "capcode " << capcode << " given twice";
                 ++count;
             } else if (std::sscanf(at, "refused %d", &refused) == 1) {
                 refusals += refused;
@@ -359,8 +359,8 @@ TEST_F(RegisterFaults, APostgresServerThatStopsAndStartsAgainLosesNoReservation)
     EXPECT_EQ(ended.log_error, LOG_UNREGISTERED);
     RESERVATION refused = reserve_capcodes(request(second, "000002"));
     EXPECT_EQ(refused.status, NO_REGISTER);
-    EXPECT_NE(refused.why.find("the register could not reserve the capcodes"), std::string::npos)
-        << refused.why;
+    // Told with the server it could not reach.
+    EXPECT_NE(refused.why.find(db_shown(target)), std::string::npos) << refused.why;
     EXPECT_EQ(refused.pager, 0);
 
     ASSERT_TRUE(private_postgres_start(why)) << why;
@@ -447,9 +447,8 @@ TEST_F(RegisterFaults, ALockedRegisterFileRefusesAfterTheBoundedWait) {
 
     auto began = std::chrono::steady_clock::now();
     RESERVATION refused = reserve_capcodes(request(second, "000002"));
-    double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              began)
-                        .count();
+    double waited =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(refused.status, NO_REGISTER);
     EXPECT_NE(refused.why.find("register.db is locked by another program (waited 300 ms)"),
               std::string::npos)
