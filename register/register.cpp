@@ -104,6 +104,9 @@ std::string schema(DATABASE *db) {
            "CREATE TABLE IF NOT EXISTS holds (capcode BIGINT PRIMARY KEY, "
            "pager BIGINT NOT NULL, since TEXT NOT NULL);\n"
            "CREATE INDEX IF NOT EXISTS holds_pager ON holds (pager);\n"
+           // The free capcodes of a frame are found among its own held
+           // ones, not among those of every frame.
+           "CREATE INDEX IF NOT EXISTS holds_frame ON holds ((capcode % 8), capcode);\n"
            "INSERT INTO register_info (key, value) VALUES ('schema', '1') "
            "ON CONFLICT (key) DO NOTHING;\n"
            "INSERT INTO register_info (key, value) VALUES ('made_by', 'norvak') "

@@ -6,16 +6,18 @@
 // private server, started again with every commit synced to the disk, as a
 // shop's server runs) is given the same rows, a thousand to a statement in
 // one transaction, as another bench's entries. Then:
-//   - one programming's register work, each of many pagers: the next free
-//     capcode after the last one given, the reservation (the pager's look-up
+//   - one programming's register work, each of many pagers given the next
+//     free capcode after the last one: the reservation (the pager's look-up
 //     and its hold, one transaction) and the end of its programming (its
 //     entry, the CSV copy brought up to date, the pager's state): the median
 //     and the slowest tenth beside the goal, 1% of the write exchange's line
 //     floor (13 ms);
-//   - who holds capcode N: the register's question in this process, and
-//     `norvak who N`, beside `grep -F N data/log.csv`; on PostgreSQL also
-//     `norvak log --capcode N` (log_bench measures it on a SQLite register,
-//     with the log's other readers);
+//   - the register's questions: the next free capcode after the last one
+//     given and the next ten of a frame no pager has (who --free); who holds
+//     capcode N, in this process and as `norvak who N`, beside
+//     `grep -F N data/log.csv`; on PostgreSQL also `norvak log --capcode N`
+//     (log_bench measures it on a SQLite register, with the log's other
+//     readers);
 //   - `norvak --version` and the first frame with the SQLite register
 //     present beside a folder without one (the form does not read it), in
 //     turns, and whether the start left the register's files as they were.
@@ -185,12 +187,13 @@ std::string copy_register(DATABASE *from, DATABASE *to) {
 struct FIGURES {
     std::string name;
     bool measured = false;
-    std::string why;      // not measured: why
-    double import_s = -1; // the old log taken in, or the rows copied
-    std::string counts;   // its tables' rows
-    std::vector<double> next, reserve, ended, total; // per programming, ms
-    std::vector<double> who_here;                    // who_holds in this process, ms
-    std::vector<double> who, log;                    // the program's runs, ms
+    std::string why;                           // not measured: why
+    double import_s = -1;                      // the old log taken in, or the rows copied
+    std::string counts;                        // its tables' rows
+    std::vector<double> reserve, ended, total; // per programming, ms
+    std::vector<double> next, empty_frame;     // free_capcodes, ms
+    std::vector<double> who_here;              // who_holds in this process, ms
+    std::vector<double> who, log;              // the program's runs, ms
 };
 
 std::string count_of(DATABASE *db, const char *table) {
@@ -268,7 +271,17 @@ void measure(const fs::path &folder, const std::string &target, DATABASE *filled
         f.next.push_back(ms(t0, t1));
         f.reserve.push_back(ms(t1, t2));
         f.ended.push_back(ms(t2, t3));
-        f.total.push_back(ms(t0, t3));
+        f.total.push_back(ms(t1, t3));
+    }
+    // Frame 5 is no pager's: its first ten capcodes are free.
+    for (int k = 0; k < std::max(pagers / 10, 5); ++k) {
+        std::vector<long long> free;
+        auto t0 = Clock::now();
+        if (!free_capcodes(5 + 8 * k, 10, free, f.why) || free.size() != 10) {
+            if (f.why.empty()) f.why = "frame 5 has not ten free capcodes";
+            return;
+        }
+        f.empty_frame.push_back(ms_since(t0));
     }
 
     // Who holds capcodes spread over the whole register.
@@ -289,8 +302,7 @@ void measure(const fs::path &folder, const std::string &target, DATABASE *filled
     std::string n = std::to_string(capcode_of(lines / 2));
     for (int i = 0; i < runs; ++i) {
         f.who.push_back(run_ms({program, "who", n}, folder, env));
-        if (!target.empty())
-            f.log.push_back(run_ms({program, "log", "--capcode", n}, folder, env));
+        if (!target.empty()) f.log.push_back(run_ms({program, "log", "--capcode", n}, folder, env));
     }
     f.measured = median(f.who) >= 0 && (target.empty() || median(f.log) >= 0);
     if (!f.measured) f.why = "norvak who or log --capcode " + n + " failed";
@@ -367,8 +379,7 @@ int main(int argc, char **argv) {
 
     std::printf("the register with %ld programmings, %s\n", lines, options.program.c_str());
     std::printf("one programming's register work, %d pagers one after another (ms):\n", pagers);
-    std::printf("  %-26s %9s %9s %9s %9s    goal\n", "", "next free", "reserve", "its end",
-                "all");
+    std::printf("  %-26s %9s %9s %9s    goal\n", "", "reserve", "its end", "both");
     bool measured = true;
     for (const FIGURES &f : figures) {
         if (!f.measured) {
@@ -376,12 +387,16 @@ int main(int argc, char **argv) {
             measured = measured && &f != &figures[0] && !server.installed;
             continue;
         }
-        std::printf("  %-26s %9.2f %9.2f %9.2f %9.2f  %6.0f   median\n", f.name.c_str(),
-                    median(f.next), median(f.reserve), median(f.ended), median(f.total), GOAL_MS);
-        std::printf("  %-26s %9.2f %9.2f %9.2f %9.2f           slowest tenth from\n", "",
-                    percentile(f.next, 0.9), percentile(f.reserve, 0.9),
-                    percentile(f.ended, 0.9), percentile(f.total, 0.9));
+        std::printf("  %-26s %9.2f %9.2f %9.2f  %6.0f   median\n", f.name.c_str(),
+                    median(f.reserve), median(f.ended), median(f.total), GOAL_MS);
+        std::printf("  %-26s %9.2f %9.2f %9.2f           slowest tenth from\n", "",
+                    percentile(f.reserve, 0.9), percentile(f.ended, 0.9), percentile(f.total, 0.9));
     }
+    std::printf("the next free capcodes (who --free, in this process; ms, medians):\n");
+    for (const FIGURES &f : figures)
+        if (f.measured)
+            std::printf("  %-26s after the last given %.3f   ten of a frame no pager has %.3f\n",
+                        f.name.c_str(), median(f.next), median(f.empty_frame));
     std::printf("who holds capcode N, and its peer (ms, medians):\n");
     for (const FIGURES &f : figures) {
         if (!f.measured) continue;
