@@ -472,4 +472,19 @@ TEST_F(RegisterFaults, ALockedRegisterFileRefusesAfterTheBoundedWait) {
     EXPECT_EQ(end_programming(works, second, "000002").why, "");
 }
 
+// An old log taken into a new register file leaves no write-ahead log
+// behind: else every program that opened the file next would read the
+// whole old log out of it again, each start as slow as the log is long.
+TEST_F(RegisterFaults, AnOldLogTakenInLeavesNoWriteAheadLogToReadAgain) {
+    std::string log = csv_line(std::vector<std::string>(LOG_HEADER, LOG_HEADER + LOG_COLUMNS));
+    for (int i = 0; i < 3000; ++i)
+        log += "2026-01-01T00:00:00+01:00,read,fleet" + std::to_string(i) + "\r\n";
+    fs::create_directory("data");
+    put("data/log.csv", log);
+    std::string why;
+    ASSERT_NE(register_db(why), nullptr) << why;
+    EXPECT_EQ(one_value("SELECT count(*) FROM entries"), "3000");
+    EXPECT_EQ(fs::file_size("data/register.db-wal"), 0u);
+}
+
 } // namespace
