@@ -33,6 +33,9 @@ if [ -n "${SANITIZE:-}" ]; then
     reports=$PWD/sanitizer-reports
     rm -rf "$reports"
     mkdir -p "$reports"
+    # The leak checker's list of the suppressions it used (fontconfig's
+    # cache, which cairo loads for a label's page) is no fault to report.
+    export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0
     for tool in ASAN UBSAN TSAN; do
         setting="${tool}_OPTIONS"
         export "$setting=${!setting:+${!setting}:}log_path=$reports/${tool,,}"
