@@ -398,7 +398,8 @@ const COMMAND COMMANDS[] = {
      cli::run_read},
     {"program",
      RECORD_NAME,
-     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE,
+     OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE | OPTION_SERIAL |
+         OPTION_SAME_PAGER,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
      cli::run_program},
@@ -508,6 +509,11 @@ const OPTION OPTIONS[] = {
      .what = "(program, run --read-first) program a pager that holds another operator's "
              "configuration",
      .on = &COMMAND_OPTIONS::overwrite},
+    {.name = "--same-pager",
+     .flag = OPTION_SAME_PAGER,
+     .what = "(program) the pager in the programmer is the one the register gives its "
+             "capcodes to: program it again",
+     .on = &COMMAND_OPTIONS::same_pager},
     {.name = "--count",
      .value = "N",
      .flag = OPTION_PAGERS,
@@ -537,7 +543,7 @@ const OPTION OPTIONS[] = {
      .value = "FIRST",
      .flag = OPTION_SERIAL,
      .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
-             "(label, who) pager FIRST's; (replace) the spare's",
+             "(program) the pager's; (label, who) pager FIRST's; (replace) the spare's",
      .kind = TAKES_OWN,
      .refused = "--serial takes the first serial number, 1 to 6 digits",
      .take = cli::take_serial},

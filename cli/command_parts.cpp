@@ -219,9 +219,9 @@ std::string today() {
 
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port) {
+                      int16u port, long long register_pager) {
     if (!labels_wanted(setup)) return true;
-    LABEL_INFO label{record, &pager, serial, today()};
+    LABEL_INFO label{record, &pager, serial, today(), register_pager};
     // An image programmed on its own has no record beside it to name.
     RECORD_NAMES names = o.image ? RECORD_NAMES{} : record_names(record);
     label.names = &names;
@@ -229,6 +229,9 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {
         tell(o, "label of " + what + " printed on " + printed.where);
+        if (!printed.unmarked.empty())
+            fail("warning: the register did not record the label of " + what + ": " +
+                 printed.unmarked);
         return true;
     }
     fail("warning: the label of " + what + " was not printed: " + printed.problem +

@@ -35,14 +35,16 @@ struct COMMAND_OPTIONS {
     long count = 0;         // run --count N; 0: until the operator ends it
     long step = 8;          // run --step S
     int8u advance[6] = {1}; // run --advance LIST
-    std::string serial;     // run --serial FIRST; label, who, replace --serial S; return S
+    std::string serial;     // run --serial FIRST; program, label, who, replace --serial S;
+                            // return S
     long serial_step = 1;   // run --serial-step K
     bool reuse_unknown = false;
-    bool overwrite = false;          // program --overwrite: over another operator's pager
-    bool read_first = false;         // run --read-first: each pager read before it is programmed
-    const char *out_file = nullptr;  // label --out FILE
-    bool individual[6] = {};         // roles --individual LIST
-    std::string customer;            // name --customer TEXT; empty: cleared
+    bool overwrite = false;         // program --overwrite: over another operator's pager
+    bool read_first = false;        // run --read-first: each pager read before it is programmed
+    bool same_pager = false;        // program --same-pager: it is the pager that holds the capcodes
+    const char *out_file = nullptr; // label --out FILE
+    bool individual[6] = {};        // roles --individual LIST
+    std::string customer;           // name --customer TEXT; empty: cleared
     const char *name_text = nullptr; // name NAME --capcode K TEXT; "": cleared
 };
 
@@ -138,10 +140,12 @@ std::string today();
 
 // The label of a pager just programmed, when the setup asks for labels. One
 // that does not come out is a warning: the pager stays programmed and the
-// status stays the exchange's. False when it was asked for and not printed.
+// status stays the exchange's. One that does is marked on the register's
+// pager (register_pager, when not 0). False when it was asked for and not
+// printed.
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port);
+                      int16u port, long long register_pager = 0);
 
 // Why a save did not take, or what it could not keep, told; the status.
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after);

@@ -59,6 +59,7 @@ enum OPTION_FLAG : unsigned {
     OPTION_FREE = 524288,         // --free FROM
     OPTION_INDIVIDUAL = 1048576,  // --individual LIST
     OPTION_STATUS = 2097152,      // --status
+    OPTION_SAME_PAGER = 4194304,  // --same-pager
     OPTION_CUSTOMER = 1u << 27,   // --customer TEXT
 };
 // The options that set up a new run; a resumed run keeps its own, but for

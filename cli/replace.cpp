@@ -89,7 +89,8 @@ int run_replace(const COMMAND_OPTIONS &o) {
     tell(o, "programmed the pager as pager " + serial + "'s spare" +
                 (o.serial.empty() ? "" : ", serial number " + o.serial) +
                 (o.verify ? ", verified" : "") + "; pager " + serial + " is replaced");
-    label_programmed(o, setup, pager.record.c_str(), what, programmed, o.serial.c_str(), port);
+    label_programmed(o, setup, pager.record.c_str(), what, programmed, o.serial.c_str(), port,
+                     reservation.pager);
     return 0;
 }
 

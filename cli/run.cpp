@@ -144,12 +144,13 @@ PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN
     PAGER_PROGRAMMING programming;
     {
         SIGNALS_AS_KEYS signals;
-        programming.result = program_pager(each, image, c.port, entry, &programming.partly);
+        programming.result =
+            program_pager(each, image, c.port, entry, &programming.partly, &pager.reservation);
     }
     c.label_missed = programming.result == VEM_SUCCESS &&
                      !label_programmed(c.o, c.setup, c.o.name.c_str(),
                                        "pager " + std::to_string(pager.place + 1), pager.pager,
-                                       pager.serial.c_str(), c.port);
+                                       pager.serial.c_str(), c.port, pager.reservation.pager);
     return programming;
 }
 
@@ -160,6 +161,8 @@ void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     RUN_ROW row{pager.place, pager.capcodes, pager.serial, ""};
     if (pager.outcome == PAGER_SKIPPED)
         row.outcome = "skipped";
+    else if (pager.outcome == PAGER_PASSED_OVER)
+        row.outcome = pager.why + ": passed over";
     else if (pager.outcome == PAGER_PROGRAMMED)
         row.outcome = std::string(run.verify ? "programmed and verified" : "programmed") +
                       (c.label_missed ? ", label not printed" : "");
@@ -358,6 +361,10 @@ int run_run(const COMMAND_OPTIONS &o) {
                            " places already, given out or counted; with --resume, --count "
                            "extends the run to " +
                            std::to_string(r.place) + " or more");
+    if (r.stop == RUN_NO_REGISTER) {
+        fail(r.why + "; no pager was programmed");
+        return EXIT_CANNOT_READ;
+    }
     const RUN_PAGER &unknown = r.unknown;
     std::string pager = "pager " + std::to_string(unknown.place + 1);
     std::string capcodes = unknown.fits ? unknown.capcodes : "?";
@@ -374,6 +381,9 @@ int run_run(const COMMAND_OPTIONS &o) {
     go_on_run(r, {&command, ask_operator, program_run_pager, tell_run_pager,
                   o.read_first ? look_at_run_pager : nullptr});
     if (r.stop == RUN_NOT_SAVED) return tell_run_not_saved(file, r);
+    if (r.stop == RUN_NO_REGISTER)
+        fail(r.why + "; pager " + std::to_string(r.place + 1) +
+             " was not programmed, and the run stops there");
     if (r.stop == RUN_PAST_LAST_CAPCODE)
         fail("the capcodes of pager " + std::to_string(r.place + 1) + " would pass " +
              std::to_string(LAST_CAPCODE) + ": the run ends before it");
@@ -384,6 +394,7 @@ int run_run(const COMMAND_OPTIONS &o) {
                  run.count ? (" of " + std::to_string(run.count)).c_str() : "", long(run.failed),
                  long(run.skipped),
                  run_finished(run) ? "" : ("; norvak run " + o.name + " --resume goes on").c_str());
+    if (r.stop == RUN_NO_REGISTER) return EXIT_NOT_SAVED;
     return r.stop == RUN_PAST_LAST_CAPCODE ? int(EXIT_NOTHING_USABLE) : r.result;
 }
 

@@ -12,11 +12,15 @@
 #include "records/names.h"
 #include "records/printer_info.h"
 #include "register/register_log.h"
+#include "register/reservations.h"
+#include "runs/roles.h"
 #include "serial/serial.h"
 #include "term/conio.h"
 #include "ui/get_key.h"
 #include "ui/utils.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,6 +47,18 @@ MENU menu1 = {5, 15, 7, 55, 0x0C, 1, "", 0x0C, menu1_lines, 1, nullptr, "Any Key
 // The same window a row taller, with both lines.
 MENU two_line_window = {
     5, 15, 8, 55, 0x0C, 1, "", 0x0C, menu1_lines, 2, nullptr, "Any Key To Exit", "2.hlp"};
+
+// The same window a row taller again, asking whether the pager in the
+// programmer is the one that the two lines above name.
+char same_pager_text[MESSAGE_WIDTH + 1] = "Is It The Pager In The Programmer ?";
+ELEMENT same_pager_lines[3] = {
+    {1, 3, 0x0E, menu1_text, nullptr},
+    {2, 3, 0x0E, second_text, nullptr},
+    {3, 3, 0x0E, same_pager_text, nullptr},
+};
+const char same_pager_keys[] = "[Y] Yes, Program It Again   Any Other Key: Nothing Is Sent";
+MENU same_pager_window = {
+    5, 15, 9, 55, 0x0C, 1, "", 0x0C, same_pager_lines, 3, nullptr, same_pager_keys, "2.hlp"};
 
 void set_message(const char *text) {
     copy_fixed(menu1_text, sizeof menu1_text, text);
@@ -121,9 +137,10 @@ void tell_log_unwritten(int error) {
 namespace {
 
 // The exchange's line in the programming log, for the record on the form
-// (with the serial number a run gave the pager, empty when none).
-void log_exchange(const char *operation, int16 result, const char *serial = "") {
-    PAGER_INFO config;
+// (with the serial number a run gave the pager, empty when none); config is
+// where what it tells of the pager is kept.
+LOG_ENTRY exchange_entry(const char *operation, int16 result, PAGER_INFO &config,
+                         const char *serial = "") {
     LOG_ENTRY entry;
     entry.operation = operation;
     entry.record = file_name;
@@ -138,15 +155,139 @@ void log_exchange(const char *operation, int16 result, const char *serial = "") 
         entry.config = &config;
     }
     if (result == VEM_SUCCESS && read) entry.image = data;
-    if (int error = append_log(entry)) tell_log_unwritten(error);
+    return entry;
+}
+
+void log_exchange(const char *operation, int16 result) {
+    PAGER_INFO config;
+    if (int error = append_log(exchange_entry(operation, result, config)))
+        tell_log_unwritten(error);
+}
+
+// The pager in the programmer as the form's last read found it, until the
+// next programming: a pager whose own contents hold the capcodes another
+// programming reserved is that pager again.
+PAGER_INFO pager_read{};
+bool pager_read_known = false;
+
+// A capcode that another pager holds, on the window's two lines: "Capcode
+// 1300016 Is Pager 000003's" (or "#12" for one without a serial number),
+// then what became of that pager and when: "Programmed 2027-01-02 16:08".
+void set_holder_lines(const RESERVATION &held) {
+    char capcode[24];
+    std::snprintf(capcode, sizeof capcode, "%07lld", held.capcode);
+    set_message(("Capcode " + std::string(capcode) + " Is Pager " + pager_name(held.holder) + "'s")
+                    .c_str());
+    const PAGER_ROW &holder = held.holder;
+    bool programmed = holder.state == "programmed";
+    std::string when =
+        programmed && !holder.programmed.empty() ? holder.programmed : holder.changed;
+    when = when.substr(0, 16); // to the minute
+    for (char &c : when)
+        if (c == 'T') c = ' ';
+    const char *what = programmed                  ? "Programmed "
+                       : holder.state == "unknown" ? "Maybe Programmed "
+                                                   : "Reserved ";
+    copy_fixed(second_text, sizeof second_text, (what + when).c_str());
+}
+
+// The holder in window, with the tone, until a key, which it returns. Keys
+// typed before the window opened neither close it unread nor answer it.
+int show_holder(const RESERVATION &held, MENU *window) {
+    while (kbhit())
+        get_key();
+    alert(0);
+    set_holder_lines(held);
+    show_menu(window);
+    int key = get_key();
+    pop_menu(window);
+    return key;
+}
+
+// Whether the operator says the pager in the programmer is the one that
+// holds the capcode: Y says so, any other key sends nothing.
+bool confirmed_same_pager(const RESERVATION &held) {
+    int key = show_holder(held, &same_pager_window);
+    return key == 'Y' || key == 'y';
+}
+
+} // namespace
+
+void tell_no_register(const std::string &why) {
+    alert(0);
+    host_tell_at_exit("the register could not be used (" + why +
+                      "); no pager was programmed without it");
+    // The window's line: the last words of why, cut at a space to its width.
+    std::size_t reason = why.rfind(": ");
+    std::string line = why.substr(reason == std::string::npos ? 0 : reason + 2);
+    if (line.size() > std::size_t(MESSAGE_WIDTH)) {
+        std::size_t space = line.rfind(' ', MESSAGE_WIDTH);
+        line.erase(space == std::string::npos ? MESSAGE_WIDTH : space);
+    }
+    tell_message("Register Not Open !", line.c_str());
+}
+
+namespace {
+
+// The record's individual capcodes reserved for the pager about to get
+// config, before any byte goes to it. The form knows no serial number: the
+// pager is a new one, unless its contents as last read hold them or the
+// operator says it is the pager that holds them. False when nothing may be
+// sent: the windows have told why.
+bool reserve_for_form(const PAGER_INFO &config, RESERVATION &reservation) {
+    PAGER_REQUEST request;
+    request.record = file_name;
+    request.pager = &config;
+    RECORD_ROLES roles = record_roles(file_name, config);
+    std::copy(roles.individual, roles.individual + 6, request.individual);
+    if (pager_read_known) request.held = &pager_read;
+    reservation = reserve_capcodes(request);
+    // A pager with a serial number is that pager by its number alone, which
+    // the form does not know: the operator is asked only of one without.
+    bool ask =
+        reservation.status == HELD && reservation.may_confirm && reservation.holder.serial.empty();
+    if (ask && !confirmed_same_pager(reservation)) return false; // nothing is sent
+    if (ask) {
+        request.same_pager = true;
+        reservation = reserve_capcodes(request);
+    }
+    if (reservation.status == NO_REGISTER) {
+        tell_no_register(reservation.why);
+        return false;
+    }
+    if (reservation.status == HELD) {
+        show_holder(reservation, &two_line_window);
+        return false;
+    }
+    return true;
+}
+
+// After the exchange: its line in the log and the pager's state in the
+// register, from what the exchange came to. What could not be recorded is
+// the tone's at once and told in full when the program ends.
+void record_programming(const RESERVATION &reservation, const char *operation, int16 result,
+                        const char *serial) {
+    PROGRAMMING_END end = result == VEM_SUCCESS ? PROGRAMMED
+                          : vem_block_sent()    ? PARTLY
+                                                : NOTHING_SENT;
+    PAGER_INFO config;
+    RECORDED recorded = programming_ended(reservation, end, false,
+                                          exchange_entry(operation, result, config, serial));
+    if (recorded.log_error) tell_log_unwritten(recorded.log_error);
+    if (recorded.why.empty()) return;
+    alert(0);
+    host_tell_at_exit("the register could not record the pager programmed from " +
+                      std::string(file_name) + " (" + recorded.why + ")");
 }
 
 // The label of the pager just programmed (pager, with the serial number a
-// run gave it), when the setup asks for labels, on printer 1. A label that
-// does not come out undoes nothing: the tone tells it at once and the
-// reason comes when the program ends.
+// run gave it), when the setup asks for labels, on printer 1, marked
+// printed in the register's pager register_pager. A label that does not
+// come out undoes nothing: the tone tells it at once and the reason comes
+// when the program ends.
 std::string label_problem;
-void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
+void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial,
+                      long long register_pager) {
     label_problem.clear();
     if (!labels_wanted(printer_info)) return;
     set_message("Printing Label ...");
@@ -161,10 +302,17 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial) {
     label.date = host_time_text("%Y-%m-%d");
     RECORD_NAMES names = record_names(file_name);
     label.names = &names;
+    label.pager_id = register_pager;
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);
-    if (printed.printed) return;
+    if (printed.printed) {
+        if (printed.unmarked.empty()) return;
+        alert(0);
+        host_tell_at_exit("the register did not record the label of " + std::string(file_name) +
+                          ": " + printed.unmarked);
+        return;
+    }
     label_problem = printed.problem;
     alert(0);
     host_tell_at_exit("the label of " + std::string(file_name) +
@@ -194,30 +342,48 @@ int16 read_vem_pager() {
     int16 result = run_exchange(read_vem, port);
     pop_menu(&menu1);
     log_exchange("read", result);
+    pager_read_known = result == VEM_SUCCESS;
+    if (pager_read_known) {
+        std::memset(&pager_read, 0, sizeof pager_read);
+        data_to_pager_info(data, pager_read);
+    }
     if (result != VEM_SUCCESS) show_failure(result, false, port);
     return result;
 }
 
 namespace {
 
-// data programmed into the pager, logged as operation, its label showing
-// pager; a failure told in the window. The exchange's result; partly: it
-// failed after the programmer had begun to answer.
+// data programmed into the pager once its capcodes are reserved, logged as
+// operation, its label showing pager; a failure told in the window. The
+// exchange's result; partly: it failed after the programmer had begun to
+// answer.
 int16 program_data(const char *operation, const PAGER_INFO &pager, const char *serial,
-                   bool &partly) {
+                   const RESERVATION &reservation, bool &partly) {
     set_message("Programming Pager ...");
     show_menu(&menu1);
     int8u port = get_com_port();
     int16 result = run_exchange(write_vem, port);
     pop_menu(&menu1);
-    log_exchange(operation, result, serial);
+    record_programming(reservation, operation, result, serial);
     partly = result != VEM_SUCCESS && exchange_moved > 0;
     if (result != VEM_SUCCESS) {
         show_failure(result, partly, port);
         return result;
     }
-    print_form_label(port, pager, serial);
+    print_form_label(port, pager, serial, reservation.pager);
     return result;
+}
+
+// What the pager gets, as data holds it, its individual capcodes reserved
+// for it; whatever comes, the pager may be another one next time. False
+// when nothing may be sent.
+bool reserve_data(RESERVATION &reservation) {
+    PAGER_INFO config;
+    std::memset(&config, 0, sizeof config);
+    data_to_pager_info(data, config);
+    bool reserved = reserve_for_form(config, reservation);
+    pager_read_known = false;
+    return reserved;
 }
 
 } // namespace
@@ -231,12 +397,15 @@ bool programmable() {
 
 bool write_vem_pager() {
     bool partly;
-    return programmable() && program_data("program", pager_info, "", partly) == VEM_SUCCESS;
+    RESERVATION reservation;
+    return programmable() && reserve_data(reservation) &&
+           program_data("program", pager_info, "", reservation, partly) == VEM_SUCCESS;
 }
 
-int16 write_run_pager(const PAGER_INFO &pager, const char *serial, bool &partly) {
-    pager_info_to_data(pager, data);
-    return program_data("run", pager, serial, partly);
+int16 write_run_pager(const RUN_PAGER &pager, bool &partly) {
+    pager_info_to_data(pager.pager, data);
+    pager_read_known = false; // the run has reserved its capcodes
+    return program_data("run", pager.pager, pager.serial.c_str(), pager.reservation, partly);
 }
 
 const std::string &last_label_problem() {

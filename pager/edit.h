@@ -3,6 +3,7 @@
 #include "records/pager_info.h"
 #include "records/printer_info.h"
 #include "records/records.h"
+#include "runs/production_run.h"
 
 #include <cstdio>
 #include <string>
@@ -110,16 +111,24 @@ int16 read_vem_pager();
 // True when the record on the form is the operator's own, which alone is
 // programmed; else false after the tone and "Security Code Mismatch !".
 bool programmable();
-// True when the pager was programmed. With the setup's print labels at YES,
+// True when the pager was programmed. Before any byte goes to it, the
+// record's individual capcodes are reserved for it in the register: one
+// that another pager holds, or a register that cannot be used, programs
+// nothing (the window tells why). With the setup's print labels at YES,
 // its label then goes to printer 1.
 bool write_vem_pager();
-// F7's pager of the record's run: pager (the record with its place's
-// capcodes and serial number) converted into data and programmed as
-// write_vem_pager does, once programmable() said yes, logged as a run's
-// pager with its serial number, its label showing it. The exchange's
-// result; partly: it failed after the programmer had begun to answer, so
-// the pager may hold part of it.
-int16 write_run_pager(const PAGER_INFO &pager, const char *serial, bool &partly);
+// F7's pager of the record's run, its capcodes reserved by the run: its
+// configuration (the record with its place's capcodes and serial number)
+// converted into data and programmed as write_vem_pager does, once
+// programmable() said yes, logged as a run's pager with its serial number
+// and its reservation ended, its label showing it. The exchange's result;
+// partly: it failed after the programmer had begun to answer, so the pager
+// may hold part of it.
+int16 write_run_pager(const RUN_PAGER &pager, bool &partly);
+// A register that cannot be read or written programs nothing: the tone and
+// "Register Not Open !" with the last words of why at once, why in full
+// when the program ends.
+void tell_no_register(const std::string &why);
 // A log that cannot be written stops nothing: the tone tells it at once and
 // the reason comes when the program ends.
 void tell_log_unwritten(int error);

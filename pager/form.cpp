@@ -503,7 +503,7 @@ RUN_ANSWER program_once(void *caller, const RUN_INFO &, const RUN_PAGER &) {
 
 PAGER_PROGRAMMING program_run_place(void *, const RUN_INFO &, const RUN_PAGER &pager) {
     PAGER_PROGRAMMING programming;
-    programming.result = write_run_pager(pager.pager, pager.serial.c_str(), programming.partly);
+    programming.result = write_run_pager(pager, programming.partly);
     return programming;
 }
 
@@ -526,6 +526,10 @@ bool program_run_pager(int8 selection, std::string &after) {
     run_defaults(settings);
     PRODUCTION_RUN r = begin_run(file_name, pager_info, settings, true, false);
     const RUN_INFO &run = r.run;
+    if (r.stop == RUN_NO_REGISTER) {
+        tell_no_register(r.why);
+        return false;
+    }
     if (r.stop == RUN_UNREADABLE) {
         refuse_run_step("Run File Cannot Be Read !", std::strerror(r.read.error));
         return false;
@@ -555,6 +559,11 @@ bool program_run_pager(int8 selection, std::string &after) {
     }
     RUN_STEP step;
     go_on_run(r, {&step, program_once, program_run_place, run_place_done});
+    // The register may fail at the place after a pager programmed.
+    if (r.stop == RUN_NO_REGISTER) {
+        tell_no_register(r.why);
+        return step.outcome == PAGER_PROGRAMMED;
+    }
     if (r.stop == RUN_PAST_LAST_CAPCODE) {
         refuse_run_step("Capcodes Would Pass " + std::to_string(LAST_CAPCODE) + " !",
                         "Nothing Sent");

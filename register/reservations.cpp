@@ -95,11 +95,13 @@ std::string shown_time(const std::string &time) {
     return shown;
 }
 
-// Why a pager's capcode cannot be given to another, in the operator's words.
+} // namespace
+
 std::string held_text(long long capcode, const PAGER_ROW &p) {
     std::string who = "capcode " + std::to_string(capcode) + " is pager " + pager_name(p) + "'s" +
                       (p.serial.empty() ? " (no serial number)" : "");
-    std::string from = " from " + p.record;
+    // `program --image` names no record.
+    std::string from = p.record.empty() ? " from an image" : " from " + p.record;
     if (p.state == "programmed") return who + ", programmed " + shown_time(p.programmed) + from;
     if (p.state == "unknown")
         return who + ", perhaps partly programmed " + shown_time(p.changed) + from;
@@ -110,6 +112,8 @@ std::string held_text(long long capcode, const PAGER_ROW &p) {
     // told as it stands.
     return who + ", " + p.state + " " + shown_time(p.changed) + from + " and still holding it";
 }
+
+namespace {
 
 bool failed(const DB_RESULT &result, std::string &why) {
     if (result.status == DB_OK) return false;
@@ -225,17 +229,15 @@ TRY try_reservation(DATABASE *db, const PAGER_REQUEST &q, RESERVATION &r) {
     }
     for (int i = 0; i < 6; ++i) {
         long long capcode = capcode_at(*q.pager, i);
-        if (capcode < 0) continue;
-        if (q.individual[i]) {
-            DB_RESULT h = db_exec(db,
-                                  "INSERT INTO holds (capcode, pager, since) VALUES ($1, $2, $3) "
-                                  "ON CONFLICT (capcode) DO NOTHING",
-                                  {db_number(capcode), db_number(r.pager), db_text(now)});
-            if (h.status != DB_OK) return refuse(h);
-            if (h.changed > 0) r.taken[r.taken_count++] = capcode;
-        }
-        // A shared capcode is held by no one, but one that another pager
-        // holds as its own is refused as well.
+        // A shared capcode (a group's, an all-call) is given to any number
+        // of pagers: it is neither held nor refused.
+        if (capcode < 0 || !q.individual[i]) continue;
+        DB_RESULT h = db_exec(db,
+                              "INSERT INTO holds (capcode, pager, since) VALUES ($1, $2, $3) "
+                              "ON CONFLICT (capcode) DO NOTHING",
+                              {db_number(capcode), db_number(r.pager), db_text(now)});
+        if (h.status != DB_OK) return refuse(h);
+        if (h.changed > 0) r.taken[r.taken_count++] = capcode;
         long long holder = 0;
         if (!holder_of(db, capcode, holder, why)) {
             DB_RESULT lost;

@@ -33,6 +33,11 @@ struct PAGER_ROW {
 // register's number) for one without a serial.
 std::string pager_name(const PAGER_ROW &pager);
 
+// Why pager p's capcode cannot be given to another, in the operator's
+// words: "capcode 1300016 is pager 000003's, programmed 2027-01-02 16:08
+// from hospital".
+std::string held_text(long long capcode, const PAGER_ROW &p);
+
 // One programming about to be done.
 struct PAGER_REQUEST {
     std::string record;                // the record's name
@@ -73,9 +78,9 @@ struct RESERVATION {
 // transaction, before anything is sent: the pager with the request's serial
 // (the same pager again), else one that holds the capcodes when the
 // operator says so or the pager's own contents hold them in their places,
-// else a new one. A shared capcode is never held, but one that another
-// pager holds as its own is refused all the same: its pages would reach
-// both. A register that cannot be written is NO_REGISTER: nothing reserved.
+// else a new one. A shared capcode (a group's, an all-call) is given to any
+// number of pagers: it is neither held nor refused. A register that cannot
+// be written is NO_REGISTER: nothing reserved.
 RESERVATION reserve_capcodes(const PAGER_REQUEST &request);
 
 // What a programming came to.

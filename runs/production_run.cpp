@@ -1,7 +1,10 @@
 #include "runs/production_run.h"
 #include "link/vem_io.h"
 #include "records/fixed_text.h"
+#include "register/look_up.h"
+#include "register/register.h"
 #include "register/register_log.h"
+#include "runs/roles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,43 @@ bool keep_progress(PRODUCTION_RUN &r, RUN_SAVE_POINT point, int32 place) {
 // One more of a run's counters, which never passes what the run file takes.
 void count_one(int32 &counter) {
     if (counter < RUN_COUNTER_MAX) counter += 1;
+}
+
+// What the register is asked for the pager at its place: the roles say
+// which of its capcodes are its own; the place a resume gives again is the
+// same pager's as before.
+PAGER_REQUEST run_request(const PRODUCTION_RUN &r, const bool individual[6],
+                          const RUN_PAGER &pager) {
+    PAGER_REQUEST request;
+    request.record = r.name;
+    request.pager = &pager.pager;
+    std::memcpy(request.individual, individual, sizeof request.individual);
+    request.serial = pager.serial;
+    request.run = r.name;
+    request.run_place = pager.place;
+    request.same_pager = pager.place == r.reused;
+    return request;
+}
+
+// A place whose capcode the register gives to another pager: no pager gets
+// it, and the log says why.
+void pass_over(PRODUCTION_RUN &r, RUN_PAGER &pager, const std::string &why) {
+    r.run.next = pager.place + 1;
+    count_one(r.run.skipped);
+    pager.outcome = PAGER_PASSED_OVER;
+    pager.why = why;
+    pager.log_error =
+        log_given_up(r.name, &pager.pager, (why + ": passed over").c_str(), pager.serial);
+}
+
+// The register failed at the pager at place: nothing was sent to it, and its
+// place stays for a resume.
+void stop_unregistered(PRODUCTION_RUN &r, int32 place, const std::string &why) {
+    r.run.taken = -1;
+    if (!keep_progress(r, SAVE_DONE, place)) return;
+    r.stop = RUN_NO_REGISTER;
+    r.place = place;
+    r.why = why;
 }
 
 } // namespace
@@ -140,6 +180,15 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
             r.capcode = i;
             return r;
         }
+    // No pager is programmed unrecorded: a run without its register does not
+    // begin, and keeps nothing.
+    std::string why;
+    if (!register_db(why)) {
+        r.stop = RUN_NO_REGISTER;
+        r.place = run.next;
+        r.why = why;
+        return r;
+    }
     if (run.taken >= 0) {
         RUN_PAGER &unknown = r.unknown;
         NEXT_PAGER next = next_pager(base, run, run.taken);
@@ -150,6 +199,7 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         if (reuse_unknown) {
             unknown.outcome = PAGER_REUSED;
             run.next = run.taken;
+            r.reused = run.taken;
         } else {
             unknown.outcome = PAGER_UNKNOWN;
             run.next = run.taken + 1;
@@ -167,6 +217,8 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
     if (r.stop != RUN_GOES_ON) return;
     RUN_INFO &run = r.run;
     int16 last_failure = VEM_SUCCESS;
+    // The run file is saved by now: roles that come from it are this run's.
+    RECORD_ROLES roles = record_roles(r.name.c_str(), r.base);
     while (run.count == 0 || run.next < run.count) {
         RUN_PAGER pager;
         pager.place = run.next;
@@ -182,6 +234,19 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
         pager.serial = run_serial(run, pager.place);
         copy_fixed(pager.pager.serial_number, sizeof pager.pager.serial_number,
                    pager.serial.c_str());
+        // A capcode the register gives to another pager is never offered.
+        PAGER_REQUEST request = run_request(r, roles.individual, pager);
+        CAPCODES_LOOKED_UP looked = look_up_capcodes(request, false);
+        if (looked.status == NO_REGISTER) {
+            stop_unregistered(r, pager.place, looked.why);
+            return;
+        }
+        if (looked.status == HELD) {
+            pass_over(r, pager, looked.why);
+            calls.done(calls.caller, run, pager);
+            if (!keep_progress(r, SAVE_DONE, pager.place)) return;
+            continue;
+        }
         RUN_ANSWER answer = calls.ask(calls.caller, run, pager);
         if (answer == ANSWER_END) break;
         PAGER_LOOK look;
@@ -204,24 +269,38 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
             pager.log_error =
                 log_given_up(r.name, &pager.pager, "skipped by the operator", pager.serial);
         } else {
-            // The capcode is taken before any byte goes to the pager.
+            // The capcode is taken, and reserved in the register, before any
+            // byte goes to the pager.
             run.taken = pager.place;
             if (!keep_progress(r, SAVE_TAKEN, pager.place)) return;
-            PAGER_PROGRAMMING programming = calls.program(calls.caller, run, pager);
-            pager.result = programming.result;
-            if (pager.result == VEM_SUCCESS) {
+            if (calls.look) request.held = &look.held;
+            pager.reservation = reserve_capcodes(request);
+            if (pager.reservation.status == NO_REGISTER) {
+                stop_unregistered(r, pager.place, pager.reservation.why);
+                return;
+            }
+            if (pager.reservation.status == HELD) {
+                // Another bench gave it since the look-up: the pager in the
+                // programmer is asked for at the next place.
                 run.taken = -1;
-                run.next += 1;
-                count_one(run.programmed);
-                pager.outcome = PAGER_PROGRAMMED;
+                pass_over(r, pager, pager.reservation.why);
             } else {
-                count_one(run.failed);
-                last_failure = pager.result;
-                // The place stays: the next pager, or this one again, gets its
-                // capcode; but one that may hold it keeps it taken, as a stop
-                // during it would, and the run ends there.
-                if (!programming.partly) run.taken = -1;
-                pager.outcome = programming.partly ? PAGER_UNKNOWN : PAGER_FAILED;
+                PAGER_PROGRAMMING programming = calls.program(calls.caller, run, pager);
+                pager.result = programming.result;
+                if (pager.result == VEM_SUCCESS) {
+                    run.taken = -1;
+                    run.next += 1;
+                    count_one(run.programmed);
+                    pager.outcome = PAGER_PROGRAMMED;
+                } else {
+                    count_one(run.failed);
+                    last_failure = pager.result;
+                    // The place stays: the next pager, or this one again, gets
+                    // its capcode; but one that may hold it keeps it taken, as
+                    // a stop during it would, and the run ends there.
+                    if (!programming.partly) run.taken = -1;
+                    pager.outcome = programming.partly ? PAGER_UNKNOWN : PAGER_FAILED;
+                }
             }
         }
         calls.done(calls.caller, run, pager);

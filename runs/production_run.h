@@ -7,6 +7,10 @@
 // gives a capcode twice), a resume, a skip, a pager of unknown outcome, and
 // how the run went. What differs between callers comes in as callbacks:
 // how one pager is programmed, how the operator is asked, what is told.
+// Each pager's own capcodes are reserved for it in the register before any
+// byte goes to it, and a place whose capcodes the register gives to another
+// pager is passed over.
+#include "register/reservations.h"
 #include "runs/run_file.h"
 
 #include <string>
@@ -49,6 +53,9 @@ enum RUN_OUTCOME : int8u {
     // programmed): its capcodes go to no other pager.
     PAGER_UNKNOWN,
     PAGER_REUSED, // the run stopped during it: its capcodes go to the next pager again
+    // The register gives one of its capcodes to another pager (why tells
+    // who): its place goes to no pager and counts as skipped.
+    PAGER_PASSED_OVER,
     // Read before its programming and not programmed: another operator's, or
     // one that holds an earlier place's capcodes. Its place stays, for the
     // pager put in after it; nothing is counted.
@@ -67,6 +74,9 @@ struct RUN_PAGER {
     int16 result = 0;      // the result code of its programming, once it was programmed
     int log_error = 0;     // a pager given up: errno when its line could not be logged, else 0
     int32 held_place = -1; // PAGER_REFUSED for the capcodes it holds: that place; else -1
+    std::string why;       // PAGER_PASSED_OVER: who has its capcode
+    // Its capcodes reserved for it in the register, when program is called.
+    RESERVATION reservation{};
 };
 
 // What programming a pager came to.
@@ -90,8 +100,9 @@ struct RUN_CALLS {
     void *caller;
     // Asked before each pager is programmed.
     RUN_ANSWER (*ask)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
-    // Programs the pager (and logs the exchange). Its place is taken, on
-    // disk, when this is called.
+    // Programs the pager (and logs the exchange, ending its reservation with
+    // what the programming came to). Its place is taken, on disk, and its
+    // capcodes reserved in the register when this is called.
     PAGER_PROGRAMMING (*program)(void *caller, const RUN_INFO &run, const RUN_PAGER &pager);
     // What became of the pager (programmed, failed, skipped, unknown or
     // refused), as soon as it is known, before the progress is saved.
@@ -113,6 +124,9 @@ enum RUN_STOP : int8u {
     RUN_ADVANCES_OFF,      // the run would advance capcode `capcode`, which is off in the record
     RUN_PAST_LAST_CAPCODE, // the capcodes of the pager at `place` would pass LAST_CAPCODE
     RUN_NOT_SAVED,         // the progress could not be saved at save_point (save tells why)
+    // The register could not be read or written (why): the pager at `place`
+    // was not programmed, and its place stays for a resume.
+    RUN_NO_REGISTER,
     // A resume with a count below what the run already holds: `place` is the
     // least count it takes (its own count, or the places it gave out).
     RUN_COUNT_BELOW,
@@ -138,6 +152,8 @@ struct PRODUCTION_RUN {
     int capcode = 0; // RUN_ADVANCES_OFF: the capcode that is off, 0 to 5
     RUN_SAVE_POINT save_point = SAVE_AT_START; // RUN_NOT_SAVED
     RECORD_SAVE save;                          // RUN_NOT_SAVED: why not
+    std::string why;                           // RUN_NO_REGISTER: why not
+    int32 reused = -1; // --reuse-unknown: the place given again, the same pager's as before
     // Once ended as RUN_GOES_ON: 0 when it went as asked (every pager of its
     // count programmed; without a count, none failed or skipped), else the
     // result code of its last failure, User Aborted when none failed.
@@ -153,15 +169,19 @@ struct PRODUCTION_RUN {
 // A run that would advance a capcode which base has off is refused: every
 // pager would get the same capcodes. A pager of unknown outcome that the
 // resumed run finds is given up, its capcodes logged with why
-// (reuse_unknown: they go to the next pager again). The run's progress is
+// (reuse_unknown: they go to the next pager again). A register that cannot
+// be opened stops the run before anything is saved. The run's progress is
 // saved before any pager; stop tells why it cannot go on.
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
                          bool resume, bool reuse_unknown, int32 extend_to = 0);
 // The pagers of a run begun, one after another, until its count is reached
 // or the operator ends it, or a pager was User Aborted or of unknown
-// outcome (its place stays taken on disk, for a resume to give it up);
-// stop and result tell how it ended. A skipped pager is logged with why; a
-// refused one (calls.look) is asked for again.
+// outcome (its place stays taken on disk, for a resume to give it up), or
+// the register failed; stop and result tell how it ended. A skipped pager
+// is logged with why, as is a place passed over for the register; a refused
+// one (calls.look) is asked for again. The pager's own capcodes (the
+// record's roles) are looked up before the operator is asked for it, and
+// reserved once its place is taken, before calls.program.
 void go_on_run(PRODUCTION_RUN &run, const RUN_CALLS &calls);
 // Whether every place of the run was given: never, for a run without a count.
 bool run_finished(const RUN_INFO &run);

@@ -74,9 +74,11 @@ int main(int argc, char **argv) {
         enters += "\\n";
     COST run = timed(in_dir + "printf '" + enters + "' | " + program + " run fleet --count " +
                      std::to_string(pagers) + " -q >/dev/null 2>&1");
+    // The pager in the programmer is the run's last: the register gives
+    // capcode 1234567 to the run's first, so the operator says it is that one.
     std::string singles;
     for (int i = 0; i < pagers; ++i)
-        singles += (i ? " && " : "") + program + " program fleet -q";
+        singles += (i ? " && " : "") + program + " program fleet -q --same-pager";
     COST single = timed(in_dir + "{ " + singles + "; } >/dev/null 2>&1");
 
     // The log's own cost: its line built and appended under its lock, in a

@@ -3,7 +3,11 @@
 # folders at once), on the standalone programmer simulator, which outlives
 # the program as a programmer does: prints how many pagers were programmed,
 # any capcode that two pagers may hold, and any capcode skipped without a
-# line of the programming log saying why; exits 1 when there is either.
+# line of the programming log saying why; then the same from each folder's
+# register (data/register.db): an individual capcode that two live pagers
+# have, a pager programmed (by the log, or found holding it in the
+# programmer after a kill) whose capcode the register does not hold for a
+# pager of that capcode. Exits 1 when there is any of these.
 #
 # A pager may hold a capcode when the log says it was programmed with it, and
 # when it was in the programmer as the run was killed and holds it there,
@@ -70,8 +74,9 @@ export work norvak sim
 seq "$folders" | xargs -P "$folders" -I{} bash -c "one_folder {} $((kills / folders))"
 
 python3 - "$work" <<'PY'
-import collections, csv, glob, io, os, sys
+import collections, csv, glob, io, os, sqlite3, sys
 programmed = dupes = gaps = given_up = killed_holding = 0
+shared = unheld = 0  # from the registers
 for log in glob.glob(sys.argv[1] + '/f*/data/log.csv'):
     folder = os.path.dirname(os.path.dirname(log))
     data = open(log, 'rb').read()
@@ -97,8 +102,22 @@ for log in glob.glob(sys.argv[1] + '/f*/data/log.csv'):
     dupes += sum(n - 1 for n in holders.values() if n > 1)
     if seen:
         gaps += sum(1 for c in range(1000000, max(seen) + 1, 8) if c not in seen)
+    # The register: each live pager's own capcode 1 (the run advances it),
+    # and who holds each capcode.
+    db = sqlite3.connect(f'file:{folder}/data/register.db?mode=ro', uri=True)
+    live = collections.Counter(int(c) for (c,) in db.execute(
+        "SELECT capcode_1 FROM pagers WHERE state IN ('reserved', 'programmed', 'unknown') "
+        "AND individual LIKE '%1%' AND capcode_1 <> ''"))
+    shared += sum(n - 1 for n in live.values() if n > 1)
+    held = {c for (c,) in db.execute(
+        "SELECT h.capcode FROM holds h JOIN pagers p ON p.id = h.pager "
+        "WHERE CAST(p.capcode_1 AS BIGINT) = h.capcode")}
+    db.close()
+    unheld += sum(1 for c in holders if c not in held)
 print(f"{programmed} pagers programmed, {killed_holding} more killed in the programmer holding "
       f"their capcode; {dupes} capcodes two pagers may hold; {gaps} capcodes skipped without a "
       f"log line; {given_up} given up with a line saying why")
-sys.exit(1 if dupes or gaps else 0)
+print(f"register: {shared} individual capcodes two live pagers have; {unheld} capcodes a pager "
+      f"got without the register holding them for it")
+sys.exit(1 if dupes or gaps or shared or unheld else 0)
 PY

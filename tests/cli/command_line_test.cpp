@@ -6,6 +6,7 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "pager/pager_image.h"
+#include "register/register.h"
 #include "serial/serial.h"
 #include "setup/setup.h"
 #include "term/conio.h"
@@ -95,13 +96,15 @@ TEST_F(Records, VerifyFindsAWrongByteInWhatWasProgrammed) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.wrong_byte);
         pager().faults.wrong_byte = c.wrong_byte;
-        EXPECT_EQ(run({"program", "fleet", "--verify"}), c.status) << err;
+        // A wrong byte can be one of the capcode's: the operator says it is
+        // the same pager, the one the register gives the capcode to.
+        EXPECT_EQ(run({"program", "fleet", "--verify", "--same-pager"}), c.status) << err;
         if (c.status == 4) {
             EXPECT_TRUE(has(err, "norvak: Verify Error\n")) << err;
             EXPECT_TRUE(has(err, "byte " + std::to_string(c.wrong_byte) + " of the pager")) << err;
         }
         // Without --verify the programming itself went well.
-        EXPECT_EQ(run({"program", "fleet"}), 0) << err;
+        EXPECT_EQ(run({"program", "fleet", "--same-pager"}), 0) << err;
     }
 }
 
@@ -264,7 +267,7 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--serial", "1234567"}, SERIAL.c_str()},
         {{"--serial", "12a"}, SERIAL.c_str()},
         {{"--serial", ""}, SERIAL.c_str()},
-        {{"--serial", "000000"}, "--serial is for run, label, who and replace"},
+        {{"--serial", "000000"}, "--serial is for program, run, label, who and replace"},
         {{"--serial-step", "0"}, "--serial-step takes a number 1 to 999999"},
         {{"--serial-step", "1000000"}, "--serial-step takes a number 1 to 999999"},
         {{"--serial-step", "999999"}, "--serial-step is for run"},
@@ -273,6 +276,7 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--verify"}, "--verify is for program, run and replace"},
         {{"--resume"}, "--resume is for run"},
         {{"--reuse-unknown"}, "--reuse-unknown is for run"},
+        {{"--same-pager"}, "--same-pager is for program"},
     };
     for (const CASE &c : CASES) {
         std::vector<std::string> args{"show", "x"};
@@ -815,6 +819,10 @@ TEST_F(CommandLine, ProgramSendsWhatTheFormsF6Sends) {
         EXPECT_EQ(has(err, "capcode 2 0000200 becomes 0000207"), lines == SEVERAL) << err;
 
         put("data/r.dat", dos("begin edit\n\tsecurity_code=58316\n" + lines + "end edit;\n"));
+        // The form's F6 as on another bench's pager: the register begun
+        // again, so that no pager holds the command's capcodes.
+        register_close();
+        remove_log();
         read_printer();
         std::strcpy(file_name, "r");
         read_pager(file_name);

@@ -3,6 +3,7 @@
 // pseudo-terminal stands for.
 #include "base/host.h"
 #include "cli_fixture.h"
+#include "db/database.h"
 #include "labels/label.h"
 #include "log/programming_log.h"
 #include "pager/edit.h"
@@ -43,6 +44,20 @@ class Labels : public CommandLine {
         PAGER_INFO programmed = record_as_programmed(record, setup);
         LABEL_INFO label{"fleet", &programmed, serial, host_time_text("%Y-%m-%d")};
         return label_bytes(label, model);
+    }
+    // Whether the register has each pager's label printed, by pager: "0"
+    // or "1".
+    static std::vector<std::string> labels_in_register() {
+        std::string why;
+        DATABASE *db = db_open("data/register.db", false, why);
+        EXPECT_NE(db, nullptr) << why;
+        if (!db) return {};
+        DB_RESULT r = db_exec(db, "SELECT label FROM pagers ORDER BY id");
+        db_close(db);
+        std::vector<std::string> labels;
+        for (const DB_ROW &row : r.rows)
+            labels.push_back(row.at(0).text);
+        return labels;
     }
     static std::vector<std::vector<std::string>> label_lines_of_log() {
         std::vector<std::vector<std::string>> lines;
@@ -116,9 +131,11 @@ TEST_F(Labels, EachProgrammingPrintsOneLabel) {
     ASSERT_EQ(run({"program", "fleet"}), 0) << err;
     EXPECT_EQ(printer.printed(), "");
     EXPECT_TRUE(label_lines_of_log().empty());
+    EXPECT_EQ(labels_in_register(), (std::vector<std::string>{"0"}));
 
     setup_printer("STANDARD COM2 2400");
     ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    EXPECT_EQ(labels_in_register(), (std::vector<std::string>{"1"})) << "the same pager";
     EXPECT_EQ(printer.printed(), label_of_fleet("STANDARD"));
     EXPECT_NE(err.find("label of data/fleet.dat printed on COM2 (" + printer.device + ")"),
               std::string::npos)
@@ -144,6 +161,7 @@ TEST_F(Labels, ALabelNotPrintedIsAWarning) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("; the pager is programmed"), std::string::npos) << err;
+    EXPECT_EQ(labels_in_register(), (std::vector<std::string>{"0"}));
     auto lines = label_lines_of_log();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][LOG_RESULT_TEXT].rfind("not printed: COM1", 0), 0u)
@@ -173,6 +191,7 @@ TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
     EXPECT_NE(labels.find("Serial     000100\r\n"), std::string::npos) << labels;
     EXPECT_NE(labels.find("Serial     000101\r\n"), std::string::npos) << labels;
     EXPECT_EQ(std::count(labels.begin(), labels.end(), '\f'), 2);
+    EXPECT_EQ(labels_in_register(), (std::vector<std::string>{"1", "1"}));
     auto lines = label_lines_of_log();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1][LOG_SERIAL], "000101");

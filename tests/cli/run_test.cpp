@@ -225,6 +225,7 @@ TEST_F(Run, RunWithoutACountExitsZeroOnlyWhenNoPagerWasSkipped) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.name);
         std::remove("data/fleet.run");
+        remove_log();
         ANSWERS first{c.first, nullptr};
         int status = run_with({"run", "fleet"}, first);
         if (!c.resumed.empty()) {
@@ -500,16 +501,17 @@ TEST_F(Run, TheSummaryShowsTheCapcodesThatAdvanced) {
          "1      1234567   programmed\n"
          "2      1234575   programmed\n"
          "2 of 2 pagers programmed, 0 failed, 0 skipped\n"},
-        {{"--count", "2", "--advance", "1,2", "--serial", "000100"},
+        {{"--count", "2", "--step", "16", "--advance", "1,2", "--serial", "000100"},
          {"", "s"},
          "\nPager  Capcodes         Serial  Outcome\n"
          "1      1234567 1234575  000100  programmed\n"
-         "2      1234575 1234583  000101  skipped\n"
+         "2      1234583 1234591  000101  skipped\n"
          "1 of 2 pagers programmed, 0 failed, 1 skipped\n"},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.summary);
         std::remove("data/fleet.run");
+        remove_log();
         std::vector<std::string> args{"run", "fleet"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ANSWERS answers{c.answers, nullptr};

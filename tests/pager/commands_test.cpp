@@ -5,9 +5,11 @@
 #include "link/vem_io.h"
 #include "pager/edit.h"
 #include "records/printer_info.h"
+#include "register/register.h"
 #include "term/conio.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/screen_cover.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 #include <memory>
@@ -47,7 +49,8 @@ std::string message_of(const SCREEN_STATE &s) {
     return text;
 }
 
-class Commands : public LinkTest {
+// In a run folder of its own, where the log and the register are made.
+class Commands : public LinkTest, protected WORK_FOLDER {
   protected:
     int8u factory[128];
     SCREEN_STATE under;
@@ -56,6 +59,9 @@ class Commands : public LinkTest {
 
     void SetUp() override {
         LinkTest::SetUp();
+        enter();
+        register_close();
+        unsetenv("NORVAK_REGISTER");
         programmer_factory(factory);
         std::memset(data, 0, sizeof data);
         std::strcpy(printer_info.io_port, "COM1");
@@ -69,6 +75,11 @@ class Commands : public LinkTest {
             waiting = screen_state();
             headless_keys("k");
         });
+    }
+    void TearDown() override {
+        register_close();
+        leave();
+        LinkTest::TearDown();
     }
 
     // The messages shown, in order, each once.

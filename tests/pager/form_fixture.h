@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
+#include "register/register.h"
 #include "setup/setup.h"
 #include "sim/line.h"
 #include "term/headless.h"
@@ -69,6 +70,9 @@ class Form : public TempFolder {
   protected:
     void SetUp() override {
         TempFolder::SetUp();
+        // The register of this run folder, data/register.db, opened afresh.
+        register_close();
+        unsetenv("NORVAK_REGISTER");
         machine_reset();
         sim_reset();
         for (int n = 1; n <= 4; ++n)
@@ -83,6 +87,7 @@ class Form : public TempFolder {
     void TearDown() override {
         headless_on_idle_key(nullptr);
         sim_reset();
+        register_close();
         TempFolder::TearDown();
     }
 

@@ -149,21 +149,28 @@ TEST_F(Reads, ASavedReadIsARecordAndTheRecordBeforeItStaysKept) {
     struct SAVE_PATH {
         const char *name;
         std::string keys; // after F5
+        // F6 programmed the pager: the first F7 programs its capcodes again,
+        // and the operator says it is the pager that holds them.
+        bool programmed;
     };
-    const SAVE_PATH PATHS[] = {{"F4 under its name", pc::F4 + pc::ENTER},
-                               {"F6 of a changed read", TYPE_HI + pc::F6}};
+    const SAVE_PATH PATHS[] = {{"F4 under its name", pc::F4 + pc::ENTER, false},
+                               {"F6 of a changed read", TYPE_HI + pc::F6, true}};
     for (const SAVE_PATH &path : PATHS) {
         SCOPED_TRACE(path.name);
         fresh();
-        play(
-            {{pc::F5, nullptr},
-             {path.keys, [&] { expect_kept_told(); }},
-             {" ", [&] { EXPECT_EQ(DATA_STATUS, 0); }},
-             {F7, [&] { EXPECT_NE(row_told().find(", next capcode 1234575"), std::string::npos); }},
-             {F7, [&] {
-                  EXPECT_NE(row_told().find(", next capcode 1234583"), std::string::npos);
-                  EXPECT_NE(old("hospital"), record); // the backup is turned over
-              }}});
+        std::vector<STEP> steps = {{pc::F5, nullptr},
+                                   {path.keys, [&] { expect_kept_told(); }},
+                                   {" ", [&] { EXPECT_EQ(DATA_STATUS, 0); }}};
+        if (path.programmed) steps.push_back({F7, nullptr});
+        steps.push_back(
+            {path.programmed ? "Y" : F7,
+             [&] { EXPECT_NE(row_told().find(", next capcode 1234575"), std::string::npos); }});
+        steps.push_back({F7, [&] {
+                             EXPECT_NE(row_told().find(", next capcode 1234583"),
+                                       std::string::npos);
+                             EXPECT_NE(old("hospital"), record); // the backup is turned over
+                         }});
+        play(steps);
         EXPECT_TRUE(record_on_disk());
         EXPECT_EQ(reads_ending(".dat").size(), 1u);
     }

@@ -329,7 +329,10 @@ TEST_F(Transfer, ReadAndProgramAreLogged) {
     EXPECT_TRUE(std::regex_search(lines[2], std::regex(",program,default,0,Success,,,1234567,")))
         << lines[2];
 
-    ASSERT_EQ(std::remove("data/log.csv"), 0);
+    // The log begun again, the register with it: the pager of the first F6
+    // holds its capcode no longer.
+    register_close();
+    remove_log();
     ASSERT_EQ(mkdir("data/log.csv", 0777), 0);
     headless_clear_tones();
     pager().heard.clear();

@@ -158,11 +158,12 @@ TEST_F(Reservations, SharedCapcodesAreNeverHeld) {
     EXPECT_FALSE(holder(1300100).held);
     EXPECT_TRUE(holder(1300016).held);
 
-    PAGER_INFO c = config_with({1300032, 1300016}); // capcode 2, shared, is 000001's own
-    RESERVATION r = reserve_capcodes(request(c, "000003"));
-    EXPECT_EQ(r.status, HELD);
-    EXPECT_EQ(r.capcode, 1300016);
-    EXPECT_FALSE(holder(1300032).held); // rolled back: nothing of it stays
+    // Capcode 2, shared here, is 000001's own: a record's shared capcodes are
+    // never refused (its roles say so), and 000001 keeps its hold.
+    PAGER_INFO c = config_with({1300032, 1300016});
+    EXPECT_EQ(reserve_capcodes(request(c, "000003")).status, RESERVED);
+    EXPECT_TRUE(holder(1300032).held);
+    EXPECT_EQ(holder(1300016).pager.serial, "000001");
 }
 
 // What the end of a programming does to the pager's holds.

@@ -3,6 +3,8 @@
 // capcodes, the place taken on disk before each programming, skips, a
 // resume after a stop at any moment, and how the run ended.
 #include "log/programming_log.h"
+#include "register/register.h"
+#include "register/reservations.h"
 #include "runs/production_run.h"
 #include "tests/support/run_texts.h"
 #include "tests/support/temp_folder.h"
@@ -92,8 +94,22 @@ struct FAKE {
         f.programmed.push_back(pager.place);
         f.capcodes.push_back(pager.capcodes);
         f.serials.push_back(pager.pager.serial_number);
+        EXPECT_EQ(pager.reservation.status, RESERVED) << "programmed without its capcodes";
         if (f.moment) f.moment("program");
-        return {f.steps[f.next - 1].result, f.steps[f.next - 1].partly};
+        // What the programming came to goes to the register, as a real
+        // programming's entry does; it is no run line, which given_up reads.
+        const STEP &step = f.steps[f.next - 1];
+        LOG_ENTRY entry;
+        entry.operation = "program";
+        entry.record = NAME;
+        entry.config = &pager.pager;
+        entry.result = step.result;
+        programming_ended(pager.reservation,
+                          step.result == 0 ? PROGRAMMED
+                          : step.partly    ? PARTLY
+                                           : NOTHING_SENT,
+                          false, entry);
+        return {step.result, step.partly};
     }
     static void done(void *caller, const RUN_INFO &, const RUN_PAGER &pager) {
         FAKE &f = *static_cast<FAKE *>(caller);
@@ -379,6 +395,7 @@ TEST_F(ProductionRun, ProgressNotSavedStopsTheRun) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.moment);
         std::remove("data/fleet.run");
+        remove_log();
         PRODUCTION_RUN r = begin(settings(5));
         FAKE fake{{ENTER, ENTER, ENTER}};
         int times = 0;
@@ -635,6 +652,7 @@ TEST_F(ProductionRun, NextPagerMovesTheCapcodesTheRunAdvances) {
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
         std::remove("data/fleet.run");
+        remove_log();
         if (c.run_file) put("data/fleet.run", c.run_file);
         PAGER_INFO record = record_at(c.capcode_1);
         RUN_INFO run;
