@@ -45,7 +45,9 @@ struct COMMAND_OPTIONS {
     const char *out_file = nullptr; // label --out FILE
     bool individual[6] = {};        // roles --individual LIST
     std::string customer;           // name --customer TEXT; empty: cleared
-    const char *name_text = nullptr; // name NAME --capcode K TEXT; "": cleared
+    const char *name_text = nullptr;     // name NAME --capcode K TEXT; "": cleared
+    const char *capcodes_file = nullptr; // run --capcodes FILE: a customer's list of pagers
+    bool skip_bad = false;               // run --skip-bad: its rows at fault left out
 };
 
 namespace cli {
@@ -141,11 +143,11 @@ std::string today();
 // The label of a pager just programmed, when the setup asks for labels. One
 // that does not come out is a warning: the pager stays programmed and the
 // status stays the exchange's. One that does is marked on the register's
-// pager (register_pager, when not 0). False when it was asked for and not
-// printed.
+// pager (register_pager, when not 0). holder: the pager's own, from a
+// customer's list. False when it was asked for and not printed.
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port, long long register_pager = 0);
+                      int16u port, long long register_pager = 0, const std::string &holder = "");
 
 // Why a save did not take, or what it could not keep, told; the status.
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after);

@@ -4,8 +4,12 @@
 #include "runs/run_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+
+const RECORD_FILES LIST_FILES = {".lst", ".lsb"};
 
 namespace {
 
@@ -36,10 +40,10 @@ bool header_columns(const std::vector<std::string> &fields, int where[COLUMNS]) 
         where[c] = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::string name = lower(fields[i]);
-        int column = name == "capcode" ? CAPCODE
+        int column = name == "capcode"                    ? CAPCODE
                      : name == "name" || name == "holder" ? NAME
-                     : name == "serial"                    ? SERIAL
-                                                           : -1;
+                     : name == "serial"                   ? SERIAL
+                                                          : -1;
         if (column >= 0 && where[column] < 0) where[column] = int(i);
     }
     return where[CAPCODE] >= 0;
@@ -91,7 +95,8 @@ CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HO
         int32u row_line = line;
         for (char c : record)
             if (c == '\n') ++line;
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         if (end < text.size()) ++line;
         at = end + 1;
@@ -139,4 +144,91 @@ CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HO
     if (list.pagers.empty() && list.faults.empty() && list.why.empty())
         list.why = "it holds no pager's row";
     return list;
+}
+
+namespace {
+
+enum : int8u { PAGER = 10 };
+
+const TOKEN_ENTRY LIST_TOKENS[] = {
+    {"begin", 0, 0},
+    {"end", 1, 0},
+    {"pager", PAGER, 0},
+};
+
+struct LIST_READING {
+    std::vector<LIST_PAGER> *pagers;
+    std::string fault;
+};
+
+// pager[N]=[capcode][name][serial]: the places in order from 0, each part
+// in its brackets, as the program writes them (a name holds none).
+void store_list(READER_STATE *reader, int8u) {
+    LIST_READING &reading = *static_cast<LIST_READING *>(reader->record);
+    if (!reading.fault.empty()) return;
+    std::string at = "line " + std::to_string(reader->line_number) + ": ";
+    long place;
+    if (!whole_number(reader->token_ptr, 0, 999999999, place) ||
+        std::size_t(place) != reading.pagers->size()) {
+        reading.fault = at + "place " + std::to_string(reading.pagers->size()) + " was next";
+        return;
+    }
+    const char *p = reader->rest ? reader->line + (reader->rest - reader->temp_block) : "";
+    std::string parts[3];
+    for (std::string &part : parts) {
+        p = std::strchr(p, '[');
+        const char *end = p ? std::strchr(p, ']') : nullptr;
+        if (!end) {
+            reading.fault = at + "a pager takes [capcode][name][serial]";
+            return;
+        }
+        part.assign(p + 1, end);
+        p = end + 1;
+    }
+    LIST_PAGER pager;
+    pager.line = reader->line_number;
+    if (!whole_number(parts[0].c_str(), LIST_LOWEST_CAPCODE, LAST_CAPCODE, pager.capcode)) {
+        reading.fault = at + "capcode " + parts[0] + " is out of range";
+        return;
+    }
+    pager.name = parts[1];
+    pager.serial = parts[2];
+    reading.pagers->push_back(pager);
+}
+
+const RECORD_KIND LIST_RECORD = {LIST_TOKENS, sizeof LIST_TOKENS / sizeof LIST_TOKENS[0], "list",
+                                 store_list};
+
+void print_list(const void *record, FILE *handle) {
+    const auto &pagers = *static_cast<const std::vector<LIST_PAGER> *>(record);
+    std::fprintf(handle, "begin list\n");
+    for (std::size_t i = 0; i < pagers.size(); ++i)
+        std::fprintf(handle, "\tpager[%zu]=[%07ld][%s][%s]\n", i, pagers[i].capcode,
+                     pagers[i].name.c_str(), pagers[i].serial.c_str());
+    std::fprintf(handle, "end list;\n");
+}
+
+} // namespace
+
+RECORD_SAVE write_list(const std::vector<LIST_PAGER> &pagers, const char *name) {
+    return save_record((std::string("data\\") + name).c_str(), print_list, &pagers, nullptr,
+                       LIST_FILES);
+}
+
+bool read_list(std::vector<LIST_PAGER> &pagers, const char *name, std::string &why) {
+    pagers.clear();
+    LIST_READING reading{&pagers, ""};
+    RECORD_READ read =
+        read_record((std::string("data\\") + name).c_str(), LIST_RECORD, &reading, LIST_FILES);
+    if (read.file != RECORD_OPENED)
+        why = std::strerror(read.error ? read.error : EIO);
+    else if (!read.refused.empty())
+        why = "line " + std::to_string(read.refused[0].number) + " not taken";
+    else if (!reading.fault.empty())
+        why = reading.fault;
+    else if (!read.block_end)
+        why = "it ends before the end of its list";
+    else
+        return true;
+    return false;
 }

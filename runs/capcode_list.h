@@ -5,6 +5,7 @@
 // with the record's shared capcodes; every row is checked before the first
 // pager, so that nothing is programmed from a list with a fault in it.
 #include "records/pager_info.h"
+#include "records/records.h"
 
 #include <functional>
 #include <string>
@@ -52,3 +53,12 @@ CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HO
 // use that are not individual (the pager's capcodes share one frame); -1
 // when every capcode in use is individual.
 int shared_frame(const PAGER_INFO &record, const bool individual[6]);
+
+extern const RECORD_FILES LIST_FILES; // NAME.lst, its backup NAME.lsb
+
+// A list run's pagers, kept in data\NAME.lst beside its run file in the
+// record files' format, one key a place: pager[0]=[1300016][Dr. Smith][000123].
+RECORD_SAVE write_list(const std::vector<LIST_PAGER> &pagers, const char *name);
+// data\NAME.lst read back; false, with why, when it is not there, cannot be
+// read or is not as written (a place missing, twice, or out of order).
+bool read_list(std::vector<LIST_PAGER> &pagers, const char *name, std::string &why);

@@ -36,13 +36,13 @@ TEST(CustomerList, ColumnsByTheirHeaderOrInOrder) {
         std::vector<std::string> taken; // capcode/name/serial of each
     };
     const CASE CASES[] = {
-        {"no header: capcode, name, serial", "1300016,All staff,000123\r\n1300024\r\n",
+        {"no header: capcode, name, serial",
+         "1300016,All staff,000123\r\n1300024\r\n",
          {"1300016/All staff/000123", "1300024//"}},
         {"a header in another order, other columns left alone",
          "Serial,Ward,HOLDER,capcode\n000007,3,\"Dr. Smith, cardiology\",1300016\n,,,1300024",
          {"1300016/Dr. Smith, cardiology/000007", "1300024//"}},
-        {"blank lines and spaces around the fields", "capcode\n\n  1300016  \n\n",
-         {"1300016//"}},
+        {"blank lines and spaces around the fields", "capcode\n\n  1300016  \n\n", {"1300016//"}},
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
@@ -65,19 +65,19 @@ TEST(CustomerList, EachRowRefusedWithItsLine) {
     HOLDERS holders;
     holders.serial_of[1300048] = "000003";
     holders.serial_of[1300056] = "000009";
-    const char *text = "capcode,name,serial\n"             // 1
-                       "1300016,\"All\nstaff\",000001\n"   // 2-3
-                       "13OO024,,\n"                       // 4
-                       "7,,\n"                             // 5
-                       "2097160,,\n"                       // 6
-                       "1300017,,\n"                       // 7
-                       "1300016,again,\n"                  // 8
-                       "1300032,,000001\n"                 // 9
-                       "1300040,,1234567\n"                // 10
-                       "1300048,,\n"                       // 11
-                       "1300056,same pager,000009\n"       // 12
-                       "1300064,\"Ward [3]\",\n"           // 13
-                       "1300040,after a bad serial,\n"     // 14
+    const char *text = "capcode,name,serial\n"              // 1
+                       "1300016,\"All\nstaff\",000001\n"    // 2-3
+                       "13OO024,,\n"                        // 4
+                       "7,,\n"                              // 5
+                       "2097160,,\n"                        // 6
+                       "1300017,,\n"                        // 7
+                       "1300016,again,\n"                   // 8
+                       "1300032,,000001\n"                  // 9
+                       "1300040,,1234567\n"                 // 10
+                       "1300048,,\n"                        // 11
+                       "1300056,same pager,000009\n"        // 12
+                       "1300064,\"Ward [3]\",\n"            // 13
+                       "1300040,after a bad serial,\n"      // 14
                        "1300072,\"Dr. Smith, ward #3\",\n"; // 15
     CAPCODE_LIST list = take_capcode_list(text, 0, holders.asked());
     EXPECT_EQ(faults_of(list),
