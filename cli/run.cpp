@@ -164,6 +164,9 @@ PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN
 void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
     if (pager.log_error) tell_unlogged(pager.log_error, "run");
+    if (!pager.holder_unkept.empty())
+        fail("warning: the register did not keep pager " + std::to_string(pager.place + 1) +
+             "'s holder: " + pager.holder_unkept);
     RUN_ROW row{pager.place, pager.capcodes, pager.serial, ""};
     if (pager.outcome == PAGER_SKIPPED)
         row.outcome = "skipped";

@@ -105,6 +105,11 @@ std::string schema(DATABASE *db) {
            "CREATE TABLE IF NOT EXISTS holds (capcode BIGINT PRIMARY KEY, "
            "pager BIGINT NOT NULL, since TEXT NOT NULL);\n"
            "CREATE INDEX IF NOT EXISTS holds_pager ON holds (pager);\n"
+           // The holder a customer's list names for a pager, for the
+           // delivery list; a table of its own, so an older register gets
+           // it at its next open.
+           "CREATE TABLE IF NOT EXISTS pager_holders (pager BIGINT PRIMARY KEY, "
+           "holder TEXT NOT NULL);\n"
            "INSERT INTO register_info (key, value) VALUES ('schema', '1') "
            "ON CONFLICT (key) DO NOTHING;\n"
            "INSERT INTO register_info (key, value) VALUES ('made_by', 'norvak') "

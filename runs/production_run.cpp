@@ -353,6 +353,9 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
                 run.taken = -1;
                 pass_over(r, pager, pager.reservation.why);
             } else {
+                // The delivery list names the pager's holder from the start.
+                if (!pager.holder.empty())
+                    pager.holder_unkept = keep_holder(pager.reservation.pager, pager.holder);
                 PAGER_PROGRAMMING programming = calls.program(calls.caller, run, pager);
                 pager.result = programming.result;
                 if (pager.result == VEM_SUCCESS) {

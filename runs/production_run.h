@@ -73,6 +73,7 @@ struct RUN_PAGER {
     std::string capcodes; // the capcodes that the run advances, as it gets them; empty unless fits
     std::string serial;   // its serial number; empty when the run gives none
     std::string holder;   // a list run: its holder, as the list names it; empty when none
+    std::string holder_unkept; // why the register did not keep its holder; empty when it did
     RUN_OUTCOME outcome = PAGER_NONE;
     int16 result = 0;      // the result code of its programming, once it was programmed
     int log_error = 0;     // a pager given up: errno when its line could not be logged, else 0

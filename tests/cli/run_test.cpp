@@ -3,6 +3,7 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
+#include "register/reservations.h"
 #include "term/conio.h"
 #include "tests/support/run_texts.h"
 
@@ -764,6 +765,17 @@ TEST_F(Run, ACustomersListInItsOrder) {
     }
     EXPECT_EQ(capcode_1(), 1300015);
     EXPECT_NE(out.find("3 of 3 pagers programmed"), std::string::npos) << out;
+    // The register keeps each pager's holder for the delivery list.
+    const char *const HOLDERS[3] = {"Smith, Dr.", "", "Night desk"};
+    for (int i = 0; i < 3; ++i) {
+        CAPCODE_HOLDER holder;
+        std::string why, kept = "not asked";
+        ASSERT_TRUE(who_holds(std::atol(CAPCODES[i][0]), holder, why)) << why;
+        ASSERT_TRUE(holder.held);
+        EXPECT_EQ(holder.pager.serial, CAPCODES[i][1]);
+        ASSERT_TRUE(pager_holder(holder.pager.id, kept, why)) << why;
+        EXPECT_EQ(kept, HOLDERS[i]);
+    }
 }
 
 // Every row at fault is told with its line and nothing is programmed, not
