@@ -57,47 +57,122 @@ const char USAGE_FILES[] =
     "4 Verify Error, 5 User Aborted (Ctrl-C); 6 configuration refused (Security\n"
     "Code Mismatch); 7 the pager holds another operator's configuration (not\n"
     "programmed over without --overwrite); 8 an individual capcode to be programmed\n"
-    "is another pager's in the register (nothing sent); 64 usage error; 65 a record\n"
-    "or image that holds nothing usable; 66 no such record, image or pager; 69 the\n"
-    "label was not printed; 73 a record, kept copy or the register could not be\n"
-    "written; 74 the output could not be written; 77 a record, image, the setup or\n"
-    "the register is there but cannot be read; 78 printer 1 of the setup is neither\n"
-    "STANDARD nor INTERMEC.\n";
+    "is another pager's in the register (nothing sent); 9 the pager differs from\n"
+    "the record (diff); 64 usage error; 65 a record or image that holds nothing\n"
+    "usable; 66 no such record, image or pager; 69 the label was not printed; 73 a\n"
+    "record, kept copy or the register could not be written; 74 the output could\n"
+    "not be written; 77 a record, image, the setup or the register is there but\n"
+    "cannot be read; 78 printer 1 of the setup is neither STANDARD nor INTERMEC.\n";
 
-// The usage: a line for the screen, a line for each use of each command, the
-// options, then the files, the environment and the exit statuses.
-std::string usage() {
-    const int WIDTH = 30; // "norvak " and the widest use, and a gap
-    auto line = [](const char *lead, const std::string &use, const char *what) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s%-*s%s\n", lead, WIDTH, use.c_str(), what);
-        return std::string(text);
-    };
-    std::string text = line("usage: ", "norvak", "the full-screen program");
-    for (int c = 0; c < COMMAND_COUNT; ++c)
-        for (int u = 0; u < 3 && COMMANDS[c].usage[u]; ++u)
-            text +=
-                line("       ", std::string("norvak ") + COMMANDS[c].usage[u], COMMANDS[c].what[u]);
-    text += "       norvak";
-    for (int o = 0, n = 0; o < OPTION_COUNT; ++o)
-        if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
-            text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
-    text += "\n\noptions:\n";
+// Text after a column of `indent` spaces, broken between words so that no
+// line passes 79 columns; the first line's lead is already there.
+std::string wrapped(const std::string &text, std::size_t indent) {
+    const std::size_t END = 79;
+    std::string lines, line;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t space = text.find(' ', at);
+        std::string word = text.substr(at, space == std::string::npos ? space : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (!line.empty() && indent + line.size() + 1 + word.size() > END) {
+            lines += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return lines + line + "\n";
+}
+
+// A usage line: "norvak " and the use, then what it does from a column of
+// its own; on the next line when the use reaches that column.
+std::string use_line(const char *lead, const std::string &use, const char *what) {
+    const std::size_t COLUMN = std::strlen(lead) + 30; // "norvak " and most uses, and a gap
+    std::string line = lead + use;
+    if (line.size() + 2 > COLUMN)
+        line += "\n" + std::string(COLUMN, ' ');
+    else
+        line.resize(COLUMN, ' ');
+    return line + wrapped(what, COLUMN);
+}
+
+// A command's usage lines, the first led by "usage: " when it is first.
+std::string command_uses(const COMMAND &c, bool first) {
+    std::string text;
+    for (int u = 0; u < 3 && c.usage[u]; ++u)
+        text += use_line(first && u == 0 ? "usage: " : "       ",
+                         std::string("norvak ") + c.usage[u], c.what[u]);
+    return text;
+}
+
+// What an option does for command: the parts of its text that name the
+// command in their parentheses, "(run) N pagers; (who --free) N capcodes"
+// giving "N pagers" for run; its whole text for every command (nullptr) or
+// when no part names one.
+std::string option_what(const OPTION &option, const char *command) {
+    std::string text = option.what, kept;
+    if (!command || text.empty() || text[0] != '(') return text;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("; (", start);
+        std::string part = text.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? text.size() : end + 2;
+        std::size_t close = part.find(") ");
+        if (part[0] != '(' || close == std::string::npos) return text;
+        // "(program, run --read-first)": each name's first word is a command.
+        std::string names = part.substr(1, close - 1) + ",";
+        bool named = false;
+        for (std::size_t at = 0, comma; (comma = names.find(',', at)) != std::string::npos;
+             at = comma + 1) {
+            std::string name = names.substr(at, comma - at);
+            name.erase(0, name.find_first_not_of(' '));
+            named = named || name.substr(0, name.find(' ')) == command;
+        }
+        if (named) kept += (kept.empty() ? "" : "; ") + part.substr(close + 2);
+    }
+    return kept.empty() ? text : kept;
+}
+
+// The options that flags allow, a line each, as command has them (nullptr:
+// every command).
+std::string option_lines(unsigned flags, const char *command) {
     auto named = [](const OPTION &option) {
         return std::string(option.name) + (option.value ? " " : "") +
                (option.value ? option.value : "");
     };
     int width = 9;
     for (int o = 0; o < OPTION_COUNT; ++o)
-        if (OPTIONS[o].what) width = std::max(width, int(named(OPTIONS[o]).size()));
+        if (OPTIONS[o].what && (OPTIONS[o].flag & flags))
+            width = std::max(width, int(named(OPTIONS[o]).size()));
+    std::string text;
     for (int o = 0; o < OPTION_COUNT; ++o) {
         const OPTION &option = OPTIONS[o];
-        if (!option.what) continue;
-        char row[200];
-        std::snprintf(row, sizeof row, "  %-*s  %s\n", width, named(option).c_str(), option.what);
-        text += row;
+        if (!option.what || !(option.flag & flags)) continue;
+        std::string row = "  " + named(option);
+        row.resize(std::size_t(width) + 4, ' ');
+        text += row + wrapped(option_what(option, command), row.size());
     }
+    return text;
+}
+
+// The usage: a line for the screen, a line for each use of each command, the
+// options, then the files, the environment and the exit statuses.
+std::string usage() {
+    std::string text = use_line("usage: ", "norvak", "the full-screen program");
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        text += command_uses(COMMANDS[c], false);
+    text += "       norvak";
+    for (int o = 0, n = 0; o < OPTION_COUNT; ++o)
+        if (OPTIONS[o].flag & (OPTION_HELP | OPTION_VERSION))
+            text += std::string(n++ ? " | " : " ") + OPTIONS[o].name;
+    text += "\n\noptions:\n" + option_lines(~0u, nullptr);
     return text + "\n" + USAGE_FILES;
+}
+
+// One command's help: its usage lines, its options and an example.
+std::string command_help(const COMMAND &c) {
+    std::string text = command_uses(c, true);
+    std::string options = option_lines(c.options, c.name);
+    if (!options.empty()) text += "\noptions:\n" + options;
+    if (c.example) text += std::string("\nexample:\n  norvak ") + c.example + "\n";
+    return text + "\nThe files, the environment and the exit statuses: norvak --help.\n";
 }
 
 // How many letters must change to make one word the other.
@@ -246,6 +321,35 @@ bool take_option(const OPTION &option, const char *value, COMMAND_OPTIONS &o, in
     return false;
 }
 
+// A word that names no command, told with the command a typing slip made
+// of it.
+std::string unknown_command(const std::string &word) {
+    const char *nearest = nullptr;
+    std::size_t best = 3;
+    for (int c = 0; c < COMMAND_COUNT; ++c)
+        if (std::size_t d = distance(word, COMMANDS[c].name); d < best) {
+            best = d;
+            nearest = COMMANDS[c].name;
+        }
+    return "unknown command " + word +
+           (nearest ? std::string(" (did you mean '") + nearest + "'?)" : "");
+}
+
+// The command that --help is about: the first word of the command line
+// that is neither an option nor an option's value, when it names one.
+const COMMAND *command_asked(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.size() > 1 && a[0] == '-') {
+            for (int k = 0; k < OPTION_COUNT; ++k)
+                if (OPTIONS[k].value && a == OPTIONS[k].name) ++i;
+            continue;
+        }
+        return find_command(a);
+    }
+    return nullptr;
+}
+
 // Options and operands in any order; false after telling what is wrong, or
 // after --help or --version.
 bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &status) {
@@ -267,7 +371,8 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
             }
         }
         if (option && option->flag == OPTION_HELP) {
-            put_text(out, usage());
+            const COMMAND *command = command_asked(argc, argv);
+            put_text(out, command ? command_help(*command) : usage());
             status = 0;
             return false;
         }
@@ -299,16 +404,7 @@ bool parse(int argc, char **argv, COMMAND_OPTIONS &o, unsigned &given, int &stat
         return false;
     }
     if (!o.command) {
-        // A typing slip names the command it was meant to be.
-        const char *nearest = nullptr;
-        std::size_t best = 3;
-        for (int c = 0; c < COMMAND_COUNT; ++c)
-            if (std::size_t d = distance(words[0], COMMANDS[c].name); d < best) {
-                best = d;
-                nearest = COMMANDS[c].name;
-            }
-        status = usage_error(std::string("unknown command ") + words[0] +
-                             (nearest ? std::string(" (did you mean '") + nearest + "'?)" : ""));
+        status = usage_error(unknown_command(words[0]));
         return false;
     }
     if (words.size() >= 2) o.operand = words[1];
@@ -328,6 +424,8 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
     if (!problem.empty()) {
     } else if (c.operand == NO_OPERAND && o.operand) {
         problem = name + " takes no argument";
+    } else if (c.operand == COMMAND_WORD && o.operand && !find_command(o.operand)) {
+        problem = unknown_command(o.operand);
     } else if (o.image && o.operand) {
         problem = name + " takes a NAME or --image FILE, not both";
     } else if (c.operand == IMAGE_FILE && !o.operand) {
@@ -396,6 +494,12 @@ int output_written(int status) {
 }
 
 } // namespace
+
+int run_help(const COMMAND_OPTIONS &o) {
+    put_text(out, o.operand ? command_help(*find_command(o.operand)) : usage());
+    return 0;
+}
+
 } // namespace cli
 
 const COMMAND COMMANDS[] = {
@@ -404,38 +508,44 @@ const COMMAND COMMANDS[] = {
      OPTION_PORT | OPTION_QUIET,
      {"read NAME"},
      {"read the pager into record NAME"},
-     cli::run_read},
+     cli::run_read,
+     "read unit7"},
     {"program",
      RECORD_NAME,
      OPTION_PORT | OPTION_VERIFY | OPTION_IMAGE | OPTION_QUIET | OPTION_OVERWRITE | OPTION_SERIAL |
          OPTION_SAME_PAGER,
      {"program NAME", "program --image FILE"},
      {"program record NAME into the pager", "program a 128-byte pager image (a kept read)"},
-     cli::run_program},
+     cli::run_program,
+     "program unit7 --verify"},
     {"show",
      RECORD_NAME,
      OPTION_QUIET,
      {"show NAME"},
      {"print record NAME as a table"},
-     cli::run_show},
+     cli::run_show,
+     "show unit7"},
     {"decode",
      IMAGE_FILE,
      OPTION_QUIET,
      {"decode IMAGE"},
      {"print the record that a 128-byte image holds"},
-     cli::run_decode},
+     cli::run_decode,
+     "decode data/reads/2024-05-01_14-23-05.img"},
     {"encode",
      RECORD_NAME,
      OPTION_QUIET,
      {"encode NAME"},
      {"write record NAME's 128-byte image to standard output"},
-     cli::run_encode},
+     cli::run_encode,
+     "encode unit7 > unit7.img"},
     {"ports",
      NO_OPERAND,
      OPTION_PORT | OPTION_QUIET,
      {"ports"},
      {"tell what COM1 to COM4 are and whether they can be used"},
-     cli::run_ports},
+     cli::run_ports,
+     "ports --port 2"},
     {"run",
      RECORD_NAME,
      OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
@@ -444,7 +554,8 @@ const COMMAND COMMANDS[] = {
      {"run NAME", "run NAME --resume", "run NAME --capcodes FILE"},
      {"program pager after pager from record NAME", "go on with a run that stopped",
       "program the pagers of a customer's list, its capcodes in its order"},
-     cli::run_run},
+     cli::run_run,
+     "run hospital --count 40 --serial 000101 --verify"},
     {"label",
      RECORD_NAME,
      OPTION_OUT | OPTION_SERIAL | OPTION_CAPCODE | OPTION_QUIET,
@@ -452,39 +563,59 @@ const COMMAND COMMANDS[] = {
      {"print record NAME's label on the setup's printer 1",
       "write the label's bytes for printer 1 to FILE",
       "print pager S's label with its capcodes from the register (--capcode N: its holder's)"},
-     cli::run_label},
+     cli::run_label,
+     "label --serial 000101"},
     {"log",
      NO_OPERAND,
      OPTION_CAPCODE | OPTION_RECORD | OPTION_SINCE | OPTION_QUIET,
      {"log"},
      {"print the programming log, data/log.csv"},
-     cli::run_log},
+     cli::run_log,
+     "log --record hospital --since 2026-12-25"},
     {"who",
      CAPCODE_ASKED,
      OPTION_SERIAL | OPTION_FREE | OPTION_PAGERS | OPTION_QUIET,
      {"who N", "who --serial S", "who --free FROM"},
      {"tell which pager of the register holds capcode N", "tell what pager S holds",
       "list the next free individual capcodes in FROM's frame"},
-     cli::run_who},
+     cli::run_who,
+     "who --free 1300000 --count 5"},
     {"return",
      PAGER_SERIAL,
      OPTION_QUIET,
      {"return S"},
      {"mark pager S returned, its individual capcodes free again"},
-     cli::run_return},
+     cli::run_return,
+     "return 000101"},
     {"replace",
      PAGER_SERIAL,
      OPTION_PORT | OPTION_VERIFY | OPTION_SERIAL | OPTION_OVERWRITE | OPTION_QUIET,
      {"replace S"},
      {"program the pager in the programmer as pager S's spare (--serial NEW: its own)"},
-     cli::run_replace},
+     cli::run_replace,
+     "replace 000101 --serial 000141"},
     {"roles",
      RECORD_NAME,
      OPTION_INDIVIDUAL | OPTION_QUIET,
      {"roles NAME", "roles NAME --individual LIST"},
      {"tell which capcodes of record NAME are each pager's own",
       "make LIST (1,3 say, or none) each pager's own, the others shared"},
-     cli::run_roles},
+     cli::run_roles,
+     "roles hospital --individual 1"},
+    {"diff",
+     RECORD_NAME,
+     OPTION_PORT | OPTION_QUIET,
+     {"diff NAME"},
+     {"list where the pager differs from record NAME"},
+     cli::run_diff,
+     "diff unit7"},
+    {"help",
+     COMMAND_WORD,
+     0,
+     {"help COMMAND"},
+     {"print COMMAND's usage, options and an example"},
+     cli::run_help,
+     "help run"},
     {"name",
      RECORD_NAME,
      OPTION_CUSTOMER | OPTION_CAPCODE | OPTION_QUIET,
@@ -492,7 +623,8 @@ const COMMAND COMMANDS[] = {
      {"tell the customer and capcode names the labels of record NAME print",
       "set the customer line of its labels (\"\" clears it)",
       "name capcode K (1 to 6): \"All staff\" say (\"\" clears it)"},
-     cli::run_name},
+     cli::run_name,
+     "name hospital --capcode 2 \"All staff\""},
 };
 const int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
 
@@ -508,7 +640,7 @@ const OPTION OPTIONS[] = {
      .number = &COMMAND_OPTIONS::port},
     {.name = "--verify",
      .flag = OPTION_VERIFY,
-     .what = "(program, run) read each pager back and compare what was programmed",
+     .what = "(program, run, replace) read each pager back and compare what was programmed",
      .on = &COMMAND_OPTIONS::verify},
     {.name = "--quiet",
      .alias = "-q",
@@ -517,8 +649,8 @@ const OPTION OPTIONS[] = {
      .on = &COMMAND_OPTIONS::quiet},
     {.name = "--overwrite",
      .flag = OPTION_OVERWRITE,
-     .what = "(program, run --read-first) program a pager that holds another operator's "
-             "configuration",
+     .what = "(program, run --read-first, replace) program a pager that holds another "
+             "operator's configuration",
      .on = &COMMAND_OPTIONS::overwrite},
     {.name = "--same-pager",
      .flag = OPTION_SAME_PAGER,
@@ -554,7 +686,8 @@ const OPTION OPTIONS[] = {
      .value = "FIRST",
      .flag = OPTION_SERIAL,
      .what = "(run) serial numbers for the log and labels, from FIRST (up to 6 digits); "
-             "(program) the pager's; (label, who) pager FIRST's; (replace) the spare's",
+             "(program) the pager's serial number; (label, who) the register's pager of serial "
+             "number FIRST; (replace) the spare's serial number",
      .kind = TAKES_OWN,
      .refused = "--serial takes the first serial number, 1 to 6 digits",
      .take = cli::take_serial},
@@ -643,7 +776,8 @@ const OPTION OPTIONS[] = {
     {.name = "--out",
      .value = "FILE",
      .flag = OPTION_OUT,
-     .what = "(label) write the printer's bytes to FILE (- for standard output), not print",
+     .what = "(label) write the printer's bytes to FILE (- for standard output; FILE.pdf: the "
+             "page a queue with a driver gets), not print",
      .kind = TAKES_FILE,
      .refused = "--out takes the file for the label's bytes, - for standard output",
      .file = &COMMAND_OPTIONS::out_file},

@@ -213,6 +213,31 @@ void log_exchange(const LOG_ENTRY &entry) {
     if (int error = append_log(entry)) tell_unlogged(error, entry.operation);
 }
 
+int16 read_and_keep(const COMMAND_OPTIONS &o, int16u port, const char *name, int8u image[128],
+                    PAGER_INFO &info, std::string &kept) {
+    kept.clear();
+    int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = name;
+    entry.result = result;
+    if (result != VEM_SUCCESS) {
+        log_exchange(entry);
+        return result;
+    }
+    data_to_pager_info(image, info);
+    entry.image = image;
+    entry.config = &info;
+    log_exchange(entry);
+    char copy[200] = "";
+    if (keep_read_copy(image, copy, sizeof copy))
+        kept = copy;
+    else
+        fail("the read could not be kept in " + shown_path(READS_FOLDER) + " (" +
+             std::strerror(errno) + ")");
+    return result;
+}
+
 std::string today() {
     return host_time_text("%Y-%m-%d");
 }
@@ -222,6 +247,8 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
                       int16u port, long long register_pager, const std::string &holder) {
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today(), register_pager};
+    RECORD_ROLES roles = record_roles(record, pager); // the bar code's capcode is the pager's own
+    std::copy(roles.individual, roles.individual + 6, label.individual);
     // An image programmed on its own has no record beside it to name.
     RECORD_NAMES names = o.image ? RECORD_NAMES{} : record_names(record);
     label.names = &names;

@@ -149,6 +149,16 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
                       int16u port, long long register_pager = 0, const std::string &holder = "");
 
+// The pager on port read as `read` reads it: the exchange, its line in the
+// programming log (a read of record `name`, configuring what info holds
+// after it) and, when it went through, its 128 bytes kept in a new file of
+// data/reads/. info takes what the pager holds; the members the image has no
+// place for (the frequency) stay as they were. The exchange's result; kept
+// gets the kept copy's name (data\reads\...), or is left empty after telling
+// that the read could not be kept.
+int16 read_and_keep(const COMMAND_OPTIONS &o, int16u port, const char *name, int8u image[128],
+                    PAGER_INFO &info, std::string &kept);
+
 // Why a save did not take, or what it could not keep, told; the status.
 int tell_save(const std::string &file, const RECORD_SAVE &save, const std::string &after);
 

@@ -14,20 +14,22 @@ enum : int {
                               // not programmed over without --overwrite
     EXIT_CAPCODE_HELD = 8,    // an individual capcode to be programmed is another pager's in
                               // the register: nothing was sent
+    EXIT_DIFFERS = 9,         // diff: the pager differs from the record
     EXIT_USAGE = 64,          // the command line is wrong
     EXIT_NOTHING_USABLE = 65, // a record from which no key was taken, an image not 128 bytes
     EXIT_MISSING = 66,        // no such record or image
-    EXIT_UNAVAILABLE = 69,    // the label did not come out of its printer
-    EXIT_NOT_SAVED = 73,      // a record, a kept copy or the register could not be written
-    EXIT_OUTPUT = 74,         // what the command prints could not be written
-    EXIT_CANNOT_READ = 77,    // a record, an image, the setup or the register is there but
-                              // cannot be read
-    EXIT_CONFIG = 78,         // the setup's printer 1 is no model that a label is made for
+    EXIT_UNAVAILABLE = 69, // the label did not come out of its printer, or its page was not drawn
+    EXIT_NOT_SAVED = 73,   // a record, a kept copy or the register could not be written
+    EXIT_OUTPUT = 74,      // what the command prints could not be written
+    EXIT_CANNOT_READ = 77, // a record, an image, the setup or the register is there but
+                           // cannot be read
+    EXIT_CONFIG = 78,      // the setup's printer 1 is no model that a label is made for
 };
 
 // The command table: every command with the operand it takes, the options
-// it allows, its usage lines and its handler; and every option. The usage
-// text, --help, the argument checks and the dispatch all come from these.
+// it allows, its usage lines, its handler and an example; and every option.
+// The usage text, the help of each command, --help, the argument checks and
+// the dispatch all come from these.
 struct COMMAND_OPTIONS;
 enum OPERAND : unsigned char {
     NO_OPERAND,    // ports, log
@@ -35,6 +37,7 @@ enum OPERAND : unsigned char {
     IMAGE_FILE,    // an IMAGE file
     CAPCODE_ASKED, // who: a capcode N, unless --serial or --free says what is asked
     PAGER_SERIAL,  // return, replace: a pager's serial number S
+    COMMAND_WORD,  // help: a COMMAND, or none for the whole usage
 };
 enum OPTION_FLAG : unsigned {
     OPTION_PORT = 1,              // --port N
@@ -75,6 +78,7 @@ struct COMMAND {
     const char *usage[3]; // what follows "norvak " on its usage lines
     const char *what[3];  // what each usage line does
     int (*run)(const COMMAND_OPTIONS &);
+    const char *example = nullptr; // what follows "norvak " in its help's example
 };
 // How an option's value is taken: what it must be, and which member of
 // COMMAND_OPTIONS it goes into.

@@ -20,5 +20,7 @@ int run_return(const COMMAND_OPTIONS &o);  // cli/return.cpp
 int run_replace(const COMMAND_OPTIONS &o); // cli/replace.cpp
 int run_roles(const COMMAND_OPTIONS &o);   // cli/roles.cpp
 int run_name(const COMMAND_OPTIONS &o);    // cli/name.cpp
+int run_diff(const COMMAND_OPTIONS &o);    // cli/diff.cpp
+int run_help(const COMMAND_OPTIONS &o);    // cli/command_line.cpp, beside the table
 
 } // namespace cli

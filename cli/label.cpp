@@ -1,13 +1,16 @@
 // norvak label NAME, label --serial S, label --capcode N: a record's label, or
 // a pager's from the register, on the setup's printer 1, or its
-// printer's bytes in a file.
+// printer's bytes in a file (a .pdf file: its page for a printer with a
+// driver).
 #include "labels/label.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "pager/edit.h"
 #include "records/names.h"
 #include "register/reservations.h"
+#include "runs/roles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -64,6 +67,14 @@ bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int
     return true;
 }
 
+// Whether the file is to hold the label's page rather than a label
+// printer's bytes: its name ends in .pdf, in any case.
+bool wants_page(const char *file) {
+    std::string name = file;
+    if (name.size() < 4) return false;
+    return same_name(name.substr(name.size() - 4), ".pdf");
+}
+
 } // namespace
 
 // A label on demand: printed on the setup's printer 1 as after a
@@ -88,6 +99,11 @@ int run_label(const COMMAND_OPTIONS &o) {
     std::string serial = in_register ? pager.serial : o.serial;
     LABEL_INFO label{name.c_str(), &programmed, serial.c_str(), today(),
                      in_register ? pager.id : 0};
+    // The bar code carries the pager's own capcode.
+    RECORD_ROLES roles;
+    if (!in_register) roles = record_roles(name.c_str(), programmed);
+    const bool *individual = in_register ? pager.individual : roles.individual;
+    std::copy(individual, individual + 6, label.individual);
     RECORD_NAMES names = record_names(name.c_str());
     label.names = &names;
     std::string what = in_register ? "pager " + pager_name(pager) : record_file(name.c_str());
@@ -104,7 +120,16 @@ int run_label(const COMMAND_OPTIONS &o) {
         return 0;
     }
     const PRINTER_ENTRY &printer = label_printer(setup);
-    std::string bytes = label_bytes(label, printer.model);
+    bool page = wants_page(o.out_file);
+    std::string bytes;
+    if (page) {
+        if (std::string why = pdf_label(label_page(label), bytes); !why.empty()) {
+            fail("the label's page of " + what + " cannot be made: " + why);
+            return EXIT_UNAVAILABLE;
+        }
+    } else {
+        bytes = label_bytes(label, printer.model);
+    }
     if (bytes.empty()) {
         fail("printer 1 of the setup is \"" + label_text(printer.model) +
              "\", neither STANDARD nor INTERMEC: there is no label for it");
@@ -125,7 +150,12 @@ int run_label(const COMMAND_OPTIONS &o) {
         fail("cannot write " + std::string(o.out_file) + ": " + std::strerror(error));
         return EXIT_OUTPUT;
     }
-    tell(o, "the label of " + what + " for a " + printer.model + " printer is in " + o.out_file);
+    if (page)
+        tell(o,
+             "the label of " + what + " as a page for a printer with a driver is in " + o.out_file);
+    else
+        tell(o,
+             "the label of " + what + " for a " + printer.model + " printer is in " + o.out_file);
     return 0;
 }
 

@@ -34,29 +34,13 @@ int run_read(const COMMAND_OPTIONS &o) {
         return EXIT_CANNOT_READ;
     }
     int8u image[128] = {};
-    int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
-    LOG_ENTRY entry;
-    entry.operation = "read";
-    entry.record = o.name.c_str();
-    entry.result = result;
-    if (result != VEM_SUCCESS) {
-        log_exchange(entry);
-        return result;
-    }
-    data_to_pager_info(image, record);
-    entry.image = image;
-    entry.config = &record;
-    log_exchange(entry);
-    char kept[200] = "";
-    bool copy_kept = keep_read_copy(image, kept, sizeof kept);
+    std::string kept;
+    int16 result = read_and_keep(o, port, o.name.c_str(), image, record, kept);
+    if (result != VEM_SUCCESS) return result;
+    if (kept.empty()) status = EXIT_NOT_SAVED;
     std::string copy = shown_path(kept);
-    if (!copy_kept) {
-        fail("the read could not be kept in " + shown_path(READS_FOLDER) + " (" +
-             std::strerror(errno) + ")");
-        status = EXIT_NOT_SAVED;
-    }
     RECORD_SAVE save = write_pager_record(record, o.name.c_str(), &loaded.stamp);
-    int saved = tell_save(file, save, *kept ? "; the pager's bytes are in " + copy : "");
+    int saved = tell_save(file, save, !kept.empty() ? "; the pager's bytes are in " + copy : "");
     if (!save.saved) return saved;
     // The record as it was before the read is kept where no later save
     // writes over it, when the read changed it: the backup lasts only until
@@ -65,7 +49,7 @@ int run_read(const COMMAND_OPTIONS &o) {
     if (loaded.file == RECORD_OPENED && loaded.stamp.error == 0 &&
         !dos_same_bytes(loaded.stamp, save.stamp)) {
         std::string before;
-        if (keep_record_version(loaded_bytes, kept, before)) {
+        if (keep_record_version(loaded_bytes, kept.c_str(), before)) {
             kept_before = "the record before in " + shown_path(before);
         } else {
             fail("the version before " + file + " could not be kept in " +
@@ -74,7 +58,7 @@ int run_read(const COMMAND_OPTIONS &o) {
             status = EXIT_NOT_SAVED;
         }
     }
-    std::string kept_text = *kept ? "kept " + copy : "";
+    std::string kept_text = !kept.empty() ? "kept " + copy : "";
     if (!kept_text.empty() && !kept_before.empty()) kept_text += "; ";
     kept_text += kept_before;
     tell(o, "read the pager into " + file + (kept_text.empty() ? "" : " (" + kept_text + ")"));

@@ -45,6 +45,10 @@ const int LEFT = 50, TOP = 50, LINE_STEP = 30;
 const int TEXT_LENGTH = 60; // longer than any line
 const int BAR_HEIGHT = 80;
 
+// A label as a page: 4 x 3 inches, a size that label printers and their
+// drivers all know, with room for every capcode's line.
+const double LABEL_WIDTH_MM = 101.6, LABEL_HEIGHT_MM = 76.2;
+
 } // namespace
 
 std::vector<std::string> label_lines(const LABEL_INFO &label) {
@@ -88,8 +92,8 @@ std::string standard_label(const LABEL_INFO &label) {
 
 std::string intermec_label(const LABEL_INFO &label) {
     std::vector<std::string> lines = label_lines(label);
-    const CAPCODE_INFO &first = label.pager->capcode_info[0];
-    bool bar_code = capcode_in_use(first);
+    std::string code = label_bar_code(label);
+    bool bar_code = !code.empty();
     std::string f = std::to_string(FORMAT);
     // Advanced mode, then program mode to make the format afresh.
     std::string bytes = message(std::string(1, ESC) + "C") + message(std::string(1, ESC) + "P") +
@@ -110,7 +114,7 @@ std::string intermec_label(const LABEL_INFO &label) {
     std::string data;
     for (const std::string &l : lines)
         data += (data.empty() ? "" : std::string(1, CR)) + l;
-    if (bar_code) data += CR + label_text(first.capcode);
+    if (bar_code) data += CR + code;
     bytes += message(data) + message(std::string(1, ETB));
     return bytes;
 }
@@ -119,6 +123,23 @@ std::string label_bytes(const LABEL_INFO &label, const char *model) {
     if (std::strcmp(model, "STANDARD") == 0) return standard_label(label);
     if (std::strcmp(model, "INTERMEC") == 0) return intermec_label(label);
     return "";
+}
+
+std::string label_bar_code(const LABEL_INFO &label) {
+    int chosen = 0;
+    for (int i = 5; i >= 0; --i)
+        if (label.individual[i] && capcode_in_use(label.pager->capcode_info[i])) chosen = i;
+    const CAPCODE_INFO &c = label.pager->capcode_info[chosen];
+    return capcode_in_use(c) ? label_text(c.capcode) : "";
+}
+
+PDF_LABEL label_page(const LABEL_INFO &label) {
+    PDF_LABEL page;
+    page.lines = label_lines(label);
+    page.bar_code = label_bar_code(label);
+    page.width_mm = LABEL_WIDTH_MM;
+    page.height_mm = LABEL_HEIGHT_MM;
+    return page;
 }
 
 const PRINTER_ENTRY &label_printer(const PRINTER_INFO &setup) {

@@ -1,6 +1,7 @@
 #pragma once
 // The label of a programmed pager: what it tells, the bytes each printer
 // model takes for it, and printing it on the setup's first printer.
+#include "print/pdf_label.h"
 #include "records/names.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
@@ -15,6 +16,7 @@ struct LABEL_INFO {
     const char *serial = "";             // the serial number a run gave it; empty when none
     std::string date;                    // the day it was programmed, 2026-12-25
     long long pager_id = 0;              // the register's pager it is for; 0 when none
+    bool individual[6] = {};             // which capcodes are the pager's own; none: capcode 1
     const RECORD_NAMES *names = nullptr; // the record's customer and capcode names; none: null
     std::string holder{};                // the pager's own holder, a customer's list names it
 };
@@ -35,6 +37,13 @@ std::string standard_label(const LABEL_INFO &label);
 std::string intermec_label(const LABEL_INFO &label);
 // The bytes for a printer model, STANDARD or INTERMEC; empty for another.
 std::string label_bytes(const LABEL_INFO &label, const char *model);
+// The capcode that a label's bar code carries, which tells the pager from
+// the others of its record: its first own capcode in use, else capcode 1;
+// empty when that is not in use.
+std::string label_bar_code(const LABEL_INFO &label);
+// The label as a page for a printer that a driver of the printing service
+// drives: its lines and its bar code, on a 4 x 3 inch label (102 x 76 mm).
+PDF_LABEL label_page(const LABEL_INFO &label);
 
 // The printer that labels go to: printer 1 of the setup.
 const PRINTER_ENTRY &label_printer(const PRINTER_INFO &setup);

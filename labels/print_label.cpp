@@ -37,11 +37,12 @@ LABEL_PRINTED print_label(const LABEL_INFO &label, const PRINTER_INFO &setup, in
     if (port == "LPT1" || port == "LPT2") {
         std::string queue = lpt_queue(port[3] - '0');
         std::string title = std::string("label of ") + label.record;
-        PRINT_JOB_OUTCOME job =
-            print_raw_job(queue.c_str(), title.c_str(), bytes, LABEL_WAIT_SECONDS);
+        PRINT_JOB_OUTCOME job = print_label_job(queue.c_str(), title.c_str(),
+                                                {bytes, label_page(label)}, LABEL_WAIT_SECONDS);
         result.printed = job.printed;
         result.where = port + " (queue " + job.queue +
-                       (job.job ? ", job " + std::to_string(job.job) : std::string()) + ")";
+                       (job.job ? ", job " + std::to_string(job.job) : std::string()) +
+                       (job.as_pdf ? ", as PDF" : "") + ")";
         if (!job.printed) result.problem = port + ": " + job.problem;
         return result;
     }

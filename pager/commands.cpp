@@ -303,6 +303,9 @@ void print_form_label(int8u port, const PAGER_INFO &pager, const char *serial,
     RECORD_NAMES names = record_names(file_name);
     label.names = &names;
     label.pager_id = register_pager;
+    RECORD_ROLES roles =
+        record_roles(file_name, pager); // the bar code's capcode is the pager's own
+    std::copy(roles.individual, roles.individual + 6, label.individual);
     LABEL_PRINTED printed = print_and_log_label(label, printer_info, port);
     pop_menu(&menu1);
     if (printed.log_error) tell_log_unwritten(printed.log_error);

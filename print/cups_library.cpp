@@ -1,60 +1,28 @@
 #include "print/cups_library.h"
+#include "print/shared_library.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
 
 namespace {
 
-const char *const LIBRARY = "libcups.so.2";
-
-std::mutex loading;
-CUPS_LIBRARY table;              // filled whole, under loading, before loaded is set
-bool loaded = false;             // under loading
-std::string file_name = LIBRARY; // under loading
-
-// Every function of the table from the library at handle; false, with the
-// loader's reason waiting in dlerror, at the first one it does not have.
-bool take_functions(void *handle, CUPS_LIBRARY &functions) {
-#define NORVAK_CUPS_TAKE(name)                                                                     \
-    functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(handle, #name));             \
-    if (!functions.name) return false;
-    NORVAK_CUPS_FUNCTIONS(NORVAK_CUPS_TAKE)
-#undef NORVAK_CUPS_TAKE
-    return true;
-}
-
-// The loader's reason for what just failed.
-std::string loader_error() {
-    const char *why = dlerror();
-    return why ? why : "no reason given";
-}
+SHARED_LIBRARY library{"the printing service's library", "libcups.so.2"};
+CUPS_LIBRARY table; // filled whole, under the library's lock, before it counts as loaded
 
 } // namespace
 
 const CUPS_LIBRARY &cups = table;
 
 std::string load_cups_library() {
-    std::lock_guard<std::mutex> lock(loading);
-    if (loaded) return "";
-    std::string problem = "the printing service's library " + file_name + " cannot be loaded: ";
-    // Kept open for the rest of the run: the next label needs it again.
-    void *handle = dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return problem + loader_error();
-    CUPS_LIBRARY functions;
-    if (!take_functions(handle, functions)) {
-        problem += loader_error();
-        dlclose(handle);
-        return problem;
-    }
-    table = functions;
-    loaded = true;
-    return "";
+    return load_shared_library(library, [](void *handle) {
+        CUPS_LIBRARY functions;
+#define NORVAK_CUPS_TAKE(name) NORVAK_TAKE_FUNCTION(functions, handle, name)
+        NORVAK_CUPS_FUNCTIONS(NORVAK_CUPS_TAKE)
+#undef NORVAK_CUPS_TAKE
+        table = functions;
+        return true;
+    });
 }
 
 void set_cups_library_name_for_tests(const char *name) {
-    std::lock_guard<std::mutex> lock(loading);
-    file_name = name ? name : LIBRARY;
-    loaded = false;
+    set_shared_library_file(library, name);
 }

@@ -1,5 +1,6 @@
 #include "print/print_queue.h"
 #include "print/cups_library.h"
+#include "print/pdf_label.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -231,8 +232,13 @@ std::string why_unreachable(const char *server, int port, int ms) {
     return strerror(error);
 }
 
-const char *const QUEUE_ATTRIBUTES[] = {"printer-name", "printer-state", "printer-state-message",
-                                        "printer-state-reasons", "printer-is-accepting-jobs"};
+const char *const QUEUE_ATTRIBUTES[] = {"printer-name",
+                                        "printer-state",
+                                        "printer-state-message",
+                                        "printer-state-reasons",
+                                        "printer-is-accepting-jobs",
+                                        "printer-make-and-model",
+                                        "document-format-supported"};
 
 ipp_t *question(ipp_op_t op) {
     ipp_t *request = cups.ippNewRequest(op);
@@ -283,9 +289,22 @@ std::string job_reason(ipp_t *job) {
     return why.empty() ? "no reason given" : why;
 }
 
-// Makes the job and sends the bytes; the job number, or 0 with the problem.
+// What the printing service names a queue without a driver, which passes
+// every job to its printer as it is.
+const char *const RAW_QUEUE_MODEL = "Local Raw Printer";
+
+// Whether the queue's printer is driven by a driver of the service, which
+// makes its pages from documents, rather than given the job's bytes.
+bool has_driver(ipp_t *state) {
+    ipp_attribute_t *model = cups.ippFindAttribute(state, "printer-make-and-model", IPP_TAG_ZERO);
+    const char *name = model ? cups.ippGetString(model, 0, nullptr) : nullptr;
+    return name && strcmp(name, RAW_QUEUE_MODEL) != 0;
+}
+
+// Makes the job and sends the bytes, a document of format; the job number,
+// or 0 with the problem.
 int send_job(http_t *http, const std::string &queue, const char *title, const std::string &bytes,
-             LABEL_DEADLINE &deadline, std::string &problem) {
+             const char *format, LABEL_DEADLINE &deadline, std::string &problem) {
     int job = 0;
     // The job is made by one request of its own, not cupsCreateJob, which
     // asks the service about the queue twice first, out of the deadline's
@@ -303,9 +322,9 @@ int send_job(http_t *http, const std::string &queue, const char *title, const st
                       : request_problem("queue " + queue + " refused the job", deadline);
         return 0;
     }
-    bool sent = wait_within(http, deadline) &&
-                cups.cupsStartDocument(http, queue.c_str(), job, title, CUPS_FORMAT_RAW, 1) ==
-                    HTTP_STATUS_CONTINUE;
+    bool sent =
+        wait_within(http, deadline) &&
+        cups.cupsStartDocument(http, queue.c_str(), job, title, format, 1) == HTTP_STATUS_CONTINUE;
     constexpr size_t PIECE = 64 * 1024;
     for (size_t at = 0; sent && at < bytes.size(); at += PIECE)
         sent =
@@ -394,8 +413,12 @@ bool look_at_job(http_t *http, LABEL_DEADLINE &deadline, PRINT_JOB_OUTCOME &outc
 
 } // namespace
 
-PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std::string &bytes,
-                                int wait_seconds) {
+namespace {
+
+// A label to queue: bytes as they are, or page drawn as a PDF when the
+// queue has a driver and page is given.
+PRINT_JOB_OUTCOME print_job(const char *queue, const char *title, const std::string &bytes,
+                            const PDF_LABEL *page, int wait_seconds) {
     PRINT_JOB_OUTCOME outcome;
     outcome.queue = queue ? queue : "";
     if (bytes.empty()) {
@@ -447,7 +470,23 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
         return outcome;
     }
 
-    outcome.job = send_job(http.get(), outcome.queue, title, bytes, deadline, outcome.problem);
+    const std::string *document = &bytes;
+    const char *format = CUPS_FORMAT_RAW;
+    std::string pdf;
+    if (page && has_driver(state.get())) {
+        if (!has_keyword(state.get(), "document-format-supported", CUPS_FORMAT_PDF)) {
+            outcome.problem = "queue " + outcome.queue +
+                              " has a driver that takes no PDF page; the label is not sent";
+            return outcome;
+        }
+        outcome.problem = pdf_label(*page, pdf);
+        if (!outcome.problem.empty()) return outcome;
+        outcome.as_pdf = true;
+        document = &pdf;
+        format = CUPS_FORMAT_PDF;
+    }
+    outcome.job =
+        send_job(http.get(), outcome.queue, title, *document, format, deadline, outcome.problem);
     if (!outcome.job) return outcome;
     // The queue is asked as well once the job has been followed a while.
     for (auto pause = LOOK_AGAIN_FIRST;; pause = look_again_after(pause)) {
@@ -460,4 +499,16 @@ PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std:
                       " is not printed after " + std::to_string(deadline.seconds) +
                       " s; it stays in the queue";
     return outcome;
+}
+
+} // namespace
+
+PRINT_JOB_OUTCOME print_raw_job(const char *queue, const char *title, const std::string &bytes,
+                                int wait_seconds) {
+    return print_job(queue, title, bytes, nullptr, wait_seconds);
+}
+
+PRINT_JOB_OUTCOME print_label_job(const char *queue, const char *title, const QUEUE_LABEL &label,
+                                  int wait_seconds) {
+    return print_job(queue, title, label.raw, &label.page, wait_seconds);
 }

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, without the packages they
 # only recommend. With no argument: what building and running the program
-# needs. "test": also what the tests need (GoogleTest, libvterm, clang with
+# needs (the headers of libcups, cairo and zint among them, which the program
+# loads when a label needs them). "test": also what the tests need (GoogleTest, libvterm, clang with
 # its fuzzing runtime, the terminal descriptions that the key tests read:
 # xterm, screen, tmux, linux, vt100, vt220 and rxvt-unicode are all in
 # ncurses-base; the printing service's scheduler, which the label printing
 # tests run privately: cups-daemon has cupsd, cups-exec and the MIME types,
 # and the tests bring their own backend, so none of the printing service's
-# recommended packages is needed; postgresql, for the programs of the
+# recommended packages is needed, not even for a queue with a driver, whose
+# PPD the tests write and whose printer takes the PDF itself; poppler-utils
+# (pdftoppm, pdfinfo, pdftotext) and zbar-tools (zbarimg), with which the
+# tests render a label's PDF page and scan its bar code; postgresql, for the programs of the
 # PostgreSQL server, initdb, pg_ctl and createdb under
 # /usr/lib/postgresql/*/bin, with which the register's tests make a private
 # server in a temporary folder, on a Unix socket only: the cluster that the
 # package makes itself, and starts where services may start, is never used,
-# and the tests do not need it running). "bench": the test packages and the
+# and the tests do not need it running); mandoc, whose lint checks the manual
+# pages. "bench": the test packages and the
 # programs the benchmarks measure against (dialog and whiptail for the
 # terminal, lp of cups-client for a label through a print queue). "format":
 # only clang-format, for scripts/format.sh. Uses sudo when not run as root.
@@ -20,12 +25,14 @@
 # runs by itself, another install), waits for it up to five minutes before
 # giving up.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev libsqlite3-dev libpq-dev)
+packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev libsqlite3-dev libpq-dev
+    libcairo2-dev libzint-dev)
 case "${1:-}" in
 "") ;;
-test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql) ;;
+test) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql
+    poppler-utils zbar-tools mandoc) ;;
 bench) packages+=(libvterm-dev libgtest-dev libgmock-dev clang libclang-rt-dev ncurses-base cups-daemon postgresql
-    dialog whiptail cups-client) ;;
+    poppler-utils zbar-tools mandoc dialog whiptail cups-client) ;;
 format) packages=(clang-format) ;;
 *)
     echo "usage: $0 [test|bench|format]" >&2

@@ -235,8 +235,8 @@ TEST_F(CommandLine, EachOptionTakesItsValueOrSaysWhatItTakes) {
         {{"--port", "01"}, "--port takes a port number 1 to 4"},
         {{"--port="}, "--port takes a port number 1 to 4"},
         {{"--port"}, "--port takes a port number 1 to 4"},
-        {{"--port", "4"}, "--port is for read, program, ports, run and replace"},
-        {{"--port=1"}, "--port is for read, program, ports, run and replace"},
+        {{"--port", "4"}, "--port is for read, program, ports, run, replace and diff"},
+        {{"--port=1"}, "--port is for read, program, ports, run, replace and diff"},
         {{"--image="}, "--image takes the image file"},
         {{"--image"}, "--image takes the image file"},
         {{"--image", "f"}, "--image is for program"},
@@ -319,6 +319,65 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_TRUE(pager().heard.empty());
 }
 
+// Each command's help, from the table: its usage lines, the options it
+// takes as they are for it (no other command's part of their text), an
+// example of it, in 79 columns; the same for `help COMMAND` and for
+// `COMMAND --help` wherever --help stands. Nothing is sent.
+TEST_F(CommandLine, HelpOfEachCommand) {
+    for (int c = 0; c < COMMAND_COUNT; ++c) {
+        const COMMAND &command = COMMANDS[c];
+        SCOPED_TRACE(command.name);
+        ASSERT_EQ(run({"help", command.name}), 0) << err;
+        const std::string help = out;
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(help.rfind(std::string("usage: norvak ") + command.usage[0], 0), 0u) << help;
+        for (int u = 1; u < 3 && command.usage[u]; ++u)
+            EXPECT_TRUE(has(help, std::string("\n       norvak ") + command.usage[u])) << help;
+        ASSERT_NE(command.example, nullptr);
+        EXPECT_TRUE(has(help, std::string("\nexample:\n  norvak ") + command.example + "\n"));
+        EXPECT_EQ((std::string(command.example) + " ").rfind(std::string(command.name) + " ", 0),
+                  0u)
+            << command.example;
+        for (int k = 0; k < OPTION_COUNT; ++k) {
+            const OPTION &option = OPTIONS[k];
+            if (!option.what) continue;
+            std::string lead = std::string("\n  ") + option.name +
+                               (option.value ? std::string(" ") + option.value : "") + " ";
+            std::size_t at = help.find(lead);
+            EXPECT_EQ(at != std::string::npos, (command.options & option.flag) != 0) << option.name;
+            if (at == std::string::npos) continue;
+            std::size_t text = help.find_first_not_of(' ', at + lead.size());
+            EXPECT_NE(help[text], '(') << option.name << ": its text names no " << command.name;
+        }
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_EQ(run({command.name, "--help"}), 0);
+        EXPECT_EQ(out, help);
+        EXPECT_EQ(run({"--quiet", command.name, "x", "-h"}), 0);
+        EXPECT_EQ(out, help);
+    }
+    // An option's value before the command is no command.
+    ASSERT_EQ(run({"--port", "2", "run", "--help"}), 0);
+    EXPECT_EQ(out.rfind("usage: norvak run NAME", 0), 0u) << out;
+    EXPECT_TRUE(has(out, "\n  --count N        N pagers; without it, until q or the input ends\n"))
+        << out;
+    ASSERT_EQ(run({"help", "who"}), 0);
+    EXPECT_TRUE(has(out, "\n  --count N       N capcodes, 10 unless given\n")) << out;
+    // help alone is the whole usage; a word that is no command is told.
+    ASSERT_EQ(run({"help"}), 0);
+    std::string whole = out;
+    ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(out, whole);
+    EXPECT_TRUE(has(whole, "\n       norvak help COMMAND "));
+    EXPECT_EQ(run({"help", "rnu"}), EXIT_USAGE);
+    EXPECT_EQ(err, "norvak: unknown command rnu (did you mean 'run'?)\nTry 'norvak --help'.\n");
+    EXPECT_EQ(run({"help", "run", "x"}), EXIT_USAGE);
+    EXPECT_EQ(run({"help", "--port", "2"}), EXIT_USAGE);
+    EXPECT_TRUE(has(err, "--port is for ")) << err;
+    EXPECT_TRUE(pager().heard.empty());
+}
+
 // The manual page names every command and option of the table, as the
 // usage does.
 TEST(ManualPage, NamesEveryCommandAndOption) {
@@ -339,6 +398,36 @@ TEST(ManualPage, NamesEveryCommandAndOption) {
             EXPECT_TRUE(has(page, OPTIONS[o].alias)) << OPTIONS[o].alias;
         }
     }
+}
+
+// The manual page's files and keys: paths with '/', the log, the runs, the
+// roles and the register with where it is set; the setup's I/O port as the
+// setup screen offers it; the full-screen keys with F7; the simulator's page.
+TEST(ManualPage, FilesKeysAndSeeAlso) {
+    std::ifstream in(NORVAK_MAN_PAGE);
+    ASSERT_TRUE(in) << NORVAK_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    auto section = [&page](const std::string &title) {
+        std::size_t at = page.find("\n.SH " + title + "\n");
+        if (at == std::string::npos) return std::string();
+        return page.substr(at, page.find("\n.SH ", at + 1) - at);
+    };
+    EXPECT_FALSE(has(page, "data\\e")) << "data/ as the output shows it";
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(^\.TH NORVAK 1 \d{4}-\d\d-\d\d )")));
+    const std::string files = section("FILES");
+    for (const char *file :
+         {"\n.B data/log.csv\n", "\n.BI data/ NAME .run\n", "\n.BI data/ NAME .rol\n",
+          "\n.B data/register.db\n", "\n.B register.cfg\n", "\n.B data/reads/\n",
+          "(COM1 or COM2, as the setup screen"})
+        EXPECT_TRUE(has(files, file)) << file;
+    EXPECT_TRUE(has(section("ENVIRONMENT"), "\n.B NORVAK_REGISTER\n"));
+    const std::string keys = section("FULL-SCREEN KEYS");
+    for (const char *key :
+         {"\n.B F1\n", "\n.B F5\n", "\n.B F6\n", "\n.B F7\n", "\n.B Esc\n", "Alt-1"})
+        EXPECT_TRUE(has(keys, key)) << key;
+    EXPECT_TRUE(has(section("SEE ALSO"), "\n.BR norvak-sim (1)"));
+    EXPECT_TRUE(has(section("EXIT STATUS"), "\n.B 9\n(diff)"));
 }
 
 // A read keeps what the pager does not hold (the frequency) as the record

@@ -8,6 +8,8 @@
 #include "log/programming_log.h"
 #include "pager/edit.h"
 #include "setup/setup.h"
+#include "tests/support/cups_server.h"
+#include "tests/support/pdf_page.h"
 #include "tests/support/pty_printer.h"
 
 #include <termios.h>
@@ -199,6 +201,83 @@ TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
 
     ASSERT_EQ(run({"label", "fleet", "--serial", "000007"}), 0) << err;
     EXPECT_EQ(printer.printed(), label_of_fleet("STANDARD", "000007"));
+}
+
+// The capcode that record fleet holds at place (1 to 6), as programmed.
+std::string capcode_of_fleet(int place) {
+    PAGER_INFO record;
+    PRINTER_INFO setup;
+    read_printer_record(setup);
+    read_pager_record(record, "fleet");
+    return record_as_programmed(record, setup).capcode_info[place - 1].capcode;
+}
+
+// --out with a .pdf name: the label's page, whatever printer 1's model, its
+// bar code the pager's own capcode (capcode 1 by default, else the one the
+// record's roles name).
+TEST_F(Labels, OutToAPdfFileWritesThePage) {
+    setup_printer("LASER LPT1 1200", false);
+    ASSERT_NE(capcode_of_fleet(3), capcode_of_fleet(1));
+    const struct {
+        std::vector<std::string> roles; // a roles command first, or none
+        const char *file;
+        int capcode; // the place whose capcode the bar code carries
+    } cases[] = {
+        {{}, "fleet.pdf", 1},
+        {{"roles", "fleet", "--individual", "3,4"}, "FLEET.PDF", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.roles.empty()) {
+            ASSERT_EQ(run(c.roles), 0) << err;
+        }
+        ASSERT_EQ(run({"label", "fleet", "--out", c.file}), 0) << err;
+        EXPECT_NE(
+            err.find("the label of data/fleet.dat as a page for a printer with a driver is in " +
+                     std::string(c.file)),
+            std::string::npos)
+            << err;
+        PDF_PAGE_READ page = read_pdf_page(get(c.file));
+        ASSERT_EQ(page.problem, "");
+        EXPECT_EQ(page.bar_codes, std::vector<std::string>{capcode_of_fleet(c.capcode)});
+        std::string text;
+        for (const PDF_WORD &w : page.words)
+            text += w.text + " ";
+        EXPECT_EQ(text.rfind("Record fleet Capcode 1 " + capcode_of_fleet(1), 0), 0u) << text;
+    }
+    EXPECT_EQ(run({"label", "fleet", "--out", "no/such/folder.pdf"}), EXIT_OUTPUT);
+    EXPECT_TRUE(label_lines_of_log().empty());
+}
+
+// Printer 1 on LPT1, whose queue has a driver: the label goes to it as its
+// page, and the operator and the log are told so; a raw queue still gets
+// the model's bytes.
+TEST_F(Labels, APrintQueueWithADriverGetsThePage) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start(
+        {TEST_QUEUE("office").with_driver_for("application/pdf"), TEST_QUEUE("labels")}));
+    setup_printer("STANDARD LPT1 1200", false);
+    setenv("NORVAK_LPT1", "office", 1);
+    int status = run({"label", "fleet"});
+    setenv("NORVAK_LPT1", "labels", 1);
+    int raw_status = run({"label", "fleet"});
+    unsetenv("NORVAK_LPT1");
+    ASSERT_EQ(status, 0) << err;
+    ASSERT_EQ(raw_status, 0) << err;
+    std::optional<std::string> page_sent = cups.take("office");
+    ASSERT_TRUE(page_sent) << cups.log();
+    PDF_PAGE_READ page = read_pdf_page(*page_sent);
+    ASSERT_EQ(page.problem, "");
+    EXPECT_EQ(page.bar_codes, std::vector<std::string>{capcode_of_fleet(1)});
+    EXPECT_EQ(cups.take("labels"), label_of_fleet("STANDARD"));
+    auto lines = label_lines_of_log();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][LOG_RESULT_TEXT].rfind("printed on LPT1 (queue office, job ", 0), 0u)
+        << lines[0][LOG_RESULT_TEXT];
+    EXPECT_NE(lines[0][LOG_RESULT_TEXT].find(", as PDF)"), std::string::npos)
+        << lines[0][LOG_RESULT_TEXT];
+    EXPECT_EQ(lines[1][LOG_RESULT_TEXT].find("PDF"), std::string::npos)
+        << lines[1][LOG_RESULT_TEXT];
 }
 
 } // namespace

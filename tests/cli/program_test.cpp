@@ -5,6 +5,7 @@
 #include "sim/programmer.h"
 #include "tests/e2e/terminal.h"
 #include "tests/support/cups_server.h"
+#include "tests/support/pdf_page.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -411,6 +412,32 @@ TEST_F(Program, LabelsGoThroughAPrintQueue) {
     EXPECT_TRUE(has(run.err, "nosuch")) << run.err;
     EXPECT_TRUE(has(get("data/log.csv"), ",label,unit,,not printed: LPT1: "))
         << get("data/log.csv");
+}
+
+// The program as installed, with the drawing and bar code libraries it loads
+// itself: a programming's label on a queue with a driver is a page whose
+// bar code scans as the pager's capcode, and so is --out's .pdf file.
+TEST_F(Program, LabelPageGoesToAPrintQueueWithADriver) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("office").with_driver_for("application/pdf")}));
+    put("setup.dat", dos("begin setup\n\tsecurity_code=58316\n\tprint_labels=YES\n"
+                         "\tprinter[0]=INTERMEC LPT1 1200\nend setup;\n"));
+    put("data/unit.dat", dos("begin edit\n\tsecurity_code=58316\n"
+                             "\tcapcode[0]=[1234560][\xFB][ON ][OFF][ON ][OFF]\nend edit;\n"));
+    env = {"NORVAK_COM1=sim:pager.img", "NORVAK_LPT1=office",
+           std::string("CUPS_SERVER=") + getenv("CUPS_SERVER")};
+    PLAIN_RUN run = norvak({"program", "unit"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.err, "label of data/unit.dat printed on LPT1 (queue office, job "))
+        << run.err;
+    EXPECT_TRUE(has(run.err, ", as PDF)")) << run.err;
+    std::optional<std::string> job = cups.take("office");
+    ASSERT_TRUE(job) << cups.log();
+    EXPECT_EQ(read_pdf_page(*job).bar_codes, std::vector<std::string>{"1234560"});
+
+    run = norvak({"label", "unit", "--out", "unit.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_pdf_page(get("unit.pdf")).bar_codes, std::vector<std::string>{"1234560"});
 }
 
 // norvak run in a terminal, on the built-in programmer on the real clock:

@@ -1,10 +1,12 @@
 // Labels sent to a private printing service (tests/support/cups_server.h):
 // what the printer's device receives, and what the operator is told when a
 // label does not print.
+#include "print/cairo_library.h"
 #include "print/cups_library.h"
 #include "print/print_queue.h"
 #include "tests/support/cups_server.h"
 #include "tests/support/hand_clock.h"
+#include "tests/support/pdf_page.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +321,75 @@ TEST(PrintQueue, LabelNotAllSentIsCancelled) {
     ASSERT_EQ(jobs.size(), 1u) << cups.log();
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED) << "the half-sent job is left in the queue";
     EXPECT_FALSE(cups.take("labels", 1));
+}
+
+// A label both ways: a label printer's commands, and its page.
+QUEUE_LABEL both_ways() {
+    QUEUE_LABEL label;
+    label.raw = COMMANDS;
+    label.page.lines = {"Record     hospital", "Capcode 1  1300016  A* B  C  D"};
+    label.page.bar_code = "1300016";
+    label.page.width_mm = 101.6;
+    label.page.height_mm = 76.2;
+    return label;
+}
+
+// A printer that the service drives gets the label as a PDF page, whose bar
+// code scans; a raw queue of the same service gets the label printer's
+// bytes. The kind of queue is the service's word, asked every time.
+TEST(PrintQueue, QueueWithADriverGetsThePageAndARawQueueTheBytes) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start(
+        {TEST_QUEUE("labels"), TEST_QUEUE("office").with_driver_for("application/pdf")}));
+    for (const char *queue : {"office", "labels", "office"}) {
+        SCOPED_TRACE(queue);
+        bool driven = std::string(queue) == "office";
+        PRINT_JOB_OUTCOME outcome = print_label_job(queue, "pager label", both_ways(), WAIT);
+        EXPECT_TRUE(outcome.printed) << outcome.problem << "\n" << cups.log();
+        EXPECT_EQ(outcome.as_pdf, driven);
+        EXPECT_GT(outcome.job, 0);
+        std::optional<std::string> received = cups.take(queue);
+        ASSERT_TRUE(received) << cups.log();
+        if (!driven) {
+            EXPECT_TRUE(*received == COMMANDS);
+            continue;
+        }
+        EXPECT_EQ(received->rfind("%PDF-", 0), 0u);
+        PDF_PAGE_READ page = read_pdf_page(*received);
+        ASSERT_EQ(page.problem, "");
+        EXPECT_EQ(page.bar_codes, std::vector<std::string>{"1300016"});
+    }
+    // The raw path as it was: bytes as they are, whatever the queue.
+    PRINT_JOB_OUTCOME outcome = print_raw_job("office", "pager label", COMMANDS, WAIT);
+    EXPECT_TRUE(outcome.printed) << outcome.problem;
+    EXPECT_FALSE(outcome.as_pdf);
+    EXPECT_EQ(cups.take("office"), COMMANDS);
+}
+
+// A queue with a driver that takes no PDF, or a page that cannot be drawn,
+// is told before a job is made: nothing waits in the queue.
+TEST(PrintQueue, PageThatCannotGoToTheQueueMakesNoJob) {
+    CUPS_SERVER cups;
+    ASSERT_TRUE(cups.start({TEST_QUEUE("office").with_driver_for("application/pdf"),
+                            TEST_QUEUE("postscript").with_driver_for("application/postscript")}));
+    PRINT_JOB_OUTCOME outcome = print_label_job("postscript", "pager label", both_ways(), WAIT);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(outcome.problem,
+              "queue postscript has a driver that takes no PDF page; the label is not sent")
+        << cups.log();
+    EXPECT_EQ(outcome.job, 0);
+
+    set_cairo_library_name_for_tests("libcairo-not-here.so.2");
+    outcome = print_label_job("office", "pager label", both_ways(), WAIT);
+    set_cairo_library_name_for_tests(nullptr);
+    EXPECT_FALSE(outcome.printed);
+    EXPECT_EQ(
+        outcome.problem.rfind("the drawing library libcairo-not-here.so.2 cannot be loaded: ", 0),
+        0u)
+        << outcome.problem;
+    EXPECT_EQ(outcome.job, 0);
+    for (const char *queue : {"office", "postscript"})
+        EXPECT_TRUE(jobs_of(queue).empty()) << queue;
 }
 
 } // namespace

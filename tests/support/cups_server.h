@@ -5,13 +5,15 @@
 // there. CUPS_SERVER names that socket to the test process and its children
 // while it runs.
 //
-// Its label printers are raw queues (no PPD). The scheduler copies nothing
-// itself for a raw job to a file: device (it only opens the file for the
-// output of filters, and a raw job has none), so each queue's device is the
-// "capture" backend of the folder's own ServerBin, which writes what the job
-// holds to the file its device URI names, capture:///FOLDER/NAME.out, and
-// fails (as a printer out of reach does) when it cannot. The rest of
-// ServerBin (cups-exec, which starts every backend) is the system's.
+// Its label printers are raw queues (no PPD), or queues with a driver: a PPD
+// of the test's own that tells the service the printer takes the documents
+// of one format itself, so that a job of that format reaches the device as
+// it was sent with no filter to run (nothing beyond cups-daemon is needed). The scheduler copies
+// nothing itself for a raw job to a file: device (it only opens the file for the output of filters,
+// and a raw job has none), so each queue's device is the "capture" backend of the folder's own
+// ServerBin, which writes what the job holds to the file its device URI names,
+// capture:///FOLDER/NAME.out, and fails (as a printer out of reach does) when it cannot. The rest
+// of ServerBin (cups-exec, which starts every backend) is the system's.
 //
 // The same configuration serves root and any other user. As root the
 // scheduler runs a backend that only its owner may execute (mode 0700) as
@@ -56,6 +58,9 @@ struct TEST_QUEUE {
     // What the queue does when its device fails: abort-job, retry-job,
     // stop-printer; empty for the service's own choice.
     std::string error_policy;
+    // A queue with a driver: the document format its printer takes, such
+    // as application/pdf; empty for a raw queue.
+    std::string driver_format;
 
     explicit TEST_QUEUE(std::string queue) : name(std::move(queue)) {}
     TEST_QUEUE &as_default() {
@@ -71,6 +76,10 @@ struct TEST_QUEUE {
     TEST_QUEUE &rejecting_with(std::string message) {
         accepting = false;
         state_message = std::move(message);
+        return *this;
+    }
+    TEST_QUEUE &with_driver_for(std::string format) {
+        driver_format = std::move(format);
         return *this;
     }
     TEST_QUEUE &device_at(std::string path, std::string policy) {
@@ -250,7 +259,7 @@ class CUPS_SERVER {
 
     void configure(const std::vector<TEST_QUEUE> &queues,
                    const std::vector<std::string> &settings) {
-        for (const char *sub : {"log", "spool/temp", "cache", "state", "bin/backend"})
+        for (const char *sub : {"log", "spool/temp", "cache", "state", "bin/backend", "ppd"})
             std::filesystem::create_directories(folder + "/" + sub);
         std::filesystem::create_directory_symlink("/usr/lib/cups/daemon", folder + "/bin/daemon");
         // The local socket only, no port: the service is the test's alone.
@@ -297,8 +306,36 @@ class CUPS_SERVER {
             if (!q.state_message.empty()) printers += "StateMessage " + q.state_message + "\n";
             if (!q.error_policy.empty()) printers += "ErrorPolicy " + q.error_policy + "\n";
             printers += "</" + tag + ">\n";
+            if (!q.driver_format.empty()) put(folder + "/ppd/" + q.name + ".ppd", ppd(q));
         }
         put(folder + "/printers.conf", printers);
+    }
+
+    // A desktop label printer's description, 4 x 3 inch labels, whose
+    // printer takes the queue's driver format itself.
+    static std::string ppd(const TEST_QUEUE &q) {
+        return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+               "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+               "*PCFileName: \"LABEL.PPD\"\n*Manufacturer: \"Test\"\n"
+               "*Product: \"(Label Printer)\"\n*ModelName: \"Test Label Printer\"\n"
+               "*ShortNickName: \"Test Label Printer\"\n*NickName: \"Test Label Printer\"\n"
+               "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+               "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+               "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+               "*cupsFilter2: \"" +
+               q.driver_format + " " + q.driver_format +
+               " 0 -\"\n"
+               "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+               "*DefaultPageSize: w288h216\n"
+               "*PageSize w288h216/4 x 3 in: \"<</PageSize[288 216]>>setpagedevice\"\n"
+               "*CloseUI: *PageSize\n"
+               "*OpenUI *PageRegion/Media Size: PickOne\n"
+               "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: w288h216\n"
+               "*PageRegion w288h216/4 x 3 in: \"<</PageSize[288 216]>>setpagedevice\"\n"
+               "*CloseUI: *PageRegion\n*DefaultImageableArea: w288h216\n"
+               "*ImageableArea w288h216/4 x 3 in: \"0 0 288 216\"\n"
+               "*DefaultPaperDimension: w288h216\n"
+               "*PaperDimension w288h216/4 x 3 in: \"288 216\"\n";
     }
 
     // Whether the scheduler takes a connection on its socket yet.

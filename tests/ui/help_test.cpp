@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,28 @@ TEST(ShippedHelp, FormHelpTellsThatF5FirstKeepsThePager) {
     EXPECT_NE(form.find("Before F6 (Write) programs a pager"), std::string::npos);
     EXPECT_NE(form.find("press F5 first: every read is kept"), std::string::npos);
     EXPECT_NE(form.find("(data/reads)"), std::string::npos);
+}
+
+// The form's list of commands names F7 beside F1 to F6, and stands on one
+// page of the viewer, from its first line.
+TEST(ShippedHelp, FormHelpListsF7AmongItsCommands) {
+    std::vector<std::string> lines;
+    std::istringstream text(read_all(fs::path(HELP_SOURCE_DIR) / "2.hlp"));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line.substr(0, line.find('\r')));
+    auto at = [&lines](const std::string &start) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(start, 0) == 0) return i;
+        return lines.size();
+    };
+    std::size_t list = at("Commands:"), f6 = at("  F6    "), f7 = at("  F7    "),
+                end = at("  Esc   leaves the editor");
+    ASSERT_LT(end, lines.size());
+    EXPECT_EQ(list % 9, 0u) << "the list begins a page";
+    EXPECT_LT(end, list + 9) << "the list ends on its page";
+    EXPECT_EQ(f7, f6 + 1);
+    EXPECT_LT(f7, end);
+    EXPECT_NE(flowing("2.hlp").find("F7 programs the pager as F6 does"), std::string::npos);
 }
 
 TEST_F(Help, EveryShippedFileShowsAFirstPage) {
