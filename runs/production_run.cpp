@@ -209,8 +209,12 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         std::string why;
         if (!read_list(r.list, name, why) || r.list.size() != std::size_t(run.count)) {
             r.stop = RUN_UNUSABLE;
-            r.check.why = "its list of pagers, data\\" + std::string(name) + LIST_FILES.data +
-                          (why.empty() ? ", does not hold its count of pagers" : ": " + why);
+            // The record's name may hold a folder: the list's file name is its last part.
+            std::string file = name;
+            file = file.substr(file.rfind('\\') + 1) + LIST_FILES.data;
+            r.check.why =
+                "its list of pagers, " + file + " beside it, " +
+                (why.empty() ? "does not hold its count of pagers" : "is not taken: " + why);
             return r;
         }
         // A customer's list is the pagers it names: no more.

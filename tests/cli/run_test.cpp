@@ -752,6 +752,15 @@ TEST_F(Run, ACustomersListInItsOrder) {
                        "to its end only"),
               std::string::npos)
         << err;
+    // A list that is no longer as the run wrote it: no run goes on from it.
+    const std::string list = get("data/fleet.lst");
+    put("data/fleet.lst", dos("begin list\n\tpager[0]=[1300007][Smith, Dr.][000011]\nend list;\n"));
+    EXPECT_EQ(run({"run", "fleet", "--resume"}), EXIT_NOTHING_USABLE);
+    EXPECT_NE(err.find("data/fleet.run: its list of pagers, fleet.lst beside it, does not hold "
+                       "its count of pagers; no run goes on from this file"),
+              std::string::npos)
+        << err;
+    put("data/fleet.lst", list);
     ANSWERS rest{{"", ""}, nullptr};
     EXPECT_EQ(run_with({"run", "fleet", "--resume"}, rest), 0) << err;
     auto lines = run_lines();

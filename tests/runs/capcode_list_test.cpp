@@ -1,10 +1,14 @@
 // A customer's list of pagers, checked row by row before a run programs
 // anything from it: the columns it names, and each row refused with its
 // line.
+#include "records/names.h"
 #include "runs/capcode_list.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -114,6 +118,76 @@ TEST(CustomerList, TheSharedCapcodesFrame) {
     EXPECT_EQ(shared_frame(record, first), 2);
     bool all[6] = {true, true, true};
     EXPECT_EQ(shared_frame(record, all), -1) << "those that are off count for nothing";
+}
+
+// The list a run keeps beside its run file comes back as written; one that
+// is not as written is not taken, with why.
+class ListFile : public TempFolder {
+  protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        put("data/keep", "");
+    }
+};
+
+TEST_F(ListFile, WrittenAndReadBack) {
+    std::vector<LIST_PAGER> pagers(3);
+    pagers[0].capcode = 1300016;
+    pagers[0].name = "Smith, Dr. #3; ward=2";
+    pagers[0].serial = "000011";
+    pagers[1].capcode = 8;
+    pagers[2].capcode = 2097151;
+    pagers[2].name = std::string(HOLDER_LENGTH, 'h');
+    pagers[2].serial = "999999";
+    ASSERT_TRUE(write_list(pagers, "hospital").saved);
+    std::string text = get("data/hospital.lst");
+    EXPECT_EQ(text.rfind(dos("begin list\n\tpager[0]=[1300016][Smith, Dr. #3; ward=2][000011]\n"
+                             "\tpager[1]=[0000008][][]\n"),
+                         0),
+              0u)
+        << text;
+    std::vector<LIST_PAGER> back;
+    std::string why;
+    ASSERT_TRUE(read_list(back, "hospital", why)) << why;
+    ASSERT_EQ(back.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back[i].capcode, pagers[i].capcode);
+        EXPECT_EQ(back[i].name, pagers[i].name);
+        EXPECT_EQ(back[i].serial, pagers[i].serial);
+    }
+    // The longest line a list writes fits the record reader's line.
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 79u);
+}
+
+TEST_F(ListFile, NotTakenUnlessAsWritten) {
+    struct CASE {
+        const char *lines;
+        const char *why;
+    };
+    const CASE CASES[] = {
+        {"\tpager[1]=[1300016][][]\n", "line 2: place 0 was next"},
+        {"\tpager[0]=[1300016][][]\n\tpager[0]=[1300024][][]\n", "line 3: place 1 was next"},
+        {"\tpager[0]=[1300016][]\n", "line 2: a pager takes [capcode][name][serial]"},
+        {"\tpager[0]=[7][][]\n", "line 2: capcode 7 is out of range"},
+        {"\tholder[0]=[x]\n", "line 2 not taken"},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.why);
+        put("data/hospital.lst", dos("begin list\n" + std::string(c.lines) + "end list;\n"));
+        std::vector<LIST_PAGER> back;
+        std::string why;
+        EXPECT_FALSE(read_list(back, "hospital", why));
+        EXPECT_EQ(why, c.why);
+    }
+    put("data/hospital.lst", dos("begin list\n\tpager[0]=[1300016][][]\n"));
+    std::vector<LIST_PAGER> back;
+    std::string why;
+    EXPECT_FALSE(read_list(back, "hospital", why));
+    EXPECT_EQ(why, "it ends before the end of its list");
+    std::remove("data/hospital.lst");
+    EXPECT_FALSE(read_list(back, "hospital", why));
+    EXPECT_EQ(why, std::strerror(ENOENT));
 }
 
 } // namespace
