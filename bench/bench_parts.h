@@ -1,11 +1,13 @@
 #pragma once
 // What the benchmarks share: their command line; the program and the menu
 // programs it is measured against in a terminal, how each is started and how
-// its first frame is known to be complete; the median of a benchmark's runs
-// and what a process holds in memory.
+// its first frame is known to be complete, how long a program takes without
+// a terminal; the median of a benchmark's runs and what a process holds in
+// memory.
 #include "tests/e2e/terminal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,49 @@ inline long status_kb(int pid, const std::string &key) {
     for (std::string line; std::getline(status, line);)
         if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
     return -1;
+}
+
+// Milliseconds since started.
+inline double ms_since(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        .count();
+}
+
+// Milliseconds until a program run without a terminal (in dir, with env
+// added to its environment) ends, -1 when it fails or prints nothing.
+inline double run_ms(const std::vector<std::string> &argv, const std::filesystem::path &dir,
+                     const std::vector<std::string> &env = {}) {
+    auto started = std::chrono::steady_clock::now();
+    PLAIN_RUN run = run_without_terminal(argv, dir.string(), env);
+    double ms = ms_since(started);
+    return run.status == 0 && !run.out.empty() ? ms : -1;
+}
+
+// A menu program's start: milliseconds to its first complete frame, and
+// what it holds resident once at its menu (after the keys of to_menu and
+// the output that follows them).
+struct MENU_START {
+    std::vector<double> frame_ms;
+    std::vector<double> rss_kb;
+};
+
+inline void start_menu(const std::vector<std::string> &argv, const std::filesystem::path &dir,
+                       const std::function<bool(const Terminal &)> &ready,
+                       const std::vector<const char *> &to_menu, MENU_START &start) {
+    Terminal t;
+    auto started = std::chrono::steady_clock::now();
+    if (!t.start(argv, dir.string()) || !t.wait_until([&] { return ready(t); })) {
+        start.frame_ms.push_back(-1);
+        start.rss_kb.push_back(-1);
+        return;
+    }
+    start.frame_ms.push_back(ms_since(started));
+    for (const char *k : to_menu)
+        t.key(k);
+    while (t.pump(100)) {
+    }
+    start.rss_kb.push_back(double(status_kb(t.pid(), "VmRSS")));
+    t.stop();
 }
 
 // The splash over the main menu, drawn to its last cells.

@@ -145,6 +145,10 @@ DB_KIND db_kind(const DATABASE *db) {
     return db->kind;
 }
 
+bool db_lost(const DATABASE *db) {
+    return db->kind == DB_POSTGRES && postgres_lost(db->postgres);
+}
+
 DB_RESULT db_exec(DATABASE *db, const std::string &sql, const std::vector<DB_VALUE> &params) {
     if (db->kind == DB_SQLITE) return sqlite_run(db->sqlite, sql, params, nullptr, nullptr);
     return postgres_run(db->postgres, sql, params, nullptr, nullptr);

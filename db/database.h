@@ -54,6 +54,9 @@ bool db_is_server(const std::string &target);
 DATABASE *db_open(const std::string &target, bool create, std::string &why);
 void db_close(DATABASE *db);
 DB_KIND db_kind(const DATABASE *db);
+// Whether the connection was lost (a statement said DB_GONE): only a new
+// db_open reaches the server again. A SQLite file is never lost.
+bool db_lost(const DATABASE *db);
 // The target as it may be shown: a connection string's password left out.
 std::string db_shown(const std::string &target);
 

@@ -31,6 +31,7 @@ DB_RESULT sqlite_script(SQLITE_DB *db, const std::string &sql);
 
 POSTGRES_DB *postgres_open(const std::string &target, std::string &why);
 void postgres_close(POSTGRES_DB *db);
+bool postgres_lost(const POSTGRES_DB *db);
 DB_RESULT postgres_run(POSTGRES_DB *db, const std::string &sql, const std::vector<DB_VALUE> &params,
                        DB_EACH each, void *caller);
 DB_RESULT postgres_script(POSTGRES_DB *db, const std::string &sql);

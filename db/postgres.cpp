@@ -212,6 +212,10 @@ void postgres_close(POSTGRES_DB *db) {
     delete db;
 }
 
+bool postgres_lost(const POSTGRES_DB *db) {
+    return pq.PQstatus(db->connection) == CONNECTION_BAD;
+}
+
 DB_RESULT postgres_run(POSTGRES_DB *db, const std::string &sql, const std::vector<DB_VALUE> &params,
                        DB_EACH each, void *caller) {
     if (db->streaming)

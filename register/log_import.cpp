@@ -271,5 +271,11 @@ bool import_log_once(DATABASE *db, const std::string &bench, std::string &why) {
         return false;
     }
     r = db_commit(db);
-    return !failed(r, why);
+    if (failed(r, why)) return false;
+    // A SQLite register's write-ahead log now holds the whole old log, and
+    // every program that opens the file first reads all of it again until a
+    // write starts it over: it is emptied into the file at once. One that
+    // cannot be (another program reads the file) is emptied later as usual.
+    if (db_kind(db) == DB_SQLITE) db_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return true;
 }

@@ -105,6 +105,9 @@ std::string schema(DATABASE *db) {
            "CREATE TABLE IF NOT EXISTS holds (capcode BIGINT PRIMARY KEY, "
            "pager BIGINT NOT NULL, since TEXT NOT NULL);\n"
            "CREATE INDEX IF NOT EXISTS holds_pager ON holds (pager);\n"
+           // The free capcodes of a frame are found among its own held
+           // ones, not among those of every frame.
+           "CREATE INDEX IF NOT EXISTS holds_frame ON holds ((capcode % 8), capcode);\n"
            // The holder a customer's list names for a pager, for the
            // delivery list; a table of its own, so an older register gets
            // it at its next open.
@@ -165,16 +168,21 @@ DB_RESULT sqlite_journal(DATABASE *db) {
     return db_exec(db, "PRAGMA synchronous=FULL");
 }
 
-// The tables made, in one transaction.
+// The tables made, in one transaction. Benches that make a server's
+// tables at the same moment meet on its catalogue: the one that comes
+// second is refused once the first has made them, and finds them made when
+// it tries again.
 DB_RESULT make_schema(DATABASE *db) {
-    DB_RESULT result = db_begin(db);
-    if (result.status != DB_OK) return result;
-    result = db_script(db, schema(db));
-    if (result.status != DB_OK) {
+    DB_RESULT result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result = db_begin(db);
+        if (result.status != DB_OK) return result;
+        result = db_script(db, schema(db));
+        if (result.status == DB_OK) return db_commit(db);
         db_rollback(db);
-        return result;
+        if (result.status != DB_CONFLICT) break;
     }
-    return db_commit(db);
+    return result;
 }
 
 // An open database made ready as a register: refused when foreign, its
@@ -221,7 +229,9 @@ DATABASE *register_db(std::string &why) {
         // A file removed and made again at its name is another register.
         bool same = open_register.target == key && open_register.process == host_process() &&
                     (server || host_file_id(key.c_str()) == open_register.file);
-        if (same) return open_register.db;
+        // A connection the server lost (it stopped or restarted) is made
+        // again, so that a bench goes on once its server is back.
+        if (same && !db_lost(open_register.db)) return open_register.db;
         // A connection another process opened is left alone: closing it here
         // could undo that process's locks on the file.
         if (open_register.process == host_process()) db_close(open_register.db);

@@ -36,10 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string program;
 
-double ms_since(Clock::time_point started) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-}
-
 struct START {
     double ms = -1; // until the splash shows; -1 when it never did
     long peak_kb = -1;
@@ -85,41 +81,6 @@ double read_once_ms(const std::vector<fs::path> &files, int runs) {
         times.push_back(ms_since(started));
     }
     return median(times);
-}
-
-// Milliseconds until a program run without a terminal ends, -1 when it fails.
-double run_ms(const std::vector<std::string> &argv, const fs::path &dir) {
-    auto started = Clock::now();
-    PLAIN_RUN run = run_without_terminal(argv, dir.string());
-    double ms = ms_since(started);
-    return run.status == 0 && !run.out.empty() ? ms : -1;
-}
-
-// A menu program's start: milliseconds to its first complete frame, and
-// what it holds resident once at its menu (after the keys of to_menu and
-// the output that follows them).
-struct MENU_START {
-    std::vector<double> frame_ms;
-    std::vector<double> rss_kb;
-};
-
-void start_menu(const std::vector<std::string> &argv, const fs::path &dir,
-                const std::function<bool(const Terminal &)> &ready,
-                const std::vector<const char *> &to_menu, MENU_START &start) {
-    Terminal t;
-    auto started = Clock::now();
-    if (!t.start(argv, dir.string()) || !t.wait_until([&] { return ready(t); })) {
-        start.frame_ms.push_back(-1);
-        start.rss_kb.push_back(-1);
-        return;
-    }
-    start.frame_ms.push_back(ms_since(started));
-    for (const char *k : to_menu)
-        t.key(k);
-    while (t.pump(100)) {
-    }
-    start.rss_kb.push_back(double(status_kb(t.pid(), "VmRSS")));
-    t.stop();
 }
 
 // 10 MB of random bytes with no 0x1A or 0xFF, which end a file.

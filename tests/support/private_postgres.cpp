@@ -126,11 +126,14 @@ std::string connection_to(const std::string &database) {
     return "host=" + server.folder + " port=" + PORT + " user=" + ADMIN + " dbname=" + database;
 }
 
-bool start_server(std::string &why) {
-    // fsync off: the tests' data need not outlive a crash of the machine.
+bool start_server(std::string &why, bool durable = false) {
+    // fsync off and small buffers: the tests' data need not outlive a crash
+    // of the machine, nor fill its memory. A durable server has the
+    // server's own settings for both.
     std::string options = "-c listen_addresses='' -c unix_socket_directories='" + server.folder +
                           "' -c port=" + PORT +
-                          " -c fsync=off -c shared_buffers=16MB -c max_connections=40";
+                          (durable ? "" : " -c fsync=off -c shared_buffers=16MB") +
+                          " -c max_connections=40";
     return run("pg_ctl",
                {"-D", "data", "-l", "server.log", "-w", "-t", std::to_string(PROGRAM_SECONDS), "-o",
                 options, "start"},
@@ -236,14 +239,14 @@ bool private_postgres_stop(std::string &why) {
     return true;
 }
 
-bool private_postgres_start(std::string &why) {
+bool private_postgres_start(std::string &why, bool durable) {
     std::lock_guard<std::mutex> lock(guard);
     if (server.running) return true;
     if (!server.installed || server.folder.empty()) {
         why = server.why;
         return false;
     }
-    if (!start_server(why)) return false;
+    if (!start_server(why, durable)) return false;
     server.running = true;
     return true;
 }

@@ -25,9 +25,11 @@ std::string private_postgres_database(std::string &why);
 
 // The server stopped at once (pg_ctl -m immediate), as one that goes away
 // in the middle of a run, and started again on the same data: false with
-// why when it could not be.
+// why when it could not be. The tests' server writes nothing through to the
+// disk; DURABLE starts it as a shop's server runs, every commit on the disk
+// (a benchmark's figures).
 bool private_postgres_stop(std::string &why);
-bool private_postgres_start(std::string &why);
+bool private_postgres_start(std::string &why, bool durable = false);
 
 // In a test's body or SetUp: the server, or the test skips when none is
 // installed and fails when it would not start.
