@@ -373,7 +373,7 @@ bool take_customer_list(const COMMAND_OPTIONS &o, const PAGER_INFO &programmed, 
         CAPCODES_LOOKED_UP looked = look_up_capcodes(request, false);
         return looked.status == RESERVED ? "" : looked.why;
     };
-    list = take_capcode_list(text, shared_frame(programmed, roles.individual), held);
+    list = check_customer_list(text, programmed, roles.individual, held);
     std::string named = o.capcodes_file;
     for (const LIST_FAULT &fault : list.faults)
         put_text(err, "norvak: " + named + " line " + std::to_string(fault.line) + ": " +

@@ -50,7 +50,8 @@ bool header_columns(const std::vector<std::string> &fields, int where[COLUMNS]) 
 }
 
 // Why a row cannot be taken, on its own; empty when it can.
-std::string row_fault(const std::string &capcode, const LIST_PAGER &pager, int frame) {
+std::string row_fault(const std::string &capcode, const LIST_PAGER &pager, int frame,
+                      const PAGER_INFO &record, const bool individual[6]) {
     if (!digits(capcode, 7)) return "capcode \"" + capcode + "\" is not a number";
     if (pager.capcode < LIST_LOWEST_CAPCODE || pager.capcode > LAST_CAPCODE)
         return "capcode " + capcode + " is out of range (" + std::to_string(LIST_LOWEST_CAPCODE) +
@@ -59,6 +60,11 @@ std::string row_fault(const std::string &capcode, const LIST_PAGER &pager, int f
         return "capcode " + capcode + " is in frame " + std::to_string(pager.capcode % 8) +
                ", the record's shared capcodes in frame " + std::to_string(frame) +
                " (a pager's capcodes share one frame)";
+    for (int i = 0; i < 6; ++i)
+        if (capcode_in_use(record.capcode_info[i]) && !individual[i] &&
+            std::atol(record.capcode_info[i].capcode) == pager.capcode)
+            return "capcode " + capcode + " is capcode " + std::to_string(i + 1) +
+                   " of the record, which every pager shares";
     if (!pager.serial.empty() && !digits(pager.serial, 6))
         return "serial \"" + pager.serial + "\" is not 1 to 6 digits";
     if (std::string why = name_fault(pager.name, HOLDER_LENGTH); !why.empty())
@@ -75,8 +81,10 @@ int shared_frame(const PAGER_INFO &record, const bool individual[6]) {
     return -1;
 }
 
-CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HOLDER &held) {
+CAPCODE_LIST check_customer_list(const std::string &text, const PAGER_INFO &record,
+                                 const bool individual[6], const LIST_HOLDER &held) {
     CAPCODE_LIST list;
+    int frame = shared_frame(record, individual);
     int where[COLUMNS] = {CAPCODE, NAME, SERIAL};
     std::set<long> capcodes;
     std::set<std::string> serials;
@@ -91,16 +99,16 @@ CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HO
             if (text[end] == '"') quoted = !quoted;
             ++end;
         }
-        std::string record = text.substr(at, end - at);
+        std::string row_text = text.substr(at, end - at);
         int32u row_line = line;
-        for (char c : record)
+        for (char c : row_text)
             if (c == '\n') ++line;
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
             text[end + 1] == '\n')
             ++end;
         if (end < text.size()) ++line;
         at = end + 1;
-        std::vector<std::vector<std::string>> rows = csv_rows(record);
+        std::vector<std::vector<std::string>> rows = csv_rows(row_text);
         if (rows.empty()) continue;
         std::vector<std::string> fields;
         for (const std::string &field : rows[0])
@@ -126,7 +134,7 @@ CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HO
         pager.capcode = digits(capcode, 7) ? std::atol(capcode.c_str()) : -1;
         pager.name = field(where[NAME]);
         pager.serial = field(where[SERIAL]);
-        std::string why = row_fault(capcode, pager, frame);
+        std::string why = row_fault(capcode, pager, frame, record, individual);
         if (why.empty() && capcodes.count(pager.capcode))
             why = "capcode " + capcode + " is on an earlier line too";
         if (why.empty() && !pager.serial.empty() && serials.count(pager.serial))

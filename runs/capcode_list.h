@@ -38,16 +38,19 @@ struct CAPCODE_LIST {
 // it (its serial makes it the same pager); empty when none does.
 using LIST_HOLDER = std::function<std::string(const LIST_PAGER &pager)>;
 
-// The rows of a CSV text (RFC 4180). Its first row names its columns when
-// it does not begin with a number: "capcode" (which must be there), "name"
-// or "holder", "serial", in any order and letter case, other columns left
-// alone; without such a row the columns are capcode, name, serial. Each row
-// is refused, with its line, for a capcode that is no number or outside
-// LIST_LOWEST_CAPCODE to LAST_CAPCODE, one not in `frame` (capcode % 8;
-// -1: any), a capcode or serial number an earlier row has, a name that
-// name_fault refuses, a serial that is not 1 to 6 digits, or a capcode
-// `held` says another pager has.
-CAPCODE_LIST take_capcode_list(const std::string &text, int frame, const LIST_HOLDER &held);
+// The rows of a CSV text (RFC 4180), for pagers of record whose one
+// individual capcode (individual) each row gives. Its first row names its
+// columns when it does not begin with a number: "capcode" (which must be
+// there), "name" or "holder", "serial", in any order and letter case, other
+// columns left alone; without such a row the columns are capcode, name,
+// serial. Each row is refused, with its line, for a capcode that is no
+// number or outside LIST_LOWEST_CAPCODE to LAST_CAPCODE, one not in the
+// frame of the record's shared capcodes (shared_frame) or one of them, a
+// capcode or serial number an earlier row has, a name that name_fault
+// refuses, a serial that is not 1 to 6 digits, or a capcode `held` says
+// another pager has.
+CAPCODE_LIST check_customer_list(const std::string &text, const PAGER_INFO &record,
+                                 const bool individual[6], const LIST_HOLDER &held);
 
 // The frame the list's capcodes must be in: that of record's capcodes in
 // use that are not individual (the pager's capcodes share one frame); -1

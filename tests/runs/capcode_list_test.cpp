@@ -26,6 +26,21 @@ struct HOLDERS {
     }
 };
 
+// A record with capcode 1 individual and, when given, capcode 2 shared at
+// `shared` (its frame the list's).
+PAGER_INFO record_of(const char *shared) {
+    PAGER_INFO record{};
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(record.capcode_info[i].capcode, sizeof record.capcode_info[i].capcode, "%s",
+                      i == 0             ? "1300000"
+                      : i == 1 && shared ? shared
+                                         : "0000008");
+        record.capcode_info[i].capcode_on[0] = i == 0 || (i == 1 && shared) ? '\xFB' : ' ';
+    }
+    return record;
+}
+const bool CAPCODE_1[6] = {true};
+
 std::string faults_of(const CAPCODE_LIST &list) {
     std::string text;
     for (const LIST_FAULT &fault : list.faults)
@@ -50,7 +65,7 @@ TEST(CustomerList, ColumnsByTheirHeaderOrInOrder) {
     };
     for (const CASE &c : CASES) {
         SCOPED_TRACE(c.what);
-        CAPCODE_LIST list = take_capcode_list(c.text, 0, nullptr);
+        CAPCODE_LIST list = check_customer_list(c.text, record_of("1300008"), CAPCODE_1, nullptr);
         EXPECT_EQ(list.why, "");
         EXPECT_EQ(faults_of(list), "");
         std::vector<std::string> taken;
@@ -58,9 +73,11 @@ TEST(CustomerList, ColumnsByTheirHeaderOrInOrder) {
             taken.push_back(std::to_string(p.capcode) + "/" + p.name + "/" + p.serial);
         EXPECT_EQ(taken, c.taken);
     }
-    EXPECT_NE(take_capcode_list("name,serial\nA,1\n", 0, nullptr).why.find("no capcode column"),
+    EXPECT_NE(check_customer_list("name,serial\nA,1\n", record_of(nullptr), CAPCODE_1, nullptr)
+                  .why.find("no capcode column"),
               std::string::npos);
-    EXPECT_EQ(take_capcode_list("capcode\r\n\r\n", 0, nullptr).why, "it holds no pager's row");
+    EXPECT_EQ(check_customer_list("capcode\r\n\r\n", record_of(nullptr), CAPCODE_1, nullptr).why,
+              "it holds no pager's row");
 }
 
 // Every fault is told with its line, the rows after it still checked; a
@@ -69,21 +86,22 @@ TEST(CustomerList, EachRowRefusedWithItsLine) {
     HOLDERS holders;
     holders.serial_of[1300048] = "000003";
     holders.serial_of[1300056] = "000009";
-    const char *text = "capcode,name,serial\n"              // 1
-                       "1300016,\"All\nstaff\",000001\n"    // 2-3
-                       "13OO024,,\n"                        // 4
-                       "7,,\n"                              // 5
-                       "2097160,,\n"                        // 6
-                       "1300017,,\n"                        // 7
-                       "1300016,again,\n"                   // 8
-                       "1300032,,000001\n"                  // 9
-                       "1300040,,1234567\n"                 // 10
-                       "1300048,,\n"                        // 11
-                       "1300056,same pager,000009\n"        // 12
-                       "1300064,\"Ward [3]\",\n"            // 13
-                       "1300040,after a bad serial,\n"      // 14
-                       "1300072,\"Dr. Smith, ward #3\",\n"; // 15
-    CAPCODE_LIST list = take_capcode_list(text, 0, holders.asked());
+    const char *text = "capcode,name,serial\n"             // 1
+                       "1300016,\"All\nstaff\",000001\n"   // 2-3
+                       "13OO024,,\n"                       // 4
+                       "7,,\n"                             // 5
+                       "2097160,,\n"                       // 6
+                       "1300017,,\n"                       // 7
+                       "1300016,again,\n"                  // 8
+                       "1300032,,000001\n"                 // 9
+                       "1300040,,1234567\n"                // 10
+                       "1300048,,\n"                       // 11
+                       "1300056,same pager,000009\n"       // 12
+                       "1300064,\"Ward [3]\",\n"           // 13
+                       "1300040,after a bad serial,\n"     // 14
+                       "1300072,\"Dr. Smith, ward #3\",\n" // 15
+                       "1300008,the shared one,\n";        // 16
+    CAPCODE_LIST list = check_customer_list(text, record_of("1300008"), CAPCODE_1, holders.asked());
     EXPECT_EQ(faults_of(list),
               "line 2: its name: it holds a control byte, which no label or list may print\n"
               "line 4: capcode \"13OO024\" is not a number\n"
@@ -96,14 +114,16 @@ TEST(CustomerList, EachRowRefusedWithItsLine) {
               "line 10: serial \"1234567\" is not 1 to 6 digits\n"
               "line 11: capcode 1300048 is pager 000003's\n"
               "line 13: its name: it holds a bracket, which the names file keeps it in\n"
-              "line 14: capcode 1300040 is on an earlier line too\n");
+              "line 14: capcode 1300040 is on an earlier line too\n"
+              "line 16: capcode 1300008 is capcode 2 of the record, which every pager shares\n");
     ASSERT_EQ(list.pagers.size(), 2u);
     EXPECT_EQ(list.pagers[0].line, 12u);
     EXPECT_EQ(list.pagers[0].capcode, 1300056) << "the holder's own serial: the same pager";
     EXPECT_EQ(list.pagers[1].line, 15u);
     EXPECT_EQ(list.pagers[1].name, "Dr. Smith, ward #3");
     // Without a frame to keep (every capcode individual), any frame goes.
-    EXPECT_EQ(take_capcode_list("1300017\n", -1, nullptr).pagers.size(), 1u);
+    EXPECT_EQ(
+        check_customer_list("1300017\n", record_of(nullptr), CAPCODE_1, nullptr).pagers.size(), 1u);
 }
 
 TEST(CustomerList, TheSharedCapcodesFrame) {
