@@ -31,7 +31,8 @@ const char USAGE_FILES[] =
     "run --read-first programs it, named by its date and time; beside a read's,\n"
     "the version of the record it was saved over, DATE_TIME-NAME.dat), data/log.csv\n"
     "(the programming log: a line for every read and programming) and\n"
-    "data/NAME.run (a run's settings and progress), data/NAME.rol (which of the\n"
+    "data/NAME.run (a run's settings and progress; data/NAME.lst: its customer's\n"
+    "list, run --capcodes), data/NAME.rol (which of the\n"
     "record's capcodes are each pager's own, as roles sets them), data/NAME.nam\n"
     "(the customer and capcode names its labels print, as name sets them) and\n"
     "data/register.db (the register of the shop's pagers and the individual\n"
@@ -463,6 +464,14 @@ bool check(COMMAND_OPTIONS &o, unsigned given, int &status) {
                   "--verify, --serial and --serial-step with it (--count extends its count)";
     else if (problem.empty() && (given & OPTION_REUSE_UNKNOWN) && !(given & OPTION_RESUME))
         problem = "--reuse-unknown goes with --resume";
+    else if (problem.empty() && (given & OPTION_CAPCODES) &&
+             (given & (OPTION_RESUME | OPTION_PAGERS | OPTION_STEP | OPTION_ADVANCE |
+                       OPTION_SERIAL | OPTION_SERIAL_STEP)))
+        problem = "--capcodes begins a run of the list's pagers, with their capcodes and serial "
+                  "numbers: give none of --resume, --count, --step, --advance, --serial and "
+                  "--serial-step with it";
+    else if (problem.empty() && (given & OPTION_SKIP_BAD) && !(given & OPTION_CAPCODES))
+        problem = "--skip-bad goes with --capcodes";
     else if (problem.empty() && (given & OPTION_SERIAL_STEP) && !(given & OPTION_SERIAL))
         problem = "--serial-step goes with --serial";
     else if (problem.empty() && name == "run" && (given & OPTION_OVERWRITE) &&
@@ -539,9 +548,11 @@ const COMMAND COMMANDS[] = {
     {"run",
      RECORD_NAME,
      OPTION_PORT | OPTION_VERIFY | OPTION_QUIET | RUN_SETTINGS | OPTION_RESUME |
-         OPTION_REUSE_UNKNOWN | OPTION_READ_FIRST | OPTION_OVERWRITE | OPTION_STATUS,
-     {"run NAME", "run NAME --resume"},
-     {"program pager after pager from record NAME", "go on with a run that stopped"},
+         OPTION_REUSE_UNKNOWN | OPTION_READ_FIRST | OPTION_OVERWRITE | OPTION_STATUS |
+         OPTION_CAPCODES | OPTION_SKIP_BAD,
+     {"run NAME", "run NAME --resume", "run NAME --capcodes FILE"},
+     {"program pager after pager from record NAME", "go on with a run that stopped",
+      "program the pagers of a customer's list, its capcodes in its order"},
      cli::run_run,
      "run hospital --count 40 --serial 000101 --verify"},
     {"label",
@@ -724,6 +735,17 @@ const OPTION OPTIONS[] = {
      .kind = TAKES_OWN,
      .refused = "--individual takes a list of capcodes 1 to 6, 1,3 say, or none",
      .take = cli::take_individual},
+    {.name = "--capcodes",
+     .value = "FILE",
+     .flag = OPTION_CAPCODES,
+     .what = "(run) a pager for each row of the CSV FILE: capcode, and perhaps name, serial",
+     .kind = TAKES_FILE,
+     .refused = "--capcodes takes the customer's list of pagers, a CSV file",
+     .file = &COMMAND_OPTIONS::capcodes_file},
+    {.name = "--skip-bad",
+     .flag = OPTION_SKIP_BAD,
+     .what = "(run --capcodes) leave out the rows at fault and program the others",
+     .on = &COMMAND_OPTIONS::skip_bad},
     {.name = "--customer",
      .value = "TEXT",
      .flag = OPTION_CUSTOMER,

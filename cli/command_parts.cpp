@@ -279,7 +279,7 @@ std::string today() {
 
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port, long long register_pager) {
+                      int16u port, long long register_pager, const std::string &holder) {
     if (!labels_wanted(setup)) return true;
     LABEL_INFO label{record, &pager, serial, today(), register_pager};
     RECORD_ROLES roles = record_roles(record, pager); // the bar code's capcode is the pager's own
@@ -287,6 +287,7 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
     // An image programmed on its own has no record beside it to name.
     RECORD_NAMES names = o.image ? RECORD_NAMES{} : record_names(record);
     label.names = &names;
+    label.holder = holder;
     LABEL_PRINTED printed = print_and_log_label(label, setup, port);
     if (printed.log_error) tell_unlogged(printed.log_error, "label");
     if (printed.printed) {

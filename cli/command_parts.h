@@ -45,12 +45,14 @@ struct COMMAND_OPTIONS {
     const char *out_file = nullptr; // label --out FILE
     bool individual[6] = {};        // roles --individual LIST
     std::string customer;           // name --customer TEXT; empty: cleared
-    const char *name_text = nullptr; // name NAME --capcode K TEXT; "": cleared
-    std::string run;                 // pagers --run NAME, as the record's name
-    std::string until;               // pagers --until DATE
-    long long serial_last = -1;      // pagers --serial FROM-TO: TO (FROM in serial); -1: one
-    bool wide = false;               // log, pagers, list --wide: every column
-    bool csv = false;                // log, pagers, list --csv: CSV on a terminal too
+    const char *name_text = nullptr;     // name NAME --capcode K TEXT; "": cleared
+    std::string run;                     // pagers --run NAME, as the record's name
+    std::string until;                   // pagers --until DATE
+    long long serial_last = -1;          // pagers --serial FROM-TO: TO (FROM in serial); -1: one
+    bool wide = false;                   // log, pagers, list --wide: every column
+    bool csv = false;                    // log, pagers, list --csv: CSV on a terminal too
+    const char *capcodes_file = nullptr; // run --capcodes FILE: a customer's list of pagers
+    bool skip_bad = false;               // run --skip-bad: its rows at fault left out
 };
 
 namespace cli {
@@ -160,11 +162,11 @@ std::string today();
 // The label of a pager just programmed, when the setup asks for labels. One
 // that does not come out is a warning: the pager stays programmed and the
 // status stays the exchange's. One that does is marked on the register's
-// pager (register_pager, when not 0). False when it was asked for and not
-// printed.
+// pager (register_pager, when not 0). holder: the pager's own, from a
+// customer's list. False when it was asked for and not printed.
 bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const char *record,
                       const std::string &what, const PAGER_INFO &pager, const char *serial,
-                      int16u port, long long register_pager = 0);
+                      int16u port, long long register_pager = 0, const std::string &holder = "");
 
 // The pager on port read as `read` reads it: the exchange, its line in the
 // programming log (a read of record `name`, configuring what info holds

@@ -70,6 +70,8 @@ enum OPTION_FLAG : unsigned {
     OPTION_WIDE = 1u << 25,       // --wide
     OPTION_CSV = 1u << 26,        // --csv
     OPTION_CUSTOMER = 1u << 27,   // --customer TEXT
+    OPTION_CAPCODES = 1u << 28,   // --capcodes FILE
+    OPTION_SKIP_BAD = 1u << 29,   // --skip-bad
 };
 // The options that set up a new run; a resumed run keeps its own, but for
 // --count, which extends it.

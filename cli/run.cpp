@@ -8,12 +8,16 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "records/fixed_text.h"
+#include "register/look_up.h"
+#include "runs/capcode_list.h"
 #include "runs/production_run.h"
 #include "runs/roles.h"
 #include "runs/run_file.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,7 +50,8 @@ struct RUN_COMMAND {
 std::string run_pager_what(const RUN_INFO &run, const RUN_PAGER &pager) {
     return "pager " + std::to_string(pager.place + 1) +
            (run.count ? " of " + std::to_string(run.count) : std::string()) + ", capcode " +
-           pager.capcodes + (pager.serial.empty() ? std::string() : ", serial " + pager.serial);
+           pager.capcodes + (pager.serial.empty() ? std::string() : ", serial " + pager.serial) +
+           (pager.holder.empty() ? std::string() : ", for " + pager.holder);
 }
 
 // The operator's word before a pager: Enter programs it, s skips it, q ends
@@ -147,10 +152,11 @@ PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN
         programming.result =
             program_pager(each, image, c.port, entry, &programming.partly, &pager.reservation);
     }
-    c.label_missed = programming.result == VEM_SUCCESS &&
-                     !label_programmed(c.o, c.setup, c.o.name.c_str(),
-                                       "pager " + std::to_string(pager.place + 1), pager.pager,
-                                       pager.serial.c_str(), c.port, pager.reservation.pager);
+    c.label_missed =
+        programming.result == VEM_SUCCESS &&
+        !label_programmed(c.o, c.setup, c.o.name.c_str(),
+                          "pager " + std::to_string(pager.place + 1), pager.pager,
+                          pager.serial.c_str(), c.port, pager.reservation.pager, pager.holder);
     return programming;
 }
 
@@ -158,6 +164,9 @@ PAGER_PROGRAMMING program_run_pager(void *caller, const RUN_INFO &run, const RUN
 void tell_run_pager(void *caller, const RUN_INFO &run, const RUN_PAGER &pager) {
     RUN_COMMAND &c = *static_cast<RUN_COMMAND *>(caller);
     if (pager.log_error) tell_unlogged(pager.log_error, "run");
+    if (!pager.holder_unkept.empty())
+        fail("warning: the register did not keep pager " + std::to_string(pager.place + 1) +
+             "'s holder: " + pager.holder_unkept);
     RUN_ROW row{pager.place, pager.capcodes, pager.serial, ""};
     if (pager.outcome == PAGER_SKIPPED)
         row.outcome = "skipped";
@@ -247,22 +256,20 @@ int tell_unusable(const COMMAND_OPTIONS &o, const std::string &file, const PRODU
 
 // The pager at place of the run, as its question tells it: "pager 3 of 5,
 // capcode 1234583, serial 000102".
-std::string place_what(const PAGER_INFO &base, const RUN_INFO &run, int32 place) {
-    RUN_PAGER pager;
-    pager.place = place;
-    NEXT_PAGER next = next_pager(base, run, place);
-    if (!next.fits)
+std::string place_what(const PRODUCTION_RUN &r, int32 place) {
+    RUN_PAGER pager = place_pager(r, place);
+    if (!pager.fits)
         return "pager " + std::to_string(place + 1) + ", its capcodes past " +
                std::to_string(LAST_CAPCODE);
-    pager.capcodes = next.capcodes;
-    pager.serial = run_serial(run, place);
-    return run_pager_what(run, pager);
+    return run_pager_what(r.run, pager);
 }
 
 // run --status: where the run of data/NAME.run stands, from the file: its
 // count and pagers so far, the next pager, one of unknown outcome, the last.
 int tell_run_status(const COMMAND_OPTIONS &o, const PAGER_INFO &base, const std::string &file) {
-    RUN_INFO run;
+    PRODUCTION_RUN r;
+    r.base = base;
+    RUN_INFO &run = r.run;
     RUN_CHECK check;
     RECORD_READ read = read_run(run, o.name.c_str(), &check);
     tell_refused(file, read);
@@ -274,6 +281,10 @@ int tell_run_status(const COMMAND_OPTIONS &o, const PAGER_INFO &base, const std:
         fail("cannot read " + file + ": " + reason(read.error));
         return EXIT_CANNOT_READ;
     }
+    std::string list_why;
+    if (check.why.empty() && run.list && !read_list(r.list, o.name.c_str(), list_why))
+        check.why = "its list of pagers, " + shown_path("data\\" + o.name + LIST_FILES.data) +
+                    ": " + list_why;
     if (!check.why.empty()) {
         fail(unsound_run(file, check) + "; no run goes on from this file");
         return EXIT_NOTHING_USABLE;
@@ -287,24 +298,106 @@ int tell_run_status(const COMMAND_OPTIONS &o, const PAGER_INFO &base, const std:
     bool advance[6];
     for (int i = 0; i < 6; ++i)
         advance[i] = run.advance[i] != 0;
-    row("Step", std::to_string(run.step) + ", capcodes " + capcode_list(advance) + " advance");
+    if (run.list)
+        row("List", "capcode " + capcode_list(advance) + " of each pager from " +
+                        shown_path("data\\" + o.name + LIST_FILES.data));
+    else
+        row("Step", std::to_string(run.step) + ", capcodes " + capcode_list(advance) + " advance");
     row("Pagers", std::to_string(run.programmed) + " programmed, " + std::to_string(run.failed) +
                       " failed, " + std::to_string(run.skipped) + " skipped");
     std::string resume = "norvak run " + o.name + " --resume";
     // A resume gives the pager of unknown outcome up, and goes on after it.
     int32 next = run.taken >= 0 ? run.taken + 1 : run.next;
     if (run.taken >= 0)
-        row("Unknown", place_what(base, run, run.taken) +
+        row("Unknown", place_what(r, run.taken) +
                            ": the run stopped during it; a resume gives its capcodes to no "
                            "other pager (--reuse-unknown gives them again)");
     else
         row("Unknown", "none");
-    if (run.count > 0 && next >= run.count)
+    if (run.count > 0 && next >= run.count && run.list)
+        row("Next", "none: the list's pagers are all done");
+    else if (run.count > 0 && next >= run.count)
         row("Next", "none: the run is finished; " + resume + " --count N extends it");
     else
-        row("Next", place_what(base, run, next) + "; " + resume + " goes on");
-    row("Last pager", run.next > 0 ? place_what(base, run, run.next - 1) : "none yet");
+        row("Next", place_what(r, next) + "; " + resume + " goes on");
+    row("Last pager", run.next > 0 ? place_what(r, run.next - 1) : "none yet");
     return 0;
+}
+
+// run --capcodes FILE: the customer's list of pagers, every row checked
+// before the first pager: one at fault is told with its line, and nothing
+// is programmed unless --skip-bad leaves it out. The record's one
+// individual capcode (its roles) is each pager's own from the list, the
+// shared ones every pager's. False after telling why not, with the status.
+bool take_customer_list(const COMMAND_OPTIONS &o, const PAGER_INFO &programmed, RUN_INFO &settings,
+                        CAPCODE_LIST &list, int &status) {
+    RECORD_ROLES roles = record_roles(o.name.c_str(), programmed);
+    int individual = -1, count = 0;
+    for (int i = 0; i < 6; ++i)
+        if (roles.individual[i]) {
+            individual = i;
+            ++count;
+        }
+    if (count != 1) {
+        status = usage_error("--capcodes gives each pager one capcode of its own, and " +
+                             record_file(o.name.c_str()) + " has " + std::to_string(count) +
+                             " (individual " + capcode_list(roles.individual) + "): norvak roles " +
+                             o.name + " --individual K makes it one");
+        return false;
+    }
+    std::FILE *file = std::fopen(o.capcodes_file, "rb");
+    std::string text;
+    char block[4096];
+    std::size_t got = 0;
+    while (file && (got = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, got);
+    int error = errno;
+    bool read = file && !std::ferror(file);
+    if (file) std::fclose(file);
+    if (!read) {
+        fail(std::string(file ? "cannot read " : "no list ") + o.capcodes_file + ": " +
+             reason(error) + "; no pager was programmed");
+        status = file || error != ENOENT ? EXIT_CANNOT_READ : EXIT_MISSING;
+        return false;
+    }
+    // A capcode the register gives to another pager than the row's.
+    auto held = [&](const LIST_PAGER &row) -> std::string {
+        PAGER_INFO pager = programmed;
+        std::snprintf(pager.capcode_info[individual].capcode,
+                      sizeof pager.capcode_info[individual].capcode, "%07ld", row.capcode);
+        PAGER_REQUEST request;
+        request.record = o.name;
+        request.pager = &pager;
+        std::memcpy(request.individual, roles.individual, sizeof request.individual);
+        request.serial = row.serial;
+        CAPCODES_LOOKED_UP looked = look_up_capcodes(request, false);
+        return looked.status == RESERVED ? "" : looked.why;
+    };
+    list = check_customer_list(text, programmed, roles.individual, held);
+    std::string named = o.capcodes_file;
+    for (const LIST_FAULT &fault : list.faults)
+        put_text(err, "norvak: " + named + " line " + std::to_string(fault.line) + ": " +
+                          fault.why + "\n");
+    if (!list.why.empty()) {
+        fail(named + ": " + list.why + "; no pager was programmed");
+        status = EXIT_NOTHING_USABLE;
+        return false;
+    }
+    if (!list.faults.empty() && (!o.skip_bad || list.pagers.empty())) {
+        fail(named + ": " + std::to_string(list.faults.size()) + " of its rows " +
+             (list.faults.size() == 1 ? "is" : "are") + " not taken, and no pager was programmed" +
+             (list.pagers.empty() ? std::string()
+                                  : ": correct them, or --skip-bad programs the other " +
+                                        std::to_string(list.pagers.size())));
+        status = EXIT_NOTHING_USABLE;
+        return false;
+    }
+    if (!list.faults.empty())
+        tell(o, named + ": " + std::to_string(list.faults.size()) +
+                    " rows left out, as --skip-bad asks");
+    std::memset(settings.advance, 0, sizeof settings.advance);
+    settings.advance[individual] = 1;
+    return true;
 }
 
 } // namespace
@@ -334,10 +427,15 @@ int run_run(const COMMAND_OPTIONS &o) {
     settings.verify = o.verify;
     copy_fixed(settings.serial, sizeof settings.serial, o.serial.c_str());
     settings.serial_step = int32(o.serial_step);
+    CAPCODE_LIST list;
+    if (o.capcodes_file &&
+        !take_customer_list(o, record_as_programmed(record, setup), settings, list, status))
+        return status;
     // Every pager gets what F6 sends for the record, its capcodes advanced.
     PRODUCTION_RUN r = begin_run(o.name.c_str(), record_as_programmed(record, setup), settings,
                                  o.given & OPTION_RESUME, o.reuse_unknown,
-                                 o.given & OPTION_RESUME ? int32(o.count) : 0);
+                                 o.given & OPTION_RESUME ? int32(o.count) : 0,
+                                 o.capcodes_file ? &list.pagers : nullptr);
     tell_refused(file, r.read);
     if (r.stop == RUN_UNREADABLE) {
         fail("cannot read " + file + ": " + reason(r.read.error) + "; no pager was programmed");
@@ -361,6 +459,11 @@ int run_run(const COMMAND_OPTIONS &o) {
                            " places already, given out or counted; with --resume, --count "
                            "extends the run to " +
                            std::to_string(r.place) + " or more");
+    if (r.stop == RUN_LIST_NOT_EXTENDED)
+        return usage_error("--count " + std::to_string(o.count) + ": " + file +
+                           " is the run of a customer's list of " + std::to_string(r.run.count) +
+                           " pagers, " + shown_path("data\\" + o.name + LIST_FILES.data) +
+                           ", and goes on to its end only");
     if (r.stop == RUN_NO_REGISTER) {
         fail(r.why + "; no pager was programmed");
         return EXIT_CANNOT_READ;

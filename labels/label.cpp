@@ -77,6 +77,7 @@ std::vector<std::string> label_lines(const LABEL_INFO &label) {
     if (p.frequency[0]) lines.push_back(line("Frequency", std::string(p.frequency) + " MHz"));
     lines.push_back(line("Baud rate", p.baud_rate));
     lines.push_back(line("Logic", p.pocsag_logic));
+    if (!label.holder.empty()) lines.push_back(line("Holder", label.holder));
     if (label.serial[0]) lines.push_back(line("Serial", label.serial));
     lines.push_back(line("Date", label.date));
     return lines;

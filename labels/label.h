@@ -18,6 +18,7 @@ struct LABEL_INFO {
     long long pager_id = 0;              // the register's pager it is for; 0 when none
     bool individual[6] = {};             // which capcodes are the pager's own; none: capcode 1
     const RECORD_NAMES *names = nullptr; // the record's customer and capcode names; none: null
+    std::string holder{};                // the pager's own holder, a customer's list names it
 };
 
 // A text as a label shows it: printable ASCII, anything else as '?', no
@@ -25,7 +26,7 @@ struct LABEL_INFO {
 std::string label_text(const char *text);
 // The label's lines, each plain printable ASCII with no line end: the record,
 // its customer when named, each capcode in use with its functions A to D (an
-// ON function marked *) and its name when it has one,
+// ON function marked *) and its name when it has one, the pager's holder,
 // the frequency, the baud rate, the logic, the serial number and the date.
 std::vector<std::string> label_lines(const LABEL_INFO &label);
 // A STANDARD printer's bytes: the lines with CR LF, then a form feed.

@@ -579,9 +579,10 @@ bool program_run_pager(int8 selection, std::string &after) {
     if (run_finished(run)) {
         after = ", run of " + std::to_string(run.count) + " finished";
     } else {
-        NEXT_PAGER next = next_pager(pager_info, run, run.next);
-        if (next.fits && next.first >= 0)
-            after = ", next capcode " + std::string(next.pager.capcode_info[next.first].capcode);
+        // A customer's list run's next pager has the list's capcode.
+        RUN_PAGER next = place_pager(r, run.next);
+        if (next.fits && !next.capcodes.empty())
+            after = ", next capcode " + next.capcodes.substr(0, next.capcodes.find(' '));
     }
     return true;
 }

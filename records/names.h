@@ -14,6 +14,9 @@ extern const RECORD_FILES NAME_FILES; // NAME.nam, its backup NAME.nmb
 // its title, a capcode's name after the capcode and its functions.
 const std::size_t CUSTOMER_LENGTH = 49;
 const std::size_t CAPCODE_NAME_LENGTH = 28;
+// A pager's own holder (a customer's list names it), on a line of its own;
+// short enough for the line that keeps it beside its capcode and serial.
+const std::size_t HOLDER_LENGTH = 40;
 
 // A record's names; an empty one is not set.
 struct RECORD_NAMES {

@@ -108,6 +108,11 @@ std::string schema(DATABASE *db) {
            // The free capcodes of a frame are found among its own held
            // ones, not among those of every frame.
            "CREATE INDEX IF NOT EXISTS holds_frame ON holds ((capcode % 8), capcode);\n"
+           // The holder a customer's list names for a pager, for the
+           // delivery list; a table of its own, so an older register gets
+           // it at its next open.
+           "CREATE TABLE IF NOT EXISTS pager_holders (pager BIGINT PRIMARY KEY, "
+           "holder TEXT NOT NULL);\n"
            "INSERT INTO register_info (key, value) VALUES ('schema', '1') "
            "ON CONFLICT (key) DO NOTHING;\n"
            "INSERT INTO register_info (key, value) VALUES ('made_by', 'norvak') "

@@ -382,6 +382,33 @@ std::string label_printed(long long pager) {
     return why;
 }
 
+std::string keep_holder(long long pager, const std::string &holder) {
+    std::string why;
+    DATABASE *db = register_db(why);
+    if (!db) return why;
+    if (holder.empty())
+        failed(db_exec(db, "DELETE FROM pager_holders WHERE pager = $1", {db_number(pager)}), why);
+    else
+        failed(db_exec(db,
+                       "INSERT INTO pager_holders (pager, holder) VALUES ($1, $2) "
+                       "ON CONFLICT (pager) DO UPDATE SET holder = excluded.holder",
+                       {db_number(pager), db_text(holder)}),
+               why);
+    return why;
+}
+
+bool pager_holder(long long pager, std::string &holder, std::string &why) {
+    holder.clear();
+    why.clear();
+    DATABASE *db = register_db(why);
+    if (!db) return false;
+    DB_RESULT result =
+        db_exec(db, "SELECT holder FROM pager_holders WHERE pager = $1", {db_number(pager)});
+    if (failed(result, why)) return false;
+    if (!result.rows.empty() && !result.rows[0].empty()) holder = result.rows[0][0].text;
+    return true;
+}
+
 bool pager_by_serial(const std::string &serial, PAGER_ROW &pager, std::string &why) {
     why.clear();
     DATABASE *db = register_db(why);

@@ -109,6 +109,13 @@ RECORDED programming_ended(const RESERVATION &reservation, PROGRAMMING_END end, 
 // The pager's label came out of its printer.
 std::string label_printed(long long pager);
 
+// The holder a customer's list names for pager ("Dr. Smith"), kept beside
+// it for the delivery list; an empty one keeps none. Empty, or why not.
+std::string keep_holder(long long pager, const std::string &holder);
+// The holder kept for pager, empty when none; false, with why, when the
+// register cannot tell.
+bool pager_holder(long long pager, std::string &holder, std::string &why);
+
 // The live pager with serial S (reserved, programmed or unknown), else the
 // last one that had it. False with why empty when there is none, with why
 // when the register could not be read.

@@ -85,6 +85,25 @@ void stop_unregistered(PRODUCTION_RUN &r, int32 place, const std::string &why) {
 
 } // namespace
 
+namespace {
+
+// place_held, for a list run too: the earlier place whose own capcode the
+// pager holds where the run puts it.
+int32 held_place(const PRODUCTION_RUN &r, int32 place, const PAGER_INFO &held) {
+    if (!r.run.list) return place_held(r.base, r.run, place, held);
+    for (int i = 0; i < 6; ++i)
+        if (r.run.advance[i]) {
+            long capcode = std::atol(held.capcode_info[i].capcode);
+            for (int32 earlier = 0; earlier < place && std::size_t(earlier) < r.list.size();
+                 ++earlier)
+                if (r.list[std::size_t(earlier)].capcode == capcode) return earlier;
+            return -1;
+        }
+    return -1;
+}
+
+} // namespace
+
 NEXT_PAGER next_pager(const PAGER_INFO &record, const RUN_INFO &run, int32 places) {
     NEXT_PAGER next;
     next.pager = record;
@@ -129,8 +148,39 @@ std::string run_serial(const RUN_INFO &run, int32 place) {
     return text;
 }
 
+RUN_PAGER place_pager(const PRODUCTION_RUN &r, int32 place) {
+    RUN_PAGER pager;
+    pager.place = place;
+    NEXT_PAGER next = next_pager(r.base, r.run, place);
+    pager.serial = run_serial(r.run, place);
+    if (r.run.list) {
+        // The list's capcode in the place of the one the run advances.
+        next = NEXT_PAGER{};
+        next.pager = r.base;
+        if (place < 0 || std::size_t(place) >= r.list.size()) return pager;
+        const LIST_PAGER &row = r.list[std::size_t(place)];
+        next.fits = true;
+        for (int i = 0; i < 6 && next.first < 0; ++i)
+            if (r.run.advance[i]) {
+                char *capcode = next.pager.capcode_info[i].capcode;
+                std::snprintf(capcode, sizeof next.pager.capcode_info[i].capcode, "%07ld",
+                              row.capcode);
+                next.capcodes = capcode;
+                next.first = i;
+            }
+        if (!row.serial.empty()) pager.serial = row.serial;
+        pager.holder = row.name;
+    }
+    pager.fits = next.fits;
+    pager.pager = next.pager;
+    pager.capcodes = next.fits ? next.capcodes : "";
+    copy_fixed(pager.pager.serial_number, sizeof pager.pager.serial_number, pager.serial.c_str());
+    return pager;
+}
+
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
-                         bool resume, bool reuse_unknown, int32 extend_to) {
+                         bool resume, bool reuse_unknown, int32 extend_to,
+                         const std::vector<LIST_PAGER> *list) {
     PRODUCTION_RUN r;
     r.name = name;
     r.base = base;
@@ -155,6 +205,24 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         r.stop = RUN_KEPT;
         return r;
     }
+    if (resume && run.list) {
+        std::string why;
+        if (!read_list(r.list, name, why) || r.list.size() != std::size_t(run.count)) {
+            r.stop = RUN_UNUSABLE;
+            // The record's name may hold a folder: the list's file name is its last part.
+            std::string file = name;
+            file = file.substr(file.rfind('\\') + 1) + LIST_FILES.data;
+            r.check.why =
+                "its list of pagers, " + file + " beside it, " +
+                (why.empty() ? "does not hold its count of pagers" : "is not taken: " + why);
+            return r;
+        }
+        // A customer's list is the pagers it names: no more.
+        if (extend_to > 0) {
+            r.stop = RUN_LIST_NOT_EXTENDED;
+            return r;
+        }
+    }
     if (resume && extend_to > 0) {
         // Places given out stay given: the count never comes below them.
         int32 given = run.taken >= 0 ? run.taken + 1 : run.next;
@@ -173,6 +241,11 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         run.verify = settings.verify;
         std::memcpy(run.serial, settings.serial, sizeof run.serial);
         run.serial_step = settings.serial_step;
+        if (list) {
+            run.list = 1;
+            run.count = int32(list->size());
+            r.list = *list;
+        }
     }
     for (int i = 0; i < 6; ++i)
         if (run.advance[i] && !capcode_in_use(base.capcode_info[i])) {
@@ -189,13 +262,20 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
         r.why = why;
         return r;
     }
+    // The list before the run that gives out its places.
+    if (run.list && !resume) {
+        RECORD_SAVE save = write_list(r.list, name);
+        if (!save.saved) {
+            r.stop = RUN_NOT_SAVED;
+            r.save_point = SAVE_AT_START;
+            r.place = 0;
+            r.save = save;
+            return r;
+        }
+    }
     if (run.taken >= 0) {
         RUN_PAGER &unknown = r.unknown;
-        NEXT_PAGER next = next_pager(base, run, run.taken);
-        unknown.place = run.taken;
-        unknown.fits = next.fits;
-        unknown.pager = next.pager;
-        unknown.capcodes = next.capcodes;
+        unknown = place_pager(r, run.taken);
         if (reuse_unknown) {
             unknown.outcome = PAGER_REUSED;
             run.next = run.taken;
@@ -204,7 +284,7 @@ PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INF
             unknown.outcome = PAGER_UNKNOWN;
             run.next = run.taken + 1;
             count_one(run.skipped);
-            unknown.log_error = log_given_up(r.name, next.fits ? &unknown.pager : nullptr,
+            unknown.log_error = log_given_up(r.name, unknown.fits ? &unknown.pager : nullptr,
                                              "outcome unknown: the run stopped during it", "");
         }
         run.taken = -1;
@@ -220,20 +300,12 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
     // The run file is saved by now: roles that come from it are this run's.
     RECORD_ROLES roles = record_roles(r.name.c_str(), r.base);
     while (run.count == 0 || run.next < run.count) {
-        RUN_PAGER pager;
-        pager.place = run.next;
-        NEXT_PAGER next = next_pager(r.base, run, pager.place);
-        if (!next.fits) {
+        RUN_PAGER pager = place_pager(r, run.next);
+        if (!pager.fits) {
             r.stop = RUN_PAST_LAST_CAPCODE;
             r.place = pager.place;
             break;
         }
-        pager.fits = true;
-        pager.pager = next.pager;
-        pager.capcodes = next.capcodes;
-        pager.serial = run_serial(run, pager.place);
-        copy_fixed(pager.pager.serial_number, sizeof pager.pager.serial_number,
-                   pager.serial.c_str());
         // A capcode the register gives to another pager is never offered.
         PAGER_REQUEST request = run_request(r, roles.individual, pager);
         CAPCODES_LOOKED_UP looked = look_up_capcodes(request, false);
@@ -253,7 +325,7 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
         if (answer == ANSWER_PROGRAM && calls.look) {
             look = calls.look(calls.caller, run, pager);
             if (look.result == VEM_SUCCESS && !look.refused)
-                pager.held_place = place_held(r.base, run, pager.place, look.held);
+                pager.held_place = held_place(r, pager.place, look.held);
         }
         if (look.result != VEM_SUCCESS) {
             // Not read, so not programmed: as a programming that sent no block.
@@ -285,6 +357,9 @@ void go_on_run(PRODUCTION_RUN &r, const RUN_CALLS &calls) {
                 run.taken = -1;
                 pass_over(r, pager, pager.reservation.why);
             } else {
+                // The delivery list names the pager's holder from the start.
+                if (!pager.holder.empty())
+                    pager.holder_unkept = keep_holder(pager.reservation.pager, pager.holder);
                 PAGER_PROGRAMMING programming = calls.program(calls.caller, run, pager);
                 pager.result = programming.result;
                 if (pager.result == VEM_SUCCESS) {

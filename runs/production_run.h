@@ -11,9 +11,11 @@
 // byte goes to it, and a place whose capcodes the register gives to another
 // pager is passed over.
 #include "register/reservations.h"
+#include "runs/capcode_list.h"
 #include "runs/run_file.h"
 
 #include <string>
+#include <vector>
 
 // The pager `places` places on from record in run: the capcodes that the
 // run advances moved on by its step times places, the others as record has
@@ -70,6 +72,8 @@ struct RUN_PAGER {
     PAGER_INFO pager{};   // what it gets: the run's configuration, its capcodes and serial number
     std::string capcodes; // the capcodes that the run advances, as it gets them; empty unless fits
     std::string serial;   // its serial number; empty when the run gives none
+    std::string holder;   // a list run: its holder, as the list names it; empty when none
+    std::string holder_unkept; // why the register did not keep its holder; empty when it did
     RUN_OUTCOME outcome = PAGER_NONE;
     int16 result = 0;      // the result code of its programming, once it was programmed
     int log_error = 0;     // a pager given up: errno when its line could not be logged, else 0
@@ -130,6 +134,9 @@ enum RUN_STOP : int8u {
     // A resume with a count below what the run already holds: `place` is the
     // least count it takes (its own count, or the places it gave out).
     RUN_COUNT_BELOW,
+    // A resume with a count, of a run of a customer's list: it is the
+    // list's pagers, no more.
+    RUN_LIST_NOT_EXTENDED,
 };
 // The moments the progress is saved.
 enum RUN_SAVE_POINT : int8u {
@@ -140,13 +147,14 @@ enum RUN_SAVE_POINT : int8u {
 
 // A run of a record, from begin_run to the end of go_on_run.
 struct PRODUCTION_RUN {
-    std::string name;   // the record's
-    PAGER_INFO base{};  // what every pager gets, before its capcodes and serial number
-    RUN_INFO run{};     // its settings and progress
-    RECORD_READ read;   // data\NAME.run as begin_run found it
-    RUN_CHECK check;    // and what it holds as a whole, when it was opened
-    RECORD_STAMP stamp; // data\NAME.run as last read or saved
-    RUN_PAGER unknown;  // a resume's pager of unknown outcome: PAGER_UNKNOWN or PAGER_REUSED
+    std::string name;             // the record's
+    PAGER_INFO base{};            // what every pager gets, before its capcodes and serial number
+    RUN_INFO run{};               // its settings and progress
+    std::vector<LIST_PAGER> list; // a list run (run.list): its places, from data\NAME.lst
+    RECORD_READ read;             // data\NAME.run as begin_run found it
+    RUN_CHECK check;              // and what it holds as a whole, when it was opened
+    RECORD_STAMP stamp;           // data\NAME.run as last read or saved
+    RUN_PAGER unknown; // a resume's pager of unknown outcome: PAGER_UNKNOWN or PAGER_REUSED
     RUN_STOP stop = RUN_GOES_ON;
     int32 place = 0; // RUN_PAST_LAST_CAPCODE, RUN_NOT_SAVED: the pager it stopped at
     int capcode = 0; // RUN_ADVANCES_OFF: the capcode that is off, 0 to 5
@@ -172,8 +180,18 @@ struct PRODUCTION_RUN {
 // (reuse_unknown: they go to the next pager again). A register that cannot
 // be opened stops the run before anything is saved. The run's progress is
 // saved before any pager; stop tells why it cannot go on.
+// With list (a new run), the run's places are the list's pagers, in its
+// order: its count theirs, the one capcode settings advance each pager's
+// own from the list; the list is kept in data\NAME.lst before the run file.
+// A resumed list run takes them from there (a list that cannot be taken:
+// RUN_UNUSABLE, check.why says why); it is not extended
+// (RUN_LIST_NOT_EXTENDED).
 PRODUCTION_RUN begin_run(const char *name, const PAGER_INFO &base, const RUN_INFO &settings,
-                         bool resume, bool reuse_unknown, int32 extend_to = 0);
+                         bool resume, bool reuse_unknown, int32 extend_to = 0,
+                         const std::vector<LIST_PAGER> *list = nullptr);
+// The pager at place of a run begun: next_pager's, or a list run's own
+// capcode, serial and holder at that place.
+RUN_PAGER place_pager(const PRODUCTION_RUN &run, int32 place);
 // The pagers of a run begun, one after another, until its count is reached
 // or the operator ends it, or a pager was User Aborted or of unknown
 // outcome (its place stays taken on disk, for a resume to give it up), or

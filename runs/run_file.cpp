@@ -21,6 +21,7 @@ enum : int8u {
     PROGRAMMED,
     FAILED,
     SKIPPED,
+    LIST, // a customer's list run; only when it is one, after the others
 };
 
 const TOKEN_ENTRY TOKENS[] = {
@@ -37,9 +38,10 @@ const TOKEN_ENTRY TOKENS[] = {
     {"programmed", PROGRAMMED, 0},
     {"failed", FAILED, 0},
     {"skipped", SKIPPED, 0},
+    {"list", LIST, 0},
 };
 
-const int KEYS = SKIPPED - COUNT + 1;
+const int KEYS = LIST - COUNT + 1;
 
 // The name of a key of the run, as the file has it.
 const char *key_name(int8u action) {
@@ -135,7 +137,7 @@ void check_value(READER_STATE *reader, int8u action) {
     const char *what = nullptr;
     if (const NUMBER_RANGE *range = range_of(action)) {
         if (!sound_number(value, *range)) what = range->what;
-    } else if (action == VERIFY) {
+    } else if (action == VERIFY || action == LIST) {
         if (std::strcmp(value, "yes") != 0 && std::strcmp(value, "no") != 0) what = "yes or no";
     } else if (action == SERIAL) {
         if (std::strlen(value) > 6 || !whole_number(value, 0, 999999, number))
@@ -169,6 +171,8 @@ void store_run(READER_STATE *reader, int8u action) {
         std::memcpy(run.advance, advance, sizeof advance);
     } else if (action == VERIFY) {
         run.verify = std::strcmp(value, "yes") == 0 ? 1 : 0;
+    } else if (action == LIST) {
+        run.list = std::strcmp(value, "yes") == 0 ? 1 : 0;
     } else if (action == SERIAL) {
         std::snprintf(run.serial, sizeof run.serial, "%s", value);
     }
@@ -235,6 +239,8 @@ void print_run(const void *record, FILE *handle) {
     std::fprintf(handle, "\tprogrammed=%ld\n", long(run.programmed));
     std::fprintf(handle, "\tfailed=%ld\n", long(run.failed));
     std::fprintf(handle, "\tskipped=%ld\n", long(run.skipped));
+    // Only a list run says so: every other run file stays as it was.
+    if (run.list) std::fprintf(handle, "\tlist=yes\n");
     std::fprintf(handle, "end run;\n");
 }
 

@@ -30,6 +30,10 @@ struct RUN_INFO {
     // block went to the programmer: whether it got the capcode is unknown.
     int32 taken;
     int32 programmed, failed, skipped; // pagers so far
+    // The places are a customer's list of pagers, kept in data\NAME.lst: the
+    // capcode that advances is each place's own from the list, not moved on
+    // by the step.
+    int8u list;
 };
 
 // What data\NAME.run holds as a whole. The program writes every key but

@@ -3,6 +3,7 @@
 #include "cli_fixture.h"
 #include "image/convert.h"
 #include "log/programming_log.h"
+#include "register/reservations.h"
 #include "term/conio.h"
 #include "tests/support/run_texts.h"
 
@@ -718,6 +719,144 @@ TEST_F(Run, StatusTellsWhereTheRunStands) {
     }
     EXPECT_EQ(run({"run", "fleet", "--status", "--count", "3"}), 64);
     EXPECT_NE(err.find("--status tells where the run stands"), std::string::npos) << err;
+}
+
+// A customer's list: exactly its capcodes, in its order, in the place of
+// capcode 1 (the record's individual one); capcode 2 and the rest shared.
+// Stopped and resumed, it goes on with the list kept beside the run.
+TEST_F(Run, ACustomersListInItsOrder) {
+    put("hospital.csv", "Serial,Ward,Holder,Capcode\r\n"
+                        "000011,3,\"Smith, Dr.\",1300007\r\n"
+                        "000012,4,,1300023\r\n"
+                        ",5,Night desk,1300015\r\n");
+    ANSWERS first{{"", "q"}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--capcodes", "hospital.csv"}, first), 5) << err;
+    EXPECT_NE(err.find("pager 1 of 3, capcode 1300007, serial 000011, for Smith, Dr.: Enter"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(get("data/fleet.lst"), dos("begin list\n"
+                                         "\tpager[0]=[1300007][Smith, Dr.][000011]\n"
+                                         "\tpager[1]=[1300023][][000012]\n"
+                                         "\tpager[2]=[1300015][Night desk][]\n"
+                                         "end list;\n"));
+    EXPECT_NE(get("data/fleet.run").find("\tlist=yes\r\n"), std::string::npos);
+    ASSERT_EQ(run({"run", "fleet", "--status"}), 0) << err;
+    EXPECT_NE(out.find("List             capcode 1 of each pager from data/fleet.lst\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Next             pager 2 of 3, capcode 1300023, serial 000012; "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run({"run", "fleet", "--resume", "--count", "5"}), EXIT_USAGE);
+    EXPECT_NE(err.find("is the run of a customer's list of 3 pagers, data/fleet.lst, and goes on "
+                       "to its end only"),
+              std::string::npos)
+        << err;
+    // A list that is no longer as the run wrote it: no run goes on from it.
+    const std::string list = get("data/fleet.lst");
+    put("data/fleet.lst", dos("begin list\n\tpager[0]=[1300007][Smith, Dr.][000011]\nend list;\n"));
+    EXPECT_EQ(run({"run", "fleet", "--resume"}), EXIT_NOTHING_USABLE);
+    EXPECT_NE(err.find("data/fleet.run: its list of pagers, fleet.lst beside it, does not hold "
+                       "its count of pagers; no run goes on from this file"),
+              std::string::npos)
+        << err;
+    put("data/fleet.lst", list);
+    ANSWERS rest{{"", ""}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--resume"}, rest), 0) << err;
+    auto lines = run_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const char *const CAPCODES[3][2] = {
+        {"1300007", "000011"}, {"1300023", "000012"}, {"1300015", ""}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i][LOG_CAPCODE_1], CAPCODES[i][0]);
+        EXPECT_EQ(lines[i][LOG_CAPCODE_1 + 1], "1234575") << "the shared capcode as it is";
+        EXPECT_EQ(lines[i][LOG_SERIAL], CAPCODES[i][1]);
+    }
+    EXPECT_EQ(capcode_1(), 1300015);
+    EXPECT_NE(out.find("3 of 3 pagers programmed"), std::string::npos) << out;
+    // The register keeps each pager's holder for the delivery list.
+    const char *const HOLDERS[3] = {"Smith, Dr.", "", "Night desk"};
+    for (int i = 0; i < 3; ++i) {
+        CAPCODE_HOLDER holder;
+        std::string why, kept = "not asked";
+        ASSERT_TRUE(who_holds(std::atol(CAPCODES[i][0]), holder, why)) << why;
+        ASSERT_TRUE(holder.held);
+        EXPECT_EQ(holder.pager.serial, CAPCODES[i][1]);
+        ASSERT_TRUE(pager_holder(holder.pager.id, kept, why)) << why;
+        EXPECT_EQ(kept, HOLDERS[i]);
+    }
+}
+
+// Every row at fault is told with its line and nothing is programmed, not
+// even the rows before it; --skip-bad programs the others.
+TEST_F(Run, ACustomersListWithFaults) {
+    // The register gives 1300015 to a pager programmed before, which has no
+    // serial: a row with a serial is another pager.
+    change_record("1234567", "1300015");
+    ASSERT_EQ(run({"program", "fleet"}), 0) << err;
+    change_record("1300015", "1234567");
+    const std::string before = get("data/log.csv");
+    put("list.csv", "1300007,Ward 1,000001\n"
+                    "1300006,Ward 2,\n"
+                    "1300015,Ward 3,000003\n"
+                    "1300007,Ward 4,\n"
+                    "x,,\n"
+                    "1300031,Ward 6,000001\n"
+                    "1300039\n");
+    ANSWERS none{};
+    EXPECT_EQ(run_with({"run", "fleet", "--capcodes", "list.csv"}, none), EXIT_NOTHING_USABLE);
+    EXPECT_EQ(err.rfind("norvak: list.csv line 2: capcode 1300006 is in frame 6, the record's "
+                        "shared capcodes in frame 7 (a pager's capcodes share one frame)\n",
+                        0),
+              0u)
+        << err;
+    for (const char *told :
+         {"list.csv line 3: capcode 1300015 is ",
+          "list.csv line 4: capcode 1300007 is on an earlier line too",
+          "list.csv line 5: capcode \"x\" is not a number",
+          "list.csv line 6: serial 000001 is on an earlier line too",
+          "list.csv: 5 of its rows are not taken, and no pager was programmed: correct them, or "
+          "--skip-bad programs the other 2"})
+        EXPECT_NE(err.find(told), std::string::npos) << told << "\n" << err;
+    EXPECT_EQ(get("data/log.csv"), before);
+    EXPECT_FALSE(exists("data/fleet.run"));
+    EXPECT_FALSE(exists("data/fleet.lst"));
+    ANSWERS both{{"", ""}, nullptr};
+    EXPECT_EQ(run_with({"run", "fleet", "--capcodes", "list.csv", "--skip-bad"}, both), 0) << err;
+    auto lines = run_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][LOG_CAPCODE_1], "1300007");
+    EXPECT_EQ(lines[1][LOG_CAPCODE_1], "1300039");
+}
+
+TEST_F(Run, ACustomersListRefused) {
+    put("list.csv", "1300007\n");
+    struct CASE {
+        std::vector<std::string> args;
+        int status;
+        const char *told;
+    };
+    const CASE CASES[] = {
+        {{"--capcodes", "list.csv", "--count", "2"}, 64, "give none of --resume, --count"},
+        {{"--capcodes", "list.csv", "--resume"}, 64, "give none of --resume, --count"},
+        {{"--skip-bad"}, 64, "--skip-bad goes with --capcodes"},
+        {{"--capcodes", "no-such.csv"}, 66, "no list no-such.csv: "},
+        {{"--capcodes", "."}, 77, "cannot read .: "},
+    };
+    for (const CASE &c : CASES) {
+        SCOPED_TRACE(c.told);
+        std::vector<std::string> args{"run", "fleet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args), c.status) << err;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+    ASSERT_EQ(run({"roles", "fleet", "--individual", "1,2"}), 0) << err;
+    EXPECT_EQ(run({"run", "fleet", "--capcodes", "list.csv"}), 64);
+    EXPECT_NE(err.find("--capcodes gives each pager one capcode of its own, and data/fleet.dat has "
+                       "2 (individual 1,2): norvak roles fleet --individual K makes it one"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(exists("data/fleet.run"));
 }
 
 } // namespace

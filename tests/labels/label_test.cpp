@@ -111,6 +111,14 @@ TEST(Label, LinesFollowTheRecord) {
          },
          {"Record     SHOP\\NORTH", "Capcodes   none in use", "Baud rate  1200",
           "Logic      NORMAL", "Date       2026-12-25"}},
+        {"the holder a customer's list names, before the serial",
+         [](LABEL_FIXTURE &f) {
+             f.label.holder = "Smith, Dr.\x07";
+             std::strcpy(f.pager.capcode_info[2].capcode_on, " ");
+         },
+         {"Record     SHOP\\NORTH", "Capcode 1  1234560  A* B  C* D", "Frequency  152.4800 MHz",
+          "Baud rate  1200", "Logic      NORMAL", "Holder     Smith, Dr.?", "Serial     000123",
+          "Date       2026-12-25"}},
         {"bytes from outside",
          [](LABEL_FIXTURE &f) {
              f.label.record = "A\x02\x1B"

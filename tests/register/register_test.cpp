@@ -82,7 +82,7 @@ TEST_F(Register, TablesMadeOnceAndKept) {
     EXPECT_EQ(column("SELECT record FROM entries"), std::vector<std::string>{"fleet"});
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
               (std::vector<std::string>{"csv_copies", "entries", "entry_capcodes", "holds",
-                                        "pagers", "register_info"}));
+                                        "pager_holders", "pagers", "register_info"}));
 }
 
 // A SQLite file of another program is refused with its path and left as it

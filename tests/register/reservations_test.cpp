@@ -4,6 +4,7 @@
 // reserving from one range at once.
 #include "register/register.h"
 #include "register/reservations.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ PAGER_INFO config_with(const std::vector<long> &capcodes) {
 }
 
 class Reservations : public ::testing::Test, protected WORK_FOLDER {
-  protected:
+  public:
     void SetUp() override {
         enter();
         unsetenv("NORVAK_REGISTER");
@@ -357,6 +358,39 @@ TEST_F(Reservations, TwoBenchesAtOnceNeverGiveACapcodeTwice) {
         EXPECT_TRUE(capcodes.insert(row[1].text).second) << "capcode " << row[1].text << " twice";
         EXPECT_EQ(row[2].text, row[0].text) << "capcode " << row[1].text;
     }
+    unsetenv("NORVAK_REGISTER");
+}
+
+// The holder a customer's list names for a pager stays beside it, changed
+// or cleared, on both kinds of register.
+void holder_kept_beside_the_pager() {
+    PAGER_INFO config = config_with({1300016});
+    RESERVATION r = reserve_capcodes(Reservations::request(config, "000001"));
+    ASSERT_EQ(r.status, RESERVED) << r.why;
+    std::string holder = "not asked", why;
+    ASSERT_TRUE(pager_holder(r.pager, holder, why)) << why;
+    EXPECT_EQ(holder, "");
+    for (const char *kept : {"Smith, Dr. \"Ward 3\"", "Night desk", ""}) {
+        EXPECT_EQ(keep_holder(r.pager, kept), "");
+        ASSERT_TRUE(pager_holder(r.pager, holder, why)) << why;
+        EXPECT_EQ(holder, kept);
+    }
+    EXPECT_TRUE(pager_holder(r.pager + 1, holder, why)) << "another pager has none";
+    EXPECT_EQ(holder, "");
+}
+
+TEST_F(Reservations, AHolderIsKeptBesideThePager) {
+    holder_kept_beside_the_pager();
+}
+
+TEST_F(Reservations, AHolderIsKeptBesideThePagerOnAServer) {
+    PRIVATE_POSTGRES_OR_SKIP();
+    std::string why;
+    std::string target = private_postgres_database(why);
+    ASSERT_FALSE(target.empty()) << why;
+    setenv("NORVAK_REGISTER", target.c_str(), 1);
+    holder_kept_beside_the_pager();
+    register_close();
     unsetenv("NORVAK_REGISTER");
 }
 

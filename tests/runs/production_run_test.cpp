@@ -234,6 +234,47 @@ TEST_F(ProductionRun, EachPagerGetsTheCapcodesOfItsPlace) {
 // as if the program had been killed there: the resume never offers a place
 // whose pager holds its capcodes or may hold them (one being programmed, or
 // whose end is not yet saved), and logs why it gave such a place up.
+// A customer's list: its capcodes in its order in the place of capcode 1,
+// its serials and holders; resumed from the list kept beside the run (as
+// F7 resumes it too), and never extended.
+TEST_F(ProductionRun, AListRunGivesTheListsCapcodesInItsOrder) {
+    std::vector<LIST_PAGER> list(3);
+    const char *const ROWS[3][3] = {
+        {"1300007", "Smith", "000011"}, {"1300023", "", ""}, {"1300015", "Night desk", "000013"}};
+    for (int i = 0; i < 3; ++i) {
+        list[i].capcode = std::atol(ROWS[i][0]);
+        list[i].name = ROWS[i][1];
+        list[i].serial = ROWS[i][2];
+    }
+    PRODUCTION_RUN r = begin_run(NAME, record_at(), settings(0), false, false, 0, &list);
+    ASSERT_EQ(r.stop, RUN_GOES_ON);
+    EXPECT_EQ(on_disk().count, 3);
+    EXPECT_EQ(on_disk().list, 1);
+    FAKE first{{ENTER, END}};
+    go_on_run(r, first.calls());
+    EXPECT_EQ(first.capcodes, std::vector<std::string>{"1300007"});
+    EXPECT_EQ(first.serials, std::vector<std::string>{"000011"});
+    EXPECT_EQ(begin(settings(0), true).list.size(), 3u);
+    EXPECT_EQ(begin_run(NAME, record_at(), settings(0), true, false, 5).stop,
+              RUN_LIST_NOT_EXTENDED);
+    PRODUCTION_RUN again = begin(settings(0), true);
+    ASSERT_EQ(again.stop, RUN_GOES_ON);
+    FAKE rest{{ENTER, ENTER}};
+    go_on_run(again, rest.calls());
+    EXPECT_EQ(rest.capcodes, (std::vector<std::string>{"1300023", "1300015"}));
+    EXPECT_EQ(rest.serials, (std::vector<std::string>{"", "000013"}));
+    EXPECT_TRUE(run_finished(again.run));
+    EXPECT_EQ(again.result, 0);
+    for (int i = 0; i < 3; ++i) {
+        CAPCODE_HOLDER holder;
+        std::string why, kept;
+        ASSERT_TRUE(who_holds(list[i].capcode, holder, why)) << why;
+        ASSERT_TRUE(holder.held) << ROWS[i][0];
+        ASSERT_TRUE(pager_holder(holder.pager.id, kept, why)) << why;
+        EXPECT_EQ(kept, ROWS[i][1]);
+    }
+}
+
 TEST_F(ProductionRun, AStopAtAnyMomentNeverGivesACapcodeTwice) {
     struct MOMENT {
         std::string run_file; // data/fleet.run then
