@@ -29,9 +29,7 @@ bool same_name(const std::string &a, const std::string &b) {
 }
 
 // The register's pager that --serial or --capcode names; false with the
-// status when there is none to label. found is false for a serial that the
-// register does not know while a record is named: that record's label then
-// carries the serial as given.
+// status when there is none to label.
 bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int &status) {
     std::string why;
     found = false;
@@ -47,8 +45,11 @@ bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int
     } else {
         found = pager_by_serial(o.serial, pager, why);
         if (!found && why.empty()) {
-            if (o.operand) return true;
-            fail("no pager with serial number " + o.serial + " in the register");
+            // The record's capcodes beside a serial number would make a
+            // label that looks right for a pager that holds others.
+            fail("no pager with serial number " + o.serial +
+                 " in the register: a label with a serial number is printed only for a pager "
+                 "the register knows, with its capcodes");
             status = EXIT_MISSING;
             return false;
         }

@@ -199,8 +199,16 @@ TEST_F(Labels, EveryPagerOfARunGetsItsLabel) {
     EXPECT_EQ(lines[1][LOG_SERIAL], "000101");
     EXPECT_NE(lines[0][LOG_CAPCODE_1], lines[1][LOG_CAPCODE_1]);
 
-    ASSERT_EQ(run({"label", "fleet", "--serial", "000007"}), 0) << err;
-    EXPECT_EQ(printer.printed(), label_of_fleet("STANDARD", "000007"));
+    ASSERT_EQ(run({"label", "fleet", "--serial", "000101"}), 0) << err;
+    std::string again = printer.printed();
+    EXPECT_NE(again.find("Serial     000101\r\n"), std::string::npos) << again;
+    EXPECT_NE(again.find(lines[1][LOG_CAPCODE_1]), std::string::npos) << again;
+    // A serial the register does not know gets no label with the record's
+    // capcodes: it would look right on a pager that holds others.
+    EXPECT_EQ(run({"label", "fleet", "--serial", "000007"}), EXIT_MISSING);
+    EXPECT_NE(err.find("no pager with serial number 000007 in the register"), std::string::npos)
+        << err;
+    EXPECT_EQ(printer.printed(), "");
 }
 
 // The capcode that record fleet holds at place (1 to 6), as programmed.
