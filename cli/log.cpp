@@ -95,7 +95,8 @@ void put_table_line(const std::vector<std::string> &cells, const std::vector<std
 
 // The entries that the options may choose, a row at a time, in the order
 // they were made, up to entry LAST when it is above 0: with a capcode, only
-// those that hold it, through the register's index of them.
+// those that hold it, through the register's index of them; with a day,
+// those made since, through the index of their times.
 DB_RESULT each_entry(DATABASE *db, const COMMAND_OPTIONS &o, long long last,
                      bool (*each)(void *, const DB_ROW &), void *caller) {
     std::string sql = std::string("SELECT ") + ENTRY_SELECT + " FROM entries WHERE ";
@@ -108,8 +109,13 @@ DB_RESULT each_entry(DATABASE *db, const COMMAND_OPTIONS &o, long long last,
         params.push_back(db_number(0));
     }
     if (last > 0) {
-        sql += " AND id <= $2";
+        sql += " AND id <= $" + std::to_string(params.size() + 1);
         params.push_back(db_number(last));
+    }
+    // The day's entries through the index of their times, not the whole log.
+    if (!o.since.empty()) {
+        sql += " AND time >= $" + std::to_string(params.size() + 1);
+        params.push_back(db_text(o.since));
     }
     return db_each(db, sql + " ORDER BY id", params, each, caller);
 }

@@ -89,6 +89,7 @@ std::string schema(DATABASE *db) {
            "extra TEXT, pager BIGINT, bench TEXT, copy TEXT);\n"
            "CREATE INDEX IF NOT EXISTS entries_copy ON entries (copy, id);\n"
            "CREATE INDEX IF NOT EXISTS entries_pager ON entries (pager);\n"
+           "CREATE INDEX IF NOT EXISTS entries_time ON entries (time);\n"
            "CREATE TABLE IF NOT EXISTS entry_capcodes (capcode BIGINT NOT NULL, "
            "entry BIGINT NOT NULL, PRIMARY KEY (capcode, entry));\n"
            "CREATE TABLE IF NOT EXISTS csv_copies (copy TEXT PRIMARY KEY, "
