@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "files/dosfile.h"
 #include "records/names.h"
+#include "register/register.h"
 #include "register/reservations.h"
 
 #include <algorithm>
@@ -205,7 +206,9 @@ int run_pagers(const COMMAND_OPTIONS &o) {
         query.serial_from = std::atoll(o.serial.c_str());
         query.serial_to = o.serial_last >= 0 ? o.serial_last : query.serial_from;
     }
+    // A register that cannot be read is told before the list's first line.
     std::string why;
+    if (!register_db(why)) return register_unread(why);
     if (!query.record.empty()) {
         // A record that is neither in data/ nor in the register is a
         // typing slip, told with the records it may have meant.

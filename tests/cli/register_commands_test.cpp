@@ -16,6 +16,14 @@ bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
+// How many times part is in text.
+std::size_t times(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 class RegisterCommands : public Records {
   protected:
     long long pager19 = 0;
@@ -186,6 +194,35 @@ TEST_F(RegisterCommands, LabelOfAPagerHasItsCapcodesFromTheRegister) {
     EXPECT_EQ(run({"label", "other", "--serial", "000019", "--out", "x.lbl"}), EXIT_REFUSED);
     EXPECT_EQ(run({"label", "--capcode", "1300104", "--out", "x.lbl"}), EXIT_MISSING) << err;
     EXPECT_EQ(run({"label", "--serial", "000007", "--out", "x.lbl"}), EXIT_MISSING) << err;
+}
+
+// A register that cannot be read is told with its file named once, before
+// any line of the answer: a text file in its place, and the register with
+// its pages after the first damaged.
+TEST_F(RegisterCommands, ARegisterThatCannotBeReadIsNamedOnce) {
+    register_close();
+    ASSERT_FALSE(std::filesystem::exists("data/register.db-wal")) << "all of it in the file";
+    std::string made = get("data/register.db");
+    std::size_t page = (std::size_t(std::uint8_t(made[16])) << 8) | std::uint8_t(made[17]);
+    ASSERT_GT(made.size(), page);
+    const std::string FILES[] = {
+        "capcode;pager\n1300016;000019\n",
+        made.substr(0, page) + std::string(made.size() - page, '\xEE'),
+    };
+    const std::vector<std::vector<std::string>> COMMANDS = {
+        {"who", "1300016"}, {"who", "--serial", "000019"}, {"who", "--free", "1300016"},
+        {"pagers"},         {"pagers", "fleet"},           {"log"},
+    };
+    for (const std::string &file : FILES) {
+        put("data/register.db", file);
+        for (const std::vector<std::string> &args : COMMANDS) {
+            SCOPED_TRACE(args.back());
+            EXPECT_EQ(run(args), EXIT_CANNOT_READ) << err;
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(times(err, "data/register.db"), 1u) << err;
+            register_close();
+        }
+    }
 }
 
 } // namespace
