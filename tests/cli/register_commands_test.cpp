@@ -10,6 +10,8 @@
 #include "register/reservations.h"
 #include "setup/setup.h"
 
+#include <regex>
+
 namespace {
 
 bool has(const std::string &text, const std::string &part) {
@@ -31,29 +33,33 @@ class RegisterCommands : public Records {
     void SetUp() override {
         Records::SetUp();
         setenv("NORVAK_BENCH", "bench1", 1);
-        // Pager 000019 of record fleet: capcode 1 its own, capcode 2 shared.
+        pager19 = make_pager("fleet", "000019", "1300016");
+    }
+    // A pager programmed from record: capcode 1 its own, capcode 2
+    // (1300104) shared.
+    long long make_pager(const char *record, const char *serial, const char *capcode) {
         PAGER_INFO config;
         read_pager_record(config, "fleet");
-        std::strcpy(config.capcode_info[0].capcode, "1300016");
+        std::strcpy(config.capcode_info[0].capcode, capcode);
         std::strcpy(config.capcode_info[1].capcode, "1300104");
         for (int i = 0; i < 6; ++i) {
             config.capcode_info[i].capcode_on[0] = i < 2 ? '\xFB' : ' ';
             config.capcode_info[i].capcode_on[1] = 0;
         }
         PAGER_REQUEST q;
-        q.record = "fleet";
+        q.record = record;
         q.pager = &config;
         q.individual[0] = true;
-        q.serial = "000019";
+        q.serial = serial;
         RESERVATION r = reserve_capcodes(q);
-        ASSERT_EQ(r.status, RESERVED) << r.why;
+        EXPECT_EQ(r.status, RESERVED) << r.why;
         LOG_ENTRY entry;
         entry.operation = "program";
-        entry.record = "fleet";
+        entry.record = record;
         entry.config = &config;
-        entry.serial = "000019";
-        ASSERT_EQ(programming_ended(r, PROGRAMMED, false, entry).why, "");
-        pager19 = r.pager;
+        entry.serial = serial;
+        EXPECT_EQ(programming_ended(r, PROGRAMMED, false, entry).why, "");
+        return r.pager;
     }
     void TearDown() override {
         register_close();
@@ -98,9 +104,64 @@ TEST_F(RegisterCommands, WhoTellsTheHolderAPagerAndTheFreeCapcodes) {
     EXPECT_EQ(run({"who", "--serial", "000020"}), EXIT_MISSING);
     EXPECT_TRUE(has(err, "no pager with serial number 000020 in the register")) << err;
 
-    // On a terminal: a table under its titles.
-    ASSERT_EQ(run_on_terminal({"who", "1300016"}), 0) << err;
+    // On a terminal with --wide: the whole table under its titles.
+    ASSERT_EQ(run_on_terminal({"who", "1300016", "--wide"}), 0) << err;
     EXPECT_EQ(out.rfind("Capcode  Role        Serial  Pager  Record  Run  State", 0), 0u) << out;
+}
+
+// On a terminal the table fits 80 columns however long the record's name,
+// its cell cut with '~', the day it was programmed in place of the time;
+// --wide has every column whole, and --csv is the CSV a pipe gets.
+TEST_F(RegisterCommands, WhoTableFitsEightyColumns) {
+    const std::string longest(60, 'w');
+    make_pager(longest.c_str(), "000300", "1300024");
+    const std::vector<std::vector<std::string>> ASKED = {
+        {"who", "1300016"}, {"who", "--serial", "000019"},
+        {"who", "1300024"}, {"who", "--serial", "000300"},
+        {"who", "1300032"},
+    };
+    for (const std::vector<std::string> &args : ASKED) {
+        SCOPED_TRACE(args.back());
+        ASSERT_EQ(run_on_terminal(args), 0) << err;
+        for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            EXPECT_LE(end - at, 80u) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("^Capcode +Role +Serial +Record +State "
+                                                      "+Programmed +Verified +Label\r\n")))
+            << out;
+        EXPECT_FALSE(has(out, "T")) << "a day, not a time: " << out;
+    }
+    ASSERT_EQ(run_on_terminal({"who", "--serial", "000019"}), 0) << err;
+    PAGER_ROW kept;
+    std::string why;
+    ASSERT_TRUE(pager_by_id(pager19, kept, why)) << why;
+    const std::string day = kept.programmed.substr(0, 10);
+    ASSERT_EQ(day.size(), 10u) << kept.programmed;
+    EXPECT_TRUE(has(out, "\r\n1300016  individual  000019  fleet   programmed  " + day +
+                             "            no\r\n"))
+        << out;
+    EXPECT_TRUE(has(out, "\r\n1300104  shared      000019  fleet   programmed  ")) << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300024"}), 0) << err;
+    EXPECT_TRUE(has(out, "  000300  ww")) << out;
+    EXPECT_TRUE(has(out, "w~  programmed  ")) << out;
+    EXPECT_FALSE(has(out, longest)) << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300032"}), 0) << err;
+    EXPECT_TRUE(has(out, "\r\n1300032  free\r\n")) << out;
+
+    ASSERT_EQ(run_on_terminal({"who", "1300024", "--wide"}), 0) << err;
+    EXPECT_TRUE(has(out, "  " + longest + "  ")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("^Capcode +Role +Serial +Pager +Record +Run "
+                                                  "+State +Since +Programmed +Verified +Label "
+                                                  "+Bench\r\n")))
+        << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300024", "--csv"}), 0) << err;
+    const std::string on_terminal = out;
+    ASSERT_EQ(run({"who", "1300024"}), 0) << err;
+    std::string crlf;
+    for (char c : out)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(on_terminal, crlf) << "the same CSV, its line feeds made CR LF by the terminal";
+    EXPECT_EQ(rows()[0].size(), 12u) << out;
 }
 
 TEST_F(RegisterCommands, WhoTakesOneQuestion) {
