@@ -334,6 +334,11 @@ RECORDED programming_ended(const RESERVATION &r, PROGRAMMING_END end, bool verif
         // its to hold.
         DB_VALUE old = db_number(r.spare_for);
         s.push_back({"UPDATE holds SET pager = $2 WHERE pager = $1", {old, id}});
+        // It goes to whom its pager went: the delivery list names them.
+        s.push_back({"INSERT INTO pager_holders (pager, holder) SELECT p.id, h.holder "
+                     "FROM pager_holders h, pagers p WHERE h.pager = $1 AND p.id = $2 "
+                     "ON CONFLICT (pager) DO UPDATE SET holder = excluded.holder",
+                     {old, id}});
         s.push_back({"UPDATE pagers SET state = 'replaced', replaced_by = $2, bench = $3, "
                      "changed = $4 WHERE id = $1",
                      {old, id, db_text(bench), db_text(now)}});
