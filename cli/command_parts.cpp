@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace cli {
 
@@ -54,27 +55,48 @@ std::string table_line(const std::string *cells, const std::size_t *width, int c
     return row + "\n";
 }
 
-void put_rows(const std::vector<std::string> &titles,
-              const std::vector<std::vector<std::string>> &rows) {
-    if (!host_is_terminal(out)) {
-        std::fputs(csv_line(titles).c_str(), out);
+void put_rows(const COMMAND_OPTIONS &o, const std::vector<TABLE_COLUMN> &columns,
+              const std::vector<std::vector<std::string>> &rows,
+              const std::vector<std::string> &header) {
+    if (!as_table(o)) {
+        std::vector<std::string> names = header;
+        for (std::size_t c = names.size(); c < columns.size(); ++c)
+            names.push_back(columns[c].title);
+        std::fputs(csv_line(names).c_str(), out);
         for (const std::vector<std::string> &row : rows)
             std::fputs(csv_line(row).c_str(), out);
         return;
     }
-    int columns = int(titles.size());
-    std::vector<std::size_t> width(titles.size());
-    std::vector<std::string> cells(titles.size());
-    for (int c = 0; c < columns; ++c)
-        width[c] = titles[c].size();
-    for (const std::vector<std::string> &row : rows)
-        for (int c = 0; c < columns && c < int(row.size()); ++c)
-            width[c] = std::max(width[c], escaped(row[c], false).size());
-    std::fputs(table_line(titles.data(), width.data(), columns).c_str(), out);
-    for (const std::vector<std::string> &row : rows) {
-        for (int c = 0; c < columns; ++c)
-            cells[c] = c < int(row.size()) ? escaped(row[c], false) : "";
-        std::fputs(table_line(cells.data(), width.data(), columns).c_str(), out);
+    bool narrow = !o.wide;
+    std::vector<std::size_t> shown; // of columns, in the table
+    std::vector<std::string> titles;
+    std::vector<std::size_t> width;
+    std::unique_ptr<bool[]> may_cut(new bool[columns.size()]);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (narrow && !columns[c].narrow) continue;
+        may_cut[shown.size()] = narrow && columns[c].cut;
+        shown.push_back(c);
+        titles.push_back(columns[c].title);
+        width.push_back(titles.back().size());
+    }
+    std::vector<std::vector<std::string>> cells(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t s = 0; s < shown.size(); ++s) {
+            std::size_t c = shown[s];
+            std::string cell = c < rows[r].size() ? rows[r][c] : "";
+            if (narrow && columns[c].time == TIME_MINUTE) cell = short_time(cell);
+            if (narrow && columns[c].time == TIME_DAY) cell = cell.substr(0, 10);
+            cells[r].push_back(escaped(cell, false));
+            width[s] = std::max(width[s], cells[r].back().size());
+        }
+    }
+    int count = int(shown.size());
+    if (narrow) fit_widths(width.data(), titles.data(), may_cut.get(), count);
+    std::fputs(table_line(titles.data(), width.data(), count).c_str(), out);
+    for (std::vector<std::string> &row : cells) {
+        for (int s = 0; s < count; ++s)
+            row[s] = cut_cell(row[s], width[s]);
+        std::fputs(table_line(row.data(), width.data(), count).c_str(), out);
     }
 }
 

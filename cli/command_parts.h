@@ -49,8 +49,8 @@ struct COMMAND_OPTIONS {
     std::string run;                     // pagers --run NAME, as the record's name
     std::string until;                   // pagers --until DATE
     long long serial_last = -1;          // pagers --serial FROM-TO: TO (FROM in serial); -1: one
-    bool wide = false;                   // log, pagers, list --wide: every column
-    bool csv = false;                    // log, pagers, list --csv: CSV on a terminal too
+    bool wide = false;                   // log, pagers, list, who --wide: every column
+    bool csv = false;                    // log, pagers, list, who --csv: CSV on a terminal too
     const char *capcodes_file = nullptr; // run --capcodes FILE: a customer's list of pagers
     bool skip_bad = false;               // run --skip-bad: its rows at fault left out
 };
@@ -81,13 +81,31 @@ extern int output_error;
 // A line of a table: each cell but the last padded to its column's width
 // and two spaces, the spaces at its end left off; with its line feed.
 std::string table_line(const std::string *cells, const std::size_t *width, int columns);
-// Rows as `log` prints its lines: on a terminal a table under its titles,
-// every cell escaped; to a file or a pipe CSV, the titles its header line.
-void put_rows(const std::vector<std::string> &titles,
-              const std::vector<std::vector<std::string>> &rows);
 
 // A table on a terminal fits this many columns unless --wide asks for all.
 const std::size_t TABLE_WIDTH = 80;
+
+// How a column that holds times of the log shows them in the 80 columns.
+enum TABLE_TIME : unsigned char {
+    TIME_WHOLE,  // as they are
+    TIME_MINUTE, // 2027-01-02 16:08 (short_time)
+    TIME_DAY,    // 2027-01-02
+};
+// A column of a table that put_rows prints.
+struct TABLE_COLUMN {
+    const char *title;
+    bool narrow = true;           // in the 80 columns (the others only with --wide)
+    bool cut = false;             // may be cut there to fit them
+    TABLE_TIME time = TIME_WHOLE; // a time, as they show it
+};
+// Rows as `log` prints its lines: on a terminal (unless --csv) a table under
+// the columns' titles, every cell escaped, that fits 80 columns (the narrow
+// columns, cut where they may be, the times shortened) unless --wide; to a
+// file or a pipe CSV of every column, its header line header (the titles
+// when empty).
+void put_rows(const COMMAND_OPTIONS &o, const std::vector<TABLE_COLUMN> &columns,
+              const std::vector<std::vector<std::string>> &rows,
+              const std::vector<std::string> &header = {});
 // The widths fitted to a line of TABLE_WIDTH: while the line is wider, the
 // widest column that may be cut gives up a character, none below its
 // title's width.

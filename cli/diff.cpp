@@ -150,7 +150,7 @@ int run_diff(const COMMAND_OPTIONS &o) {
     if (rows.empty()) {
         tell(o, "the pager agrees with " + file + where);
     } else {
-        put_rows({"Field", "Record", "Pager"}, rows);
+        put_rows(o, {{"Field"}, {"Record"}, {"Pager"}}, rows);
         tell(o, "the pager differs from " + file + " in " + std::to_string(rows.size()) +
                     (rows.size() == 1 ? " field" : " fields") + where);
     }

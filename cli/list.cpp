@@ -77,9 +77,16 @@ std::string run_cell(const char *name) {
            (run.count > 0 ? " of " + std::to_string(run.count) : "");
 }
 
-const std::vector<std::string> TITLES{"Name", "Capcode 1", "Frame", "Baud", "Run", "Saved"};
+// Every column in the 80 columns, a long name or run cut to fit.
+const std::vector<TABLE_COLUMN> TABLE{
+    {"Name", true, true},
+    {"Capcode 1"},
+    {"Frame"},
+    {"Baud"},
+    {"Run", true, true},
+    {"Saved", true, false, TIME_MINUTE},
+};
 const std::vector<std::string> HEADER{"name", "capcode_1", "frame", "baud_rate", "run", "saved"};
-const bool MAY_CUT[] = {true, false, false, false, true, false};
 const int SAVED = 5;
 
 } // namespace
@@ -107,29 +114,7 @@ int run_list(const COMMAND_OPTIONS &o) {
         if (saved >= 0) row[SAVED] = host_iso_time_of(saved);
         rows.push_back(row);
     }
-    if (!as_table(o)) {
-        std::fputs(csv_line(HEADER).c_str(), out);
-        for (const std::vector<std::string> &row : rows)
-            std::fputs(csv_line(row).c_str(), out);
-        return 0;
-    }
-    std::vector<std::size_t> width;
-    for (const std::string &title : TITLES)
-        width.push_back(title.size());
-    for (std::vector<std::string> &row : rows) {
-        if (!o.wide) row[SAVED] = short_time(row[SAVED]);
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            row[c] = escaped(row[c], false);
-            width[c] = std::max(width[c], row[c].size());
-        }
-    }
-    if (!o.wide) fit_widths(width.data(), TITLES.data(), MAY_CUT, int(TITLES.size()));
-    std::fputs(table_line(TITLES.data(), width.data(), int(TITLES.size())).c_str(), out);
-    for (std::vector<std::string> &row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            row[c] = cut_cell(row[c], width[c]);
-        std::fputs(table_line(row.data(), width.data(), int(row.size())).c_str(), out);
-    }
+    put_rows(o, TABLE, rows, HEADER);
     return 0;
 }
 

@@ -1,13 +1,14 @@
 // norvak pagers: the delivery list, the register's pagers of a record, a
 // run, a serial range or a time span, one pager a row, each capcode with
-// the name its record gives it: as CSV to a file or a
-// pipe (or with --csv), as a table on a terminal that fits 80 columns (every
-// column with --wide). A row at a time, so a register of any size takes the
-// same memory.
+// the name its record gives it and the pager with whom a customer's list
+// gave it to: as CSV to a file or a pipe (or with --csv), as a table on a terminal that fits 80
+// columns (every column with --wide). A row at a time, so a register of any size takes the same
+// memory.
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "files/dosfile.h"
 #include "records/names.h"
+#include "register/register.h"
 #include "register/reservations.h"
 
 #include <algorithm>
@@ -104,7 +105,13 @@ std::string pager_cell(const PAGER_ROW &p, const RECORD_NAMES &names, PAGER_CELL
     case CELL_PAGER: return std::to_string(p.id);
     case CELL_RECORD: return p.record;
     case CELL_RUN: return p.run_place >= 0 ? std::to_string(p.run_place + 1) : "";
-    case CELL_INDIVIDUAL: return capcodes_cell(p, names, true, narrow);
+    case CELL_INDIVIDUAL: {
+        // Whom the customer's list gave the pager to stands with its own
+        // capcodes: 1300016 Dr Smith.
+        std::string cell = capcodes_cell(p, names, true, narrow);
+        if (!p.holder.empty()) cell += (cell.empty() ? "" : " ") + p.holder;
+        return cell;
+    }
     case CELL_SHARED: return capcodes_cell(p, names, false, narrow);
     case CELL_FRAME: return p.frame;
     case CELL_BAUD: return p.baud_rate;
@@ -120,12 +127,14 @@ std::string pager_cell(const PAGER_ROW &p, const RECORD_NAMES &names, PAGER_CELL
 }
 
 // The CSV's header and a pager's line: each capcode in its place with its
-// role and name, so a spreadsheet finds capcode 2 in one column.
+// role and name, so a spreadsheet finds capcode 2 in one column, then the
+// pager's holder.
 std::vector<std::string> csv_header() {
     std::vector<std::string> header{"serial_number", "record", "run_place"};
     for (int i = 1; i <= 6; ++i)
         for (const char *what : {"capcode_", "role_", "name_"})
             header.push_back(what + std::to_string(i));
+    header.push_back("holder");
     for (const char *what : {"frame", "baud_rate", "programmed", "verified", "label", "state",
                              "pager", "replaced_by", "bench", "changed"})
         header.push_back(what);
@@ -140,6 +149,7 @@ std::vector<std::string> csv_fields(const PAGER_ROW &p, const RECORD_NAMES &name
         fields.push_back(!used ? "" : p.individual[i] ? "individual" : "shared");
         fields.push_back(used ? names.capcode[i] : "");
     }
+    fields.push_back(p.holder);
     for (PAGER_CELL cell : {CELL_FRAME, CELL_BAUD, CELL_PROGRAMMED, CELL_VERIFIED, CELL_LABEL,
                             CELL_STATE, CELL_PAGER, CELL_REPLACED_BY, CELL_BENCH, CELL_CHANGED})
         fields.push_back(pager_cell(p, names, cell, false));
@@ -196,7 +206,9 @@ int run_pagers(const COMMAND_OPTIONS &o) {
         query.serial_from = std::atoll(o.serial.c_str());
         query.serial_to = o.serial_last >= 0 ? o.serial_last : query.serial_from;
     }
+    // A register that cannot be read is told before the list's first line.
     std::string why;
+    if (!register_db(why)) return register_unread(why);
     if (!query.record.empty()) {
         // A record that is neither in data/ nor in the register is a
         // typing slip, told with the records it may have meant.

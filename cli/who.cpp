@@ -1,6 +1,7 @@
 // norvak who N, who --serial S, who --free FROM: what the register tells of
 // a capcode, of a pager, and of the capcodes still free in a frame; a table
-// on a terminal, CSV to a file or a pipe, as `log` prints.
+// on a terminal that fits 80 columns (every column with --wide), CSV to a
+// file or a pipe (or with --csv), as `log` prints.
 #include "cli/command_parts.h"
 #include "cli/commands.h"
 #include "register/reservations.h"
@@ -12,16 +13,30 @@ namespace cli {
 
 namespace {
 
-const std::vector<std::string> PAGER_TITLES{"Capcode",    "Role",     "Serial", "Pager",
-                                            "Record",     "Run",      "State",  "Since",
-                                            "Programmed", "Verified", "Label",  "Bench"};
+// The table's columns, in the order of a row's cells. The 80 columns hold
+// what tells whose a capcode is: the pager's serial, record and state, the
+// day it was programmed, verified and label; --wide has them all.
+const std::vector<TABLE_COLUMN> PAGER_TABLE{
+    {"Capcode"},
+    {"Role"},
+    {"Serial"},
+    {"Pager", false},
+    {"Record", true, true},
+    {"Run", false},
+    {"State"},
+    {"Since", false},
+    {"Programmed", true, false, TIME_DAY},
+    {"Verified"},
+    {"Label"},
+    {"Bench", false},
+};
 
 // A capcode's row: the capcode, what it is to the pager (individual,
 // shared, or free), and the pager as the register has it.
 std::vector<std::string> pager_row(const std::string &capcode, const char *role,
                                    const PAGER_ROW *p) {
     if (!p) {
-        std::vector<std::string> row(PAGER_TITLES.size());
+        std::vector<std::string> row(PAGER_TABLE.size());
         row[0] = capcode;
         row[1] = role;
         return row;
@@ -58,7 +73,7 @@ int run_who(const COMMAND_OPTIONS &o) {
             return register_unread(why);
         for (long long capcode : free)
             rows.push_back({std::to_string(capcode)});
-        put_rows({"Capcode"}, rows);
+        put_rows(o, {{"Capcode"}}, rows);
         return 0;
     }
     if (o.given & OPTION_SERIAL) {
@@ -73,7 +88,7 @@ int run_who(const COMMAND_OPTIONS &o) {
                 rows.push_back(pager_row(pager.capcode[i],
                                          pager.individual[i] ? "individual" : "shared", &pager));
         if (rows.empty()) rows.push_back(pager_row("", "", &pager));
-        put_rows(PAGER_TITLES, rows);
+        put_rows(o, PAGER_TABLE, rows);
         return 0;
     }
     CAPCODE_HOLDER holder;
@@ -81,7 +96,7 @@ int run_who(const COMMAND_OPTIONS &o) {
     // A free capcode is told with the last pager that had it, if one did.
     rows.push_back(pager_row(std::to_string(o.capcode), holder.held ? "individual" : "free",
                              holder.held || holder.had ? &holder.pager : nullptr));
-    put_rows(PAGER_TITLES, rows);
+    put_rows(o, PAGER_TABLE, rows);
     return 0;
 }
 

@@ -35,7 +35,8 @@ enum DB_STATUS : unsigned char {
 
 struct DB_RESULT {
     DB_STATUS status = DB_OK;
-    std::string why;          // not DB_OK: in words, with the database's own
+    std::string why;          // not DB_OK: in words, with the database's own, naming the
+                              // file or the server (db_shown) once
     std::vector<DB_ROW> rows; // db_exec: the rows it gave
     long long changed = 0;    // the rows it inserted, updated or deleted
 };

@@ -187,20 +187,22 @@ DB_RESULT make_schema(DATABASE *db) {
 }
 
 // An open database made ready as a register: refused when foreign, its
-// tables made, a data folder's log taken in. Empty, or why not.
+// tables made, a data folder's log taken in. Empty, or why not: the
+// database's own whys name the file or the server already, and a log that
+// cannot be taken in is told by its own name.
 std::string prepare(DATABASE *db, const std::string &shown) {
     DB_RESULT result;
     std::string refused = foreign(db, shown, result);
-    if (result.status != DB_OK) return shown + ": " + result.why;
+    if (result.status != DB_OK) return result.why;
     if (!refused.empty()) return refused;
     if (db_kind(db) == DB_SQLITE) {
         result = sqlite_journal(db);
-        if (result.status != DB_OK) return shown + ": " + result.why;
+        if (result.status != DB_OK) return result.why;
     }
     result = make_schema(db);
-    if (result.status != DB_OK) return shown + ": " + result.why;
+    if (result.status != DB_OK) return result.why;
     std::string why;
-    if (!import_log_once(db, register_bench(), why)) return shown + ": " + why;
+    if (!import_log_once(db, register_bench(), why)) return why;
     return "";
 }
 

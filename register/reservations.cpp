@@ -19,7 +19,9 @@ const char LIVE[] = "('reserved','programmed','unknown')";
 const char PAGER_COLUMNS[] =
     "id, serial, record, run_place, capcode_1, capcode_2, capcode_3, capcode_4, capcode_5, "
     "capcode_6, individual, frame, baud_rate, state, programmed, verified, label, replaced_by, "
-    "bench, changed";
+    "bench, changed, "
+    // The holder a customer's list named, through the key of its table.
+    "(SELECT holder FROM pager_holders WHERE pager_holders.pager = pagers.id)";
 
 std::string text_of(const DB_VALUE &value) {
     return value.null ? "" : value.text;
@@ -41,7 +43,7 @@ std::string individual_text(const bool individual[6]) {
 
 PAGER_ROW pager_of(const DB_ROW &r) {
     PAGER_ROW p;
-    if (r.size() < 20) return p;
+    if (r.size() < 21) return p;
     p.id = number_of(r[0], 0);
     p.serial = text_of(r[1]);
     p.record = text_of(r[2]);
@@ -59,6 +61,7 @@ PAGER_ROW pager_of(const DB_ROW &r) {
     p.replaced_by = number_of(r[17], 0);
     p.bench = text_of(r[18]);
     p.changed = text_of(r[19]);
+    p.holder = text_of(r[20]);
     return p;
 }
 
@@ -331,6 +334,11 @@ RECORDED programming_ended(const RESERVATION &r, PROGRAMMING_END end, bool verif
         // its to hold.
         DB_VALUE old = db_number(r.spare_for);
         s.push_back({"UPDATE holds SET pager = $2 WHERE pager = $1", {old, id}});
+        // It goes to whom its pager went: the delivery list names them.
+        s.push_back({"INSERT INTO pager_holders (pager, holder) SELECT p.id, h.holder "
+                     "FROM pager_holders h, pagers p WHERE h.pager = $1 AND p.id = $2 "
+                     "ON CONFLICT (pager) DO UPDATE SET holder = excluded.holder",
+                     {old, id}});
         s.push_back({"UPDATE pagers SET state = 'replaced', replaced_by = $2, bench = $3, "
                      "changed = $4 WHERE id = $1",
                      {old, id, db_text(bench), db_text(now)}});

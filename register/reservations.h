@@ -27,6 +27,7 @@ struct PAGER_ROW {
     long long replaced_by = 0; // the spare that took its place
     std::string bench;         // the bench that last changed it
     std::string changed;       // when it last changed
+    std::string holder;        // who has it, as a customer's list named them; "" for none
 };
 
 // A pager as messages name it: its serial, "000003", or "#12" (the

@@ -266,6 +266,42 @@ TEST_F(Lists, PagersCarryTheCapcodesNames) {
     EXPECT_TRUE(has(out, "  1300104 (All staff, \"B\" wing)  ")) << out;
 }
 
+// A customer's list names whom each pager goes to: the run keeps it in the
+// register, the delivery list's CSV has it in its own column and the table
+// after the pager's own capcode, cut to fit 80 columns.
+TEST_F(Lists, PagersCarryTheirHolders) {
+    const std::string longest(40, 'h');
+    put("list.csv", "capcode,holder,serial\n"
+                    "1300007,\"Smith, Dr.\",000011\n"
+                    "1300015,,000012\n"
+                    "1300023," +
+                        longest + ",000013\n");
+    char answers[] = "\n\n\n";
+    FILE *in = fmemopen(answers, std::strlen(answers), "r");
+    ASSERT_EQ(run({"run", "fleet", "--capcodes", "list.csv"}, nullptr, in), 0) << err;
+    std::fclose(in);
+    ASSERT_EQ(run({"pagers", "fleet"}), 0) << err;
+    std::vector<std::vector<std::string>> rows = csv_rows(out);
+    ASSERT_EQ(rows.size(), 4u) << out;
+    std::size_t holder = std::find(rows[0].begin(), rows[0].end(), "holder") - rows[0].begin();
+    ASSERT_LT(holder, rows[0].size()) << out;
+    const char *const HOLDERS[] = {"Smith, Dr.", "", longest.c_str()};
+    for (std::size_t r = 1; r <= 3; ++r) {
+        ASSERT_EQ(rows[r].size(), rows[0].size()) << out;
+        EXPECT_EQ(rows[r][holder], HOLDERS[r - 1]) << out;
+    }
+    EXPECT_TRUE(has(out, ",\"Smith, Dr.\",")) << out;
+
+    ASSERT_EQ(run_on_terminal({"pagers", "fleet"}), 0) << err;
+    EXPECT_LE(widest(out), 80u) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n000011 +1300007 Smith, Dr\\. +\\d{4}-")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n000012 +1300015 +\\d{4}-"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n000013 +1300023 h+~ +\\d{4}-"))) << out;
+    ASSERT_EQ(run_on_terminal({"pagers", "fleet", "--wide"}), 0) << err;
+    EXPECT_TRUE(has(out, "1300023 " + longest + "  ")) << out;
+}
+
 // The same choices of a register that several benches share on a
 // PostgreSQL server.
 class ListsOnPostgres : public Lists {

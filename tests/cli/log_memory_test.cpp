@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 // A sanitizer's shadow memory takes more address space than any limit that
 // could tell, so the test is left out of sanitizer builds.
@@ -80,8 +81,10 @@ LIMITED_RUN run_limited(const std::vector<std::string> &args, bool terminal) {
 class LogInLittleMemory : public TempFolder {};
 
 // 200,000 run lines (22 MB; every thousandth names a record that needs
-// quotes): --capcode N gives the six lines with N, the log as CSV gives
-// every line as it stands, and the table on a terminal a line for each.
+// quotes), taken into the register by the first command: --capcode N gives
+// the six lines with N, the log as CSV gives every line as it stands, and
+// the table on a terminal a line for each, both from the register's
+// 200,000 entries with the CSV copy moved away.
 TEST_F(LogInLittleMemory, QueriesOfAShopsLogFitIn64MB) {
 #ifdef NORVAK_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit in an address-space limit";
@@ -113,6 +116,15 @@ TEST_F(LogInLittleMemory, QueriesOfAShopsLogFitIn64MB) {
     LIMITED_RUN run = run_limited({"log", "--capcode", std::to_string(N)}, false);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, chosen);
+    std::string why;
+    DATABASE *db = db_open("data/register.db", false, why);
+    ASSERT_NE(db, nullptr) << why;
+    DB_RESULT entries = db_exec(db, "SELECT count(*) FROM entries");
+    db_close(db);
+    ASSERT_EQ(entries.status, DB_OK) << entries.why;
+    ASSERT_EQ(entries.rows.size(), 1u);
+    EXPECT_EQ(entries.rows[0][0].text, std::to_string(LINES));
+    std::filesystem::rename("data/log.csv", "log.csv");
     run = run_limited({"log"}, false);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == log) << run.out.size() << " bytes of " << log.size();

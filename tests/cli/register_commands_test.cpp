@@ -10,10 +10,20 @@
 #include "register/reservations.h"
 #include "setup/setup.h"
 
+#include <regex>
+
 namespace {
 
 bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
+}
+
+// How many times part is in text.
+std::size_t times(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 class RegisterCommands : public Records {
@@ -23,29 +33,33 @@ class RegisterCommands : public Records {
     void SetUp() override {
         Records::SetUp();
         setenv("NORVAK_BENCH", "bench1", 1);
-        // Pager 000019 of record fleet: capcode 1 its own, capcode 2 shared.
+        pager19 = make_pager("fleet", "000019", "1300016");
+    }
+    // A pager programmed from record: capcode 1 its own, capcode 2
+    // (1300104) shared.
+    long long make_pager(const char *record, const char *serial, const char *capcode) {
         PAGER_INFO config;
         read_pager_record(config, "fleet");
-        std::strcpy(config.capcode_info[0].capcode, "1300016");
+        std::strcpy(config.capcode_info[0].capcode, capcode);
         std::strcpy(config.capcode_info[1].capcode, "1300104");
         for (int i = 0; i < 6; ++i) {
             config.capcode_info[i].capcode_on[0] = i < 2 ? '\xFB' : ' ';
             config.capcode_info[i].capcode_on[1] = 0;
         }
         PAGER_REQUEST q;
-        q.record = "fleet";
+        q.record = record;
         q.pager = &config;
         q.individual[0] = true;
-        q.serial = "000019";
+        q.serial = serial;
         RESERVATION r = reserve_capcodes(q);
-        ASSERT_EQ(r.status, RESERVED) << r.why;
+        EXPECT_EQ(r.status, RESERVED) << r.why;
         LOG_ENTRY entry;
         entry.operation = "program";
-        entry.record = "fleet";
+        entry.record = record;
         entry.config = &config;
-        entry.serial = "000019";
-        ASSERT_EQ(programming_ended(r, PROGRAMMED, false, entry).why, "");
-        pager19 = r.pager;
+        entry.serial = serial;
+        EXPECT_EQ(programming_ended(r, PROGRAMMED, false, entry).why, "");
+        return r.pager;
     }
     void TearDown() override {
         register_close();
@@ -90,9 +104,64 @@ TEST_F(RegisterCommands, WhoTellsTheHolderAPagerAndTheFreeCapcodes) {
     EXPECT_EQ(run({"who", "--serial", "000020"}), EXIT_MISSING);
     EXPECT_TRUE(has(err, "no pager with serial number 000020 in the register")) << err;
 
-    // On a terminal: a table under its titles.
-    ASSERT_EQ(run_on_terminal({"who", "1300016"}), 0) << err;
+    // On a terminal with --wide: the whole table under its titles.
+    ASSERT_EQ(run_on_terminal({"who", "1300016", "--wide"}), 0) << err;
     EXPECT_EQ(out.rfind("Capcode  Role        Serial  Pager  Record  Run  State", 0), 0u) << out;
+}
+
+// On a terminal the table fits 80 columns however long the record's name,
+// its cell cut with '~', the day it was programmed in place of the time;
+// --wide has every column whole, and --csv is the CSV a pipe gets.
+TEST_F(RegisterCommands, WhoTableFitsEightyColumns) {
+    const std::string longest(60, 'w');
+    make_pager(longest.c_str(), "000300", "1300024");
+    const std::vector<std::vector<std::string>> ASKED = {
+        {"who", "1300016"}, {"who", "--serial", "000019"},
+        {"who", "1300024"}, {"who", "--serial", "000300"},
+        {"who", "1300032"},
+    };
+    for (const std::vector<std::string> &args : ASKED) {
+        SCOPED_TRACE(args.back());
+        ASSERT_EQ(run_on_terminal(args), 0) << err;
+        for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            EXPECT_LE(end - at, 80u) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("^Capcode +Role +Serial +Record +State "
+                                                      "+Programmed +Verified +Label\r\n")))
+            << out;
+        EXPECT_FALSE(has(out, "T")) << "a day, not a time: " << out;
+    }
+    ASSERT_EQ(run_on_terminal({"who", "--serial", "000019"}), 0) << err;
+    PAGER_ROW kept;
+    std::string why;
+    ASSERT_TRUE(pager_by_id(pager19, kept, why)) << why;
+    const std::string day = kept.programmed.substr(0, 10);
+    ASSERT_EQ(day.size(), 10u) << kept.programmed;
+    EXPECT_TRUE(has(out, "\r\n1300016  individual  000019  fleet   programmed  " + day +
+                             "            no\r\n"))
+        << out;
+    EXPECT_TRUE(has(out, "\r\n1300104  shared      000019  fleet   programmed  ")) << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300024"}), 0) << err;
+    EXPECT_TRUE(has(out, "  000300  ww")) << out;
+    EXPECT_TRUE(has(out, "w~  programmed  ")) << out;
+    EXPECT_FALSE(has(out, longest)) << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300032"}), 0) << err;
+    EXPECT_TRUE(has(out, "\r\n1300032  free\r\n")) << out;
+
+    ASSERT_EQ(run_on_terminal({"who", "1300024", "--wide"}), 0) << err;
+    EXPECT_TRUE(has(out, "  " + longest + "  ")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("^Capcode +Role +Serial +Pager +Record +Run "
+                                                  "+State +Since +Programmed +Verified +Label "
+                                                  "+Bench\r\n")))
+        << out;
+    ASSERT_EQ(run_on_terminal({"who", "1300024", "--csv"}), 0) << err;
+    const std::string on_terminal = out;
+    ASSERT_EQ(run({"who", "1300024"}), 0) << err;
+    std::string crlf;
+    for (char c : out)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(on_terminal, crlf) << "the same CSV, its line feeds made CR LF by the terminal";
+    EXPECT_EQ(rows()[0].size(), 12u) << out;
 }
 
 TEST_F(RegisterCommands, WhoTakesOneQuestion) {
@@ -186,6 +255,35 @@ TEST_F(RegisterCommands, LabelOfAPagerHasItsCapcodesFromTheRegister) {
     EXPECT_EQ(run({"label", "other", "--serial", "000019", "--out", "x.lbl"}), EXIT_REFUSED);
     EXPECT_EQ(run({"label", "--capcode", "1300104", "--out", "x.lbl"}), EXIT_MISSING) << err;
     EXPECT_EQ(run({"label", "--serial", "000007", "--out", "x.lbl"}), EXIT_MISSING) << err;
+}
+
+// A register that cannot be read is told with its file named once, before
+// any line of the answer: a text file in its place, and the register with
+// its pages after the first damaged.
+TEST_F(RegisterCommands, ARegisterThatCannotBeReadIsNamedOnce) {
+    register_close();
+    ASSERT_FALSE(std::filesystem::exists("data/register.db-wal")) << "all of it in the file";
+    std::string made = get("data/register.db");
+    std::size_t page = (std::size_t(std::uint8_t(made[16])) << 8) | std::uint8_t(made[17]);
+    ASSERT_GT(made.size(), page);
+    const std::string FILES[] = {
+        "capcode;pager\n1300016;000019\n",
+        made.substr(0, page) + std::string(made.size() - page, '\xEE'),
+    };
+    const std::vector<std::vector<std::string>> COMMANDS = {
+        {"who", "1300016"}, {"who", "--serial", "000019"}, {"who", "--free", "1300016"},
+        {"pagers"},         {"pagers", "fleet"},           {"log"},
+    };
+    for (const std::string &file : FILES) {
+        put("data/register.db", file);
+        for (const std::vector<std::string> &args : COMMANDS) {
+            SCOPED_TRACE(args.back());
+            EXPECT_EQ(run(args), EXIT_CANNOT_READ) << err;
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(times(err, "data/register.db"), 1u) << err;
+            register_close();
+        }
+    }
 }
 
 } // namespace

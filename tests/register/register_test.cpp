@@ -3,6 +3,7 @@
 // it taken in with nothing lost, and its CSV copy kept in step.
 #include "register/register.h"
 #include "register/register_log.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/temp_folder.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,14 @@
 #include <cstdlib>
 
 namespace {
+
+// How many times part is in text.
+std::size_t times(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 class Register : public ::testing::Test, protected WORK_FOLDER {
   protected:
@@ -200,6 +209,68 @@ TEST_F(Register, TheCopyIsCaughtUpAndWrittenAgainWhenChangedOutside) {
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(rows[std::size_t(i) + 1].size(), std::size_t(LOG_COLUMNS));
         EXPECT_EQ(rows[std::size_t(i) + 1][LOG_RECORD], names[i]);
+    }
+}
+
+// A register that cannot be used is told with its file named once: a file
+// that is no database, and a register whose pages were damaged after it was
+// made (the fault then comes from a statement, whose why names the file
+// already). Either is left as it is.
+TEST_F(Register, AFileThatCannotServeIsNamedOnce) {
+    LOG_ENTRY entry;
+    entry.operation = "read";
+    entry.record = "fleet";
+    ASSERT_EQ(append_log(entry), 0);
+    register_close();
+    std::string made = get("data/register.db");
+    ASSERT_FALSE(std::filesystem::exists("data/register.db-wal")) << "all of it in the file";
+    std::size_t page = (std::size_t(std::uint8_t(made[16])) << 8) | std::uint8_t(made[17]);
+    ASSERT_GT(made.size(), page);
+    std::string damaged = made.substr(0, page) + std::string(made.size() - page, '\xEE');
+    const struct {
+        const char *what;
+        std::string bytes;
+    } CASES[] = {
+        {"a text file", "VEM record\r\nCapcode 1=1300016\r\n" + std::string(5000, 'x')},
+        {"a damaged register", damaged},
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.what);
+        put("data/register.db", c.bytes);
+        std::string why;
+        EXPECT_EQ(register_db(why), nullptr);
+        EXPECT_EQ(times(why, "data/register.db"), 1u) << why;
+        EXPECT_EQ(get("data/register.db"), c.bytes);
+        register_close();
+    }
+}
+
+// A server's register is told with the server named once, its password
+// never: one that cannot be reached, and one that is reached but where the
+// bench may not make the register's tables.
+TEST_F(Register, AServerThatCannotServeIsNamedOnce) {
+    PRIVATE_POSTGRES_OR_SKIP();
+    std::string why;
+    const std::string target = private_postgres_database(why);
+    ASSERT_FALSE(target.empty()) << why;
+    DATABASE *admin = db_open(target, false, why);
+    ASSERT_NE(admin, nullptr) << why;
+    // A bench's own login, without the right to make tables.
+    db_exec(admin, "CREATE ROLE clerk LOGIN");
+    DB_RESULT revoked = db_exec(admin, "REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    EXPECT_EQ(revoked.status, DB_OK) << revoked.why;
+    db_close(admin);
+    const std::string CASES[] = {
+        "host=/nonexistent/norvak port=5432 dbname=register password=s3cret",
+        target + " user=clerk password=s3cret",
+    };
+    for (const std::string &t : CASES) {
+        SCOPED_TRACE(t);
+        setenv("NORVAK_REGISTER", t.c_str(), 1);
+        EXPECT_EQ(register_db(why), nullptr);
+        EXPECT_EQ(times(why, db_shown(t)), 1u) << why;
+        EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+        register_close();
     }
 }
 

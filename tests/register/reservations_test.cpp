@@ -362,7 +362,8 @@ TEST_F(Reservations, TwoBenchesAtOnceNeverGiveACapcodeTwice) {
 }
 
 // The holder a customer's list names for a pager stays beside it, changed
-// or cleared, on both kinds of register.
+// or cleared, and goes with its capcodes to the spare that replaces it, on
+// both kinds of register.
 void holder_kept_beside_the_pager() {
     PAGER_INFO config = config_with({1300016});
     RESERVATION r = reserve_capcodes(Reservations::request(config, "000001"));
@@ -377,6 +378,18 @@ void holder_kept_beside_the_pager() {
     }
     EXPECT_TRUE(pager_holder(r.pager + 1, holder, why)) << "another pager has none";
     EXPECT_EQ(holder, "");
+
+    ASSERT_EQ(keep_holder(r.pager, "Smith, Dr."), "");
+    PAGER_REQUEST spare = Reservations::request(config, "000050");
+    spare.spare_for = r.pager;
+    RESERVATION rs = Reservations::program(spare);
+    ASSERT_EQ(rs.status, RESERVED) << rs.why;
+    PAGER_ROW p;
+    ASSERT_TRUE(pager_by_serial("000050", p, why)) << why;
+    EXPECT_EQ(p.holder, "Smith, Dr.");
+    ASSERT_TRUE(pager_by_serial("000001", p, why)) << why;
+    EXPECT_EQ(p.state, "replaced");
+    EXPECT_EQ(p.holder, "Smith, Dr.") << "the replaced pager's own stays as it was";
 }
 
 TEST_F(Reservations, AHolderIsKeptBesideThePager) {
