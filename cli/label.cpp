@@ -107,6 +107,12 @@ int run_label(const COMMAND_OPTIONS &o) {
     std::copy(individual, individual + 6, label.individual);
     RECORD_NAMES names = record_names(name.c_str());
     label.names = &names;
+    // A label printed again names the holder the customer's list gave.
+    if (in_register) {
+        std::string why;
+        pager_holder(pager.id, label.holder, why);
+        if (!why.empty()) fail("warning: the register did not tell the pager's holder: " + why);
+    }
     std::string what = in_register ? "pager " + pager_name(pager) : record_file(name.c_str());
     if (!o.out_file) {
         LABEL_PRINTED printed = print_and_log_label(label, setup, exchange_port(o, setup));

@@ -785,6 +785,9 @@ TEST_F(Run, ACustomersListInItsOrder) {
         ASSERT_TRUE(pager_holder(holder.pager.id, kept, why)) << why;
         EXPECT_EQ(kept, HOLDERS[i]);
     }
+    // A label printed again from the register names the holder too.
+    ASSERT_EQ(run({"label", "--capcode", "1300007", "--out", "again.txt"}), 0) << err;
+    EXPECT_NE(get("again.txt").find("Smith, Dr."), std::string::npos) << get("again.txt");
 }
 
 // Every row at fault is told with its line and nothing is programmed, not
