@@ -587,6 +587,15 @@ bool each_pager(const PAGER_QUERY &q, bool (*each)(void *, const PAGER_ROW &), v
     if (q.run) sql += " AND run_place IS NOT NULL";
     if (q.last > 0) sql += " AND id <= " + std::to_string(q.last);
     if (q.serial_from >= 0) sql += " AND serial IS NOT NULL";
+    // One serial number through the index of serials: each width it may be
+    // written in, with its leading zeros (19, 019 ... 000019).
+    if (q.serial_from >= 0 && q.serial_from == q.serial_to) {
+        std::string number = std::to_string(q.serial_from), widths;
+        for (std::size_t width = number.size(); width <= 9; ++width)
+            widths += (widths.empty() ? "" : ", ") +
+                      parameter(std::string(width - number.size(), '0') + number);
+        sql += " AND serial IN (" + widths + ")";
+    }
     // Local times in ISO 8601 sort as text; a date given is the whole day.
     const char WHEN[] = "COALESCE(programmed, changed)";
     if (!q.since.empty()) sql += std::string(" AND ") + WHEN + " >= " + parameter(q.since);
