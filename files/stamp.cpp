@@ -2,6 +2,14 @@
 
 #include <cerrno>
 #include <unistd.h>
+#if defined(__x86_64__)
+// The widest vector unit the processor has: a damaged 10 MB record is
+// fingerprinted at start, and SSE2 alone takes three times as long.
+#include <xxh_x86dispatch.h>
+#define FINGERPRINT_UPDATE XXH3_64bits_update_dispatch
+#else
+#define FINGERPRINT_UPDATE XXH3_64bits_update
+#endif
 
 bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b) {
     if (a.error != b.error) return false;
@@ -15,17 +23,17 @@ bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b) {
 
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size) {
     print.size += size;
-    XXH64_update(&print.state, bytes, size);
+    FINGERPRINT_UPDATE(&print.state, bytes, size);
 }
 
 std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print) {
-    return XXH64_digest(&print.state);
+    return XXH3_64bits_digest(&print.state);
 }
 
 DOS_STAMP stamp_rest(int fd, unsigned long long device, unsigned long long inode,
                      DOS_FINGERPRINT &print, std::string *bytes) {
     DOS_STAMP stamp;
-    unsigned char block[16384];
+    unsigned char block[65536];
     for (;;) {
         ssize_t n = read(fd, block, sizeof block);
         if (n > 0) {

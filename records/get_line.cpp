@@ -2,31 +2,138 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Where lines end in words of 64 bytes from bytes, a bit for each byte (bit
+// 0 the first): a line feed, or a byte 0xFF, which reads as the end of the
+// file; true when there is a byte 0xFF among them. A damaged record has a
+// line each few hundred bytes, so each of its bytes is looked at here, a
+// vector at a time.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool find_ends_avx2(const char *bytes, std::size_t words,
+                                                    std::uint64_t *ends) {
+    const __m256i feed = _mm256_set1_epi8(10), end = _mm256_set1_epi8(char(0xFF));
+    __m256i stops = _mm256_setzero_si256();
+    for (std::size_t w = 0; w < words; ++w, bytes += 64) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 32));
+        __m256i low_end = _mm256_cmpeq_epi8(low, end), high_end = _mm256_cmpeq_epi8(high, end);
+        stops = _mm256_or_si256(stops, _mm256_or_si256(low_end, high_end));
+        low = _mm256_or_si256(_mm256_cmpeq_epi8(low, feed), low_end);
+        high = _mm256_or_si256(_mm256_cmpeq_epi8(high, feed), high_end);
+        ends[w] = std::uint64_t(unsigned(_mm256_movemask_epi8(low))) |
+                  std::uint64_t(unsigned(_mm256_movemask_epi8(high))) << 32;
+    }
+    return _mm256_movemask_epi8(stops) != 0;
+}
+
+bool find_ends_sse2(const char *bytes, std::size_t words, std::uint64_t *ends) {
+    const __m128i feed = _mm_set1_epi8(10), end = _mm_set1_epi8(char(0xFF));
+    __m128i stops = _mm_setzero_si128();
+    for (std::size_t w = 0; w < words; ++w, bytes += 64) {
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+            __m128i v_end = _mm_cmpeq_epi8(v, end);
+            stops = _mm_or_si128(stops, v_end);
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, feed), v_end);
+            mask |= std::uint64_t(unsigned(_mm_movemask_epi8(hit))) << (16 * i);
+        }
+        ends[w] = mask;
+    }
+    return _mm_movemask_epi8(stops) != 0;
+}
+
+bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? find_ends_avx2(bytes, words, ends) : find_ends_sse2(bytes, words, ends);
+}
+#else
+bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
+    bool stops = false;
+    for (std::size_t w = 0; w < words; ++w, bytes += 64) {
+        std::uint64_t mask = 0;
+        for (int i = 0; i < 64; ++i) {
+            bool stop = (unsigned char)bytes[i] == 0xFF;
+            stops = stops || stop;
+            if (bytes[i] == 10 || stop) mask |= std::uint64_t(1) << i;
+        }
+        ends[w] = mask;
+    }
+    return stops;
+}
+#endif
+
+// The next block of the file's text; false at its end.
+bool next_block(LINE_READER &reader) {
+    std::size_t size = reader.ended ? 0 : dos_read(*reader.file, reader.block, LINE_BLOCK);
+    std::size_t text = dos_text_length(reader.block, size);
+    reader.ended = reader.ended || text < size;
+    reader.at = 0;
+    reader.end = text;
+    // Line feeds behind the text, so that the last word needs no count of
+    // the bytes left; one found there is no end.
+    std::memset(reader.block + text, 10, 64);
+    reader.words = (text + 63) / 64;
+    reader.stops = find_ends(reader.block, reader.words, reader.end_words);
+    reader.chunk = 0;
+    reader.ends = text ? reader.end_words[0] : 0;
+    return text > 0;
+}
+
+// Where the next line end of the block is at or after reader.at; the block's
+// end when none is.
+std::size_t next_end(LINE_READER &reader) {
+    std::size_t chunk = reader.chunk;
+    std::uint64_t ends = reader.ends;
+    while (!ends && ++chunk < reader.words)
+        ends = reader.end_words[chunk];
+    reader.chunk = chunk;
+    reader.ends = ends & (ends - 1);
+    if (!ends) return reader.end;
+    return std::min(chunk * 64 + std::size_t(__builtin_ctzll(ends)), reader.end);
+}
+
+} // namespace
+
+int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
+    std::size_t carried = 0;
+    bool carrying = false;
+    for (;;) {
+        if (reader.at == reader.end && !next_block(reader)) {
+            line = {carrying ? reader.carried : reader.block, carried};
+            return 255;
+        }
+        std::size_t end = next_end(reader);
+        const char *from = reader.block + reader.at;
+        std::size_t span = end - reader.at;
+        if (end < reader.end) {
+            if (carrying) {
+                carried += dos_text_copy(from, span, reader.carried + carried, LINE_KEPT - carried);
+                line = {reader.carried, carried};
+            } else {
+                line = {from, span};
+            }
+            reader.at = end + 1;
+            return reader.stops && reader.block[end] != 10 ? 255 : 10;
+        }
+        // The line goes on past the block: what of it is kept goes with it.
+        carried += dos_text_copy(from, span, reader.carried + carried, LINE_KEPT - carried);
+        carrying = true;
+        reader.at = reader.end;
+    }
+}
 
 int8u get_line(LINE_READER &reader, char *line, std::size_t size) {
-    std::size_t length = 0;
-    for (;;) {
-        if (reader.at == reader.end) {
-            reader.at = 0;
-            reader.end = std::fread(reader.block, 1, sizeof reader.block, reader.handle);
-        }
-        const char *from = reader.block + reader.at;
-        std::size_t left = reader.end - reader.at;
-        // The end of the file reads as 0xFF, as does a data byte 0xFF.
-        const void *feed = std::memchr(from, 10, left);
-        std::size_t span = feed ? std::size_t(static_cast<const char *>(feed) - from) : left;
-        const void *end = std::memchr(from, 0xFF, span);
-        if (end) span = std::size_t(static_cast<const char *>(end) - from);
-        // Past the buffer the rest of the line is dropped, not kept for the
-        // next call.
-        std::size_t room = size > length + 1 ? size - length - 1 : 0;
-        std::memcpy(line + length, from, std::min(span, room));
-        length += std::min(span, room);
-        reader.at += span;
-        if (end || feed || left == 0) {
-            if (left) ++reader.at;
-            if (size) line[length] = 0;
-            return end || !feed ? 255 : 10;
-        }
+    LINE_VIEW view;
+    int8u ended = next_line(reader, view);
+    if (size) {
+        std::size_t room = std::min(size - 1, LINE_KEPT);
+        line[dos_text_copy(view.text, view.size, line, room)] = 0;
     }
+    return ended;
 }

@@ -2,22 +2,47 @@
 // The line and number readers that every parser in the program uses: record
 // files, help pages and the numeric field editors.
 #include "base/types.h"
+#include "files/dosfile.h"
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 
-// A stream read for get_line a block at a time, so that the ends of lines
-// are looked for over whole blocks. It reads ahead of the lines taken.
+// A DOS text file read for get_line a block at a time, so that the ends of
+// lines are looked for over whole blocks. It reads ahead of the lines taken.
+const std::size_t LINE_BLOCK = 65536;
+const std::size_t LINE_KEPT = 255; // the most of a line that is kept
 struct LINE_READER {
-    explicit LINE_READER(FILE *stream) : handle(stream) {}
-    FILE *handle;
+    explicit LINE_READER(DOS_READ &source) : file(&source) {}
+    DOS_READ *file;
+    bool ended = false;          // the text ended within the block read last
     std::size_t at = 0, end = 0; // the block's bytes not taken yet
-    char block[16384];
+    // Where the block's lines end, a bit for each byte, 64 bytes a word: the
+    // ends not taken yet of the word at chunk, and the words of the block.
+    std::size_t chunk = 0, words = 0;
+    std::uint64_t ends = 0;
+    std::uint64_t end_words[LINE_BLOCK / 64];
+    bool stops = false; // a byte 0xFF is among the block's line ends
+    // Room behind the block, so that its last bytes are looked at 64 at a
+    // time as well.
+    char block[LINE_BLOCK + 64];
+    // The start of a line that goes on past the block, its carriage returns
+    // dropped.
+    char carried[LINE_KEPT];
 };
 
-// Reads one line into line (at most size - 1 characters and a NUL); the rest
-// of a longer line is dropped. Returns 10 when a line feed ended the line,
-// 255 when the end of the file (or a byte 0xFF) did.
+// The next line of the file: its bytes up to its end, where carriage returns
+// are still to be dropped (dos_text_copy). A line that goes on past the
+// reader's block comes without them, at most LINE_KEPT of its first bytes.
+// The view holds until the next line is taken. Returns 10 when a line feed
+// ended the line, 255 when the end of the file (or a byte 0xFF) did.
+struct LINE_VIEW {
+    const char *text = nullptr;
+    std::size_t size = 0;
+};
+int8u next_line(LINE_READER &reader, LINE_VIEW &line);
+
+// Reads one line into line (at most size - 1 characters, at most LINE_KEPT,
+// and a NUL); the rest of a longer line is dropped. Returns as next_line.
 int8u get_line(LINE_READER &reader, char *line, std::size_t size);
 
 // The decimal or hexadecimal number at the start of a text: white space, an

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
@@ -142,21 +143,68 @@ void refuse_line(READER_STATE *reader) {
     if (report.refusals < 0xFFFFFFFFu) ++report.refusals;
 }
 
-RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record) {
-    errno = 0;
+namespace {
+
+// What a record's keywords are told apart by at a glance: the bytes that
+// separate a line's tokens, and those that can begin one of the kind's
+// keywords in either letter case.
+struct FIRST_TOKEN {
+    bool separator[256] = {};
+    bool starts_key[256] = {};
+    FIRST_TOKEN(const RECORD_KIND &kind, const LOWER_CASE &lower) {
+        for (const char *s = KEYWORD_SEPARATORS; *s; ++s)
+            separator[(unsigned char)*s] = true;
+        for (int16u i = 0; i < kind.count; ++i)
+            for (int c = 1; c < 256; ++c)
+                if (lower.of[c] == lower.of[(unsigned char)kind.tokens[i].token[0]])
+                    starts_key[c] = true;
+    }
+};
+
+// The first byte of the line's first token, as the line buffer would hold
+// the line (its carriage returns dropped, cut to the buffer); 0 when the line
+// has none.
+unsigned char first_token_byte(const FIRST_TOKEN &first, const LINE_VIEW &line) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < line.size && kept < sizeof READER_STATE::line - 1; ++i) {
+        unsigned char c = (unsigned char)line.text[i];
+        if (c == '\r') continue;
+        ++kept;
+        if (!first.separator[c]) return c;
+    }
+    return 0;
+}
+
+// The line as the line buffer holds it.
+void take_line(char *buffer, const LINE_VIEW &line) {
+    buffer[dos_text_copy(line.text, line.size, buffer, sizeof READER_STATE::line - 1)] = 0;
+}
+
+RECORD_READ read_lines(LINE_READER &lines, const RECORD_KIND &kind, void *record) {
     RECORD_READ report;
     report.file = RECORD_OPENED;
     READER_STATE reader;
     reader.accept_commands = 0;
-    reader.handle = handle;
     reader.record = record;
     reader.line_number = 0;
     reader.report = &report;
-    // A line that the end of the file cuts off is not taken.
-    LINE_READER lines(handle);
     const LOWER_CASE lower;
-    while (get_line(lines, reader.temp_block, sizeof reader.temp_block) != 255) {
+    const FIRST_TOKEN first(kind, lower);
+    LINE_VIEW line;
+    // A line that the end of the file cuts off is not taken.
+    while (next_line(lines, line) != 255) {
         ++reader.line_number;
+        // Most lines of a damaged file begin with no keyword's letter: they
+        // are refused without being cut into tokens, and copied only while
+        // refused lines are still kept.
+        unsigned char c = first_token_byte(first, line);
+        if (!c) continue;
+        if (!first.starts_key[c]) {
+            if (report.refused.size() < REFUSED_LINES_KEPT) take_line(reader.line, line);
+            refuse_line(&reader);
+            continue;
+        }
+        take_line(reader.temp_block, line);
         std::memcpy(reader.line, reader.temp_block, sizeof reader.line);
         reader.rest = reader.temp_block;
         reader.token_ptr = next_token(&reader, KEYWORD_SEPARATORS);
@@ -188,12 +236,14 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
     }
     // The end of the file and a failed read look alike to the line reader;
     // a record that was not read to its end is not the file's whole record.
-    if (std::ferror(handle)) {
+    if (lines.file->error) {
         report.file = RECORD_UNREADABLE;
-        report.error = errno ? errno : EIO;
+        report.error = lines.file->error;
     }
     return report;
 }
+
+} // namespace
 
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files, std::string *bytes) {
@@ -201,23 +251,23 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     // The stamp is made from the very bytes that the reading takes, in the
     // same pass: a record that changed while it was read does not match the
     // file as it is after, and is told as changed at the next save.
-    RECORD_STAMP stamp;
-    FILE *handle = nullptr;
-    errno = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, files.data))
-        handle = dos_fopen_stamped(path, "r", &stamp, bytes);
-    if (!handle) {
+    DOS_READ source;
+    bool opened = false;
+    source.error = ENAMETOOLONG;
+    if (record_path(path, sizeof path, file, files.data)) opened = dos_open_read(path, source, bytes);
+    if (!opened) {
         RECORD_READ report;
         report.open_failed = true;
-        report.error = errno ? errno : EIO;
+        report.error = source.error ? source.error : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
-        report.stamp = stamp;
+        report.stamp.error = report.error;
         return report;
     }
-    RECORD_READ report = read_record_stream(handle, kind, record);
-    std::fclose(handle);
-    report.stamp = stamp;
+    // The reader's block is large: it lives on the heap, not on the stack.
+    auto lines = std::make_unique<LINE_READER>(source);
+    RECORD_READ report = read_lines(*lines, kind, record);
+    dos_close_read(source, &report.stamp);
     return report;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -47,9 +48,10 @@ class GetLine : public TempFolder {};
 TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     std::string longer(300, 'x');
     put("l.txt", "short\n" + longer + "\nafter\n\xFFhidden\nlast");
-    FILE *f = std::fopen("l.txt", "rb");
-    ASSERT_NE(f, nullptr);
-    LINE_READER lines(f);
+    DOS_READ f;
+    ASSERT_TRUE(dos_open_read("l.txt", f));
+    auto reader = std::make_unique<LINE_READER>(f);
+    LINE_READER &lines = *reader;
     char line[80];
     EXPECT_EQ(get_line(lines, line, sizeof line), 10);
     EXPECT_STREQ(line, "short");
@@ -70,7 +72,7 @@ TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     // The last line without a line feed is stored, but reported as the end.
     EXPECT_EQ(get_line(lines, line, sizeof line), 255);
     EXPECT_STREQ(line, "last");
-    std::fclose(f);
+    dos_close_read(f);
 }
 
 } // namespace
