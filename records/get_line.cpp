@@ -52,7 +52,45 @@ bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 ? find_ends_avx2(bytes, words, ends) : find_ends_sse2(bytes, words, ends);
 }
+
+// The plain bytes too, with a table of all 256 looked up 64 bytes at once.
+#define VECTOR_BYTES "avx512f,avx512bw,avx512vbmi"
+__attribute__((target(VECTOR_BYTES))) bool find_ends_and_plain(const char *bytes, std::size_t words,
+                                                               std::uint64_t *ends,
+                                                               const unsigned char *plain,
+                                                               std::uint64_t *plains) {
+    const __m512i feed = _mm512_set1_epi8(10), end = _mm512_set1_epi8(char(0xFF));
+    const __m512i t0 = _mm512_loadu_si512(plain), t1 = _mm512_loadu_si512(plain + 64);
+    const __m512i t2 = _mm512_loadu_si512(plain + 128), t3 = _mm512_loadu_si512(plain + 192);
+    __mmask64 stops = 0;
+    for (std::size_t w = 0; w < words; ++w, bytes += 64) {
+        __m512i v = _mm512_loadu_si512(bytes);
+        __mmask64 at_end = _mm512_cmpeq_epi8_mask(v, end);
+        stops |= at_end;
+        ends[w] = _mm512_cmpeq_epi8_mask(v, feed) | at_end;
+        __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
+        __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
+        __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+        plains[w] = _mm512_test_epi8_mask(looked, looked);
+    }
+    return stops != 0;
+}
+
+bool plain_at_once() {
+    static const bool vbmi =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return vbmi;
+}
 #else
+bool find_ends_and_plain(const char *, std::size_t, std::uint64_t *, const unsigned char *,
+                         std::uint64_t *) {
+    return false;
+}
+
+bool plain_at_once() {
+    return false;
+}
+
 bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
     bool stops = false;
     for (std::size_t w = 0; w < words; ++w, bytes += 64) {
@@ -79,7 +117,13 @@ bool next_block(LINE_READER &reader) {
     // the bytes left; one found there is no end.
     std::memset(reader.block + text, 10, 64);
     reader.words = (text + 63) / 64;
-    reader.stops = find_ends(reader.block, reader.words, reader.end_words);
+    reader.plain_found = reader.plain && plain_at_once();
+    reader.stops = reader.plain_found
+                       ? find_ends_and_plain(reader.block, reader.words, reader.end_words,
+                                             reader.plain, reader.plain_words)
+                       : find_ends(reader.block, reader.words, reader.end_words);
+    // The line feeds behind the text end no lines.
+    if (text % 64) reader.end_words[text / 64] &= (std::uint64_t(1) << (text % 64)) - 1;
     reader.chunk = 0;
     reader.ends = text ? reader.end_words[0] : 0;
     return text > 0;
@@ -126,6 +170,59 @@ int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
         carrying = true;
         reader.at = reader.end;
     }
+}
+
+namespace {
+
+// Only where the plain bytes were found, so with the instructions of the
+// processor that found them.
+#if defined(__x86_64__)
+__attribute__((target(VECTOR_BYTES ",popcnt,lzcnt,bmi")))
+#endif
+std::size_t
+take_plain_lines(LINE_READER &reader) {
+    std::size_t taken = 0, at = reader.at, w = at / 64;
+    // Each line ends at a bit of the end words and the next begins at the
+    // bit after it; the lines are taken up to the first that begins with a
+    // byte that is not plain.
+    std::uint64_t starts = std::uint64_t(1) << (at % 64);
+    std::uint64_t ends = reader.end_words[w] & (~std::uint64_t(0) << (at % 64));
+    for (;;) {
+        starts |= ends << 1;
+        if (std::uint64_t other = starts & ~reader.plain_words[w]) {
+            std::uint64_t before = other & (~other + 1);
+            taken += std::size_t(__builtin_popcountll(ends & (before - 1)));
+            at = w * 64 + std::size_t(__builtin_ctzll(other));
+            break;
+        }
+        taken += std::size_t(__builtin_popcountll(ends));
+        starts = ends >> 63;
+        if (++w == reader.words) {
+            // Every line was plain: the next begins after the last end.
+            while (taken && w-- > at / 64)
+                if (std::uint64_t last =
+                        reader.end_words[w] &
+                        (w == at / 64 ? ~std::uint64_t(0) << (at % 64) : ~std::uint64_t(0))) {
+                    at = w * 64 + 64 - std::size_t(__builtin_clzll(last));
+                    break;
+                }
+            break;
+        }
+        ends = reader.end_words[w];
+    }
+    reader.at = std::min(at, reader.end);
+    reader.chunk = reader.at / 64;
+    reader.ends = reader.chunk < reader.words
+                      ? reader.end_words[reader.chunk] & (~std::uint64_t(0) << (reader.at % 64))
+                      : 0;
+    return taken;
+}
+
+} // namespace
+
+std::size_t skip_plain_lines(LINE_READER &reader) {
+    if (!reader.plain_found || reader.stops || reader.at >= reader.end) return 0;
+    return take_plain_lines(reader);
 }
 
 int8u get_line(LINE_READER &reader, char *line, std::size_t size) {

@@ -9,7 +9,7 @@
 
 // A DOS text file read for get_line a block at a time, so that the ends of
 // lines are looked for over whole blocks. It reads ahead of the lines taken.
-const std::size_t LINE_BLOCK = 65536;
+const std::size_t LINE_BLOCK = 131072;
 const std::size_t LINE_KEPT = 255; // the most of a line that is kept
 struct LINE_READER {
     explicit LINE_READER(DOS_READ &source) : file(&source) {}
@@ -22,6 +22,12 @@ struct LINE_READER {
     std::uint64_t ends = 0;
     std::uint64_t end_words[LINE_BLOCK / 64];
     bool stops = false; // a byte 0xFF is among the block's line ends
+    // With plain (a byte each, 1 for a plain one), the block's plain bytes
+    // in words as its line ends, when the processor tells them apart a
+    // vector at a time; none found otherwise.
+    const unsigned char *plain = nullptr;
+    bool plain_found = false;
+    std::uint64_t plain_words[LINE_BLOCK / 64];
     // Room behind the block, so that its last bytes are looked at 64 at a
     // time as well.
     char block[LINE_BLOCK + 64];
@@ -40,6 +46,12 @@ struct LINE_VIEW {
     std::size_t size = 0;
 };
 int8u next_line(LINE_READER &reader, LINE_VIEW &line);
+
+// Takes the whole lines that follow in the reader's block while each begins
+// with a plain byte, and tells how many it took; the next line, one that
+// does not, or one that goes on past the block, is next_line's. None when
+// the block's plain bytes were not found, or a byte 0xFF ends a line in it.
+std::size_t skip_plain_lines(LINE_READER &reader);
 
 // Reads one line into line (at most size - 1 characters, at most LINE_KEPT,
 // and a NUL); the rest of a longer line is dropped. Returns as next_line.

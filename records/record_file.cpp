@@ -148,9 +148,13 @@ namespace {
 // What a record's keywords are told apart by at a glance: the bytes that
 // separate a line's tokens, and those that can begin one of the kind's
 // keywords in either letter case.
+// keywords in either letter case. A line that begins with a plain byte, none
+// of those nor a carriage return, a NUL or a line's end, is refused as it
+// stands.
 struct FIRST_TOKEN {
     bool separator[256] = {};
     bool starts_key[256] = {};
+    unsigned char plain[256] = {};
     FIRST_TOKEN(const RECORD_KIND &kind, const LOWER_CASE &lower) {
         for (const char *s = KEYWORD_SEPARATORS; *s; ++s)
             separator[(unsigned char)*s] = true;
@@ -158,6 +162,9 @@ struct FIRST_TOKEN {
             for (int c = 1; c < 256; ++c)
                 if (lower.of[c] == lower.of[(unsigned char)kind.tokens[i].token[0]])
                     starts_key[c] = true;
+        for (int c = 0; c < 256; ++c)
+            plain[c] =
+                !separator[c] && !starts_key[c] && c != '\r' && c != 0 && c != '\n' && c != 0xFF;
     }
 };
 
@@ -190,9 +197,19 @@ RECORD_READ read_lines(LINE_READER &lines, const RECORD_KIND &kind, void *record
     reader.report = &report;
     const LOWER_CASE lower;
     const FIRST_TOKEN first(kind, lower);
+    lines.plain = first.plain;
     LINE_VIEW line;
-    // A line that the end of the file cuts off is not taken.
-    while (next_line(lines, line) != 255) {
+    for (;;) {
+        // Once no more refused lines are kept, those that begin with a plain
+        // byte are only counted, many at a time.
+        if (report.refused.size() == REFUSED_LINES_KEPT) {
+            int32u taken = int32u(skip_plain_lines(lines));
+            reader.line_number += taken;
+            report.refusals =
+                taken > 0xFFFFFFFFu - report.refusals ? 0xFFFFFFFFu : report.refusals + taken;
+        }
+        // A line that the end of the file cuts off is not taken.
+        if (next_line(lines, line) == 255) break;
         ++reader.line_number;
         // Most lines of a damaged file begin with no keyword's letter: they
         // are refused without being cut into tokens, and copied only while
@@ -254,7 +271,8 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     DOS_READ source;
     bool opened = false;
     source.error = ENAMETOOLONG;
-    if (record_path(path, sizeof path, file, files.data)) opened = dos_open_read(path, source, bytes);
+    if (record_path(path, sizeof path, file, files.data))
+        opened = dos_open_read(path, source, bytes);
     if (!opened) {
         RECORD_READ report;
         report.open_failed = true;

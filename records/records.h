@@ -108,10 +108,10 @@ struct TOKEN_ENTRY {
 
 // The reader's state while it reads a file.
 struct READER_STATE {
-    char temp_block[80]; // the current line, cut into tokens
-    char line[80];       // the current line as read
-    char *token_ptr;     // the current token
-    char *rest;          // where the next token of the line starts
+    char temp_block[80];   // the current line, cut into tokens
+    char line[80];         // the current line as read
+    char *token_ptr;       // the current token
+    char *rest;            // where the next token of the line starts
     int8u accept_commands; // inside a block of the reader's own section
     void *record;          // the record being filled
     int32u line_number;
