@@ -53,27 +53,64 @@ bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
     return avx2 ? find_ends_avx2(bytes, words, ends) : find_ends_sse2(bytes, words, ends);
 }
 
-// The plain bytes too, with a table of all 256 looked up 64 bytes at once.
+// Where a plain line may begin in a word, a bit each: at a byte plain as the
+// first, or at one plain before a byte plain after it (the next word's first
+// byte after the word's last).
+std::uint64_t plain_starts(std::uint64_t first, std::uint64_t before, std::uint64_t after,
+                           bool next_after) {
+    return first | (before & ((after >> 1) | std::uint64_t(next_after) << 63));
+}
+
+// The plain line starts too, with a table of all 256 bytes looked up 64 at
+// once; true in *cut when a byte 26 is among the bytes, where their text
+// ends. The bytes from 128 up are most often all alike but 0xFF, which ends
+// a line and stops the skipping anyway: one look-up then does.
 #define VECTOR_BYTES "avx512f,avx512bw,avx512vbmi"
-__attribute__((target(VECTOR_BYTES))) bool find_ends_and_plain(const char *bytes, std::size_t words,
-                                                               std::uint64_t *ends,
-                                                               const unsigned char *plain,
-                                                               std::uint64_t *plains) {
+template <bool HIGH_ALIKE>
+__attribute__((target(VECTOR_BYTES))) bool
+find_plain_starts(const char *bytes, std::size_t words, std::uint64_t *ends,
+                  const unsigned char *plain, std::uint64_t *plains, bool *cut) {
     const __m512i feed = _mm512_set1_epi8(10), end = _mm512_set1_epi8(char(0xFF));
+    const __m512i text_end = _mm512_set1_epi8(26);
     const __m512i t0 = _mm512_loadu_si512(plain), t1 = _mm512_loadu_si512(plain + 64);
     const __m512i t2 = _mm512_loadu_si512(plain + 128), t3 = _mm512_loadu_si512(plain + 192);
-    __mmask64 stops = 0;
+    const __m512i high_class = _mm512_set1_epi8(char(plain[128]));
+    const __m512i first_bit = _mm512_set1_epi8(PLAIN_FIRST);
+    const __m512i before_bit = _mm512_set1_epi8(PLAIN_BEFORE);
+    const __m512i after_bit = _mm512_set1_epi8(PLAIN_AFTER);
+    __mmask64 stops = 0, cuts = 0;
+    std::uint64_t first_was = 0, before_was = 0, after_was = 0;
     for (std::size_t w = 0; w < words; ++w, bytes += 64) {
         __m512i v = _mm512_loadu_si512(bytes);
         __mmask64 at_end = _mm512_cmpeq_epi8_mask(v, end);
         stops |= at_end;
+        cuts |= _mm512_cmpeq_epi8_mask(v, text_end);
         ends[w] = _mm512_cmpeq_epi8_mask(v, feed) | at_end;
         __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
-        __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
+        __m512i high = HIGH_ALIKE ? high_class : _mm512_permutex2var_epi8(t2, v, t3);
         __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
-        plains[w] = _mm512_test_epi8_mask(looked, looked);
+        std::uint64_t first = _mm512_test_epi8_mask(looked, first_bit);
+        std::uint64_t before = _mm512_test_epi8_mask(looked, before_bit);
+        std::uint64_t after = _mm512_test_epi8_mask(looked, after_bit);
+        if (w) plains[w - 1] = plain_starts(first_was, before_was, after_was, after & 1);
+        first_was = first;
+        before_was = before;
+        after_was = after;
     }
+    // The byte after the last word is one of the line feeds behind the text.
+    if (words)
+        plains[words - 1] = plain_starts(first_was, before_was, after_was, plain[10] & PLAIN_AFTER);
+    *cut = cuts != 0;
     return stops != 0;
+}
+
+bool find_ends_and_plain(const char *bytes, std::size_t words, std::uint64_t *ends,
+                         const unsigned char *plain, std::uint64_t *plains, bool *cut) {
+    bool alike = true;
+    for (int c = 129; c < 255; ++c)
+        alike = alike && plain[c] == plain[128];
+    return alike ? find_plain_starts<true>(bytes, words, ends, plain, plains, cut)
+                 : find_plain_starts<false>(bytes, words, ends, plain, plains, cut);
 }
 
 bool plain_at_once() {
@@ -83,7 +120,7 @@ bool plain_at_once() {
 }
 #else
 bool find_ends_and_plain(const char *, std::size_t, std::uint64_t *, const unsigned char *,
-                         std::uint64_t *) {
+                         std::uint64_t *, bool *) {
     return false;
 }
 
@@ -109,19 +146,28 @@ bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
 // The next block of the file's text; false at its end.
 bool next_block(LINE_READER &reader) {
     std::size_t size = reader.ended ? 0 : dos_read(*reader.file, reader.block, LINE_BLOCK);
-    std::size_t text = dos_text_length(reader.block, size);
+    reader.plain_found = reader.plain && plain_at_once();
+    // Where the plain line starts are found, a byte 26 is looked for with
+    // them, and the text cut only where there is one.
+    std::size_t text = reader.plain_found ? size : dos_text_length(reader.block, size);
+    for (;;) {
+        // Line feeds behind the text, so that the last word needs no count
+        // of the bytes left; one found there is no end.
+        std::memset(reader.block + text, 10, 64);
+        reader.words = (text + 63) / 64;
+        if (!reader.plain_found) {
+            reader.stops = find_ends(reader.block, reader.words, reader.end_words);
+            break;
+        }
+        bool cut = false;
+        reader.stops = find_ends_and_plain(reader.block, reader.words, reader.end_words,
+                                           reader.plain, reader.plain_words, &cut);
+        if (!cut) break;
+        text = dos_text_length(reader.block, text);
+    }
     reader.ended = reader.ended || text < size;
     reader.at = 0;
     reader.end = text;
-    // Line feeds behind the text, so that the last word needs no count of
-    // the bytes left; one found there is no end.
-    std::memset(reader.block + text, 10, 64);
-    reader.words = (text + 63) / 64;
-    reader.plain_found = reader.plain && plain_at_once();
-    reader.stops = reader.plain_found
-                       ? find_ends_and_plain(reader.block, reader.words, reader.end_words,
-                                             reader.plain, reader.plain_words)
-                       : find_ends(reader.block, reader.words, reader.end_words);
     // The line feeds behind the text end no lines.
     if (text % 64) reader.end_words[text / 64] &= (std::uint64_t(1) << (text % 64)) - 1;
     reader.chunk = 0;

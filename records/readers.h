@@ -22,9 +22,9 @@ struct LINE_READER {
     std::uint64_t ends = 0;
     std::uint64_t end_words[LINE_BLOCK / 64];
     bool stops = false; // a byte 0xFF is among the block's line ends
-    // With plain (a byte each, 1 for a plain one), the block's plain bytes
-    // in words as its line ends, when the processor tells them apart a
-    // vector at a time; none found otherwise.
+    // With plain (PLAIN_... of each byte), where in the block a plain line
+    // may begin, in words as its line ends, when the processor tells bytes
+    // apart a vector at a time; none found otherwise.
     const unsigned char *plain = nullptr;
     bool plain_found = false;
     std::uint64_t plain_words[LINE_BLOCK / 64];
@@ -47,10 +47,15 @@ struct LINE_VIEW {
 };
 int8u next_line(LINE_READER &reader, LINE_VIEW &line);
 
-// Takes the whole lines that follow in the reader's block while each begins
-// with a plain byte, and tells how many it took; the next line, one that
+// What makes a line plain, for skip_plain_lines: its first byte is
+// PLAIN_FIRST, or PLAIN_BEFORE and its second byte PLAIN_AFTER.
+const unsigned char PLAIN_FIRST = 1, PLAIN_BEFORE = 2, PLAIN_AFTER = 4;
+
+// Takes the whole lines that follow in the reader's block while each is
+// plain, and tells how many it took; the next line, one that
 // does not, or one that goes on past the block, is next_line's. None when
-// the block's plain bytes were not found, or a byte 0xFF ends a line in it.
+// the block's plain line starts were not found, or a byte 0xFF ends a line in
+// it.
 std::size_t skip_plain_lines(LINE_READER &reader);
 
 // Reads one line into line (at most size - 1 characters, at most LINE_KEPT,

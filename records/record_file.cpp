@@ -147,10 +147,10 @@ namespace {
 
 // What a record's keywords are told apart by at a glance: the bytes that
 // separate a line's tokens, and those that can begin one of the kind's
-// keywords in either letter case.
-// keywords in either letter case. A line that begins with a plain byte, none
-// of those nor a carriage return, a NUL or a line's end, is refused as it
-// stands.
+// keywords in either letter case. A line is refused as it stands when it
+// begins with a plain byte, none of those nor a carriage return, a NUL or a
+// line's end; or with a byte that begins a keyword and then one that is no
+// keyword's second (nor a carriage return), when every keyword has two.
 struct FIRST_TOKEN {
     bool separator[256] = {};
     bool starts_key[256] = {};
@@ -158,13 +158,22 @@ struct FIRST_TOKEN {
     FIRST_TOKEN(const RECORD_KIND &kind, const LOWER_CASE &lower) {
         for (const char *s = KEYWORD_SEPARATORS; *s; ++s)
             separator[(unsigned char)*s] = true;
-        for (int16u i = 0; i < kind.count; ++i)
-            for (int c = 1; c < 256; ++c)
-                if (lower.of[c] == lower.of[(unsigned char)kind.tokens[i].token[0]])
-                    starts_key[c] = true;
-        for (int c = 0; c < 256; ++c)
-            plain[c] =
-                !separator[c] && !starts_key[c] && c != '\r' && c != 0 && c != '\n' && c != 0xFF;
+        bool second_key[256] = {};
+        bool two_letters = true;
+        for (int16u i = 0; i < kind.count; ++i) {
+            const unsigned char *key = (const unsigned char *)kind.tokens[i].token;
+            two_letters = two_letters && key[0] && key[1];
+            for (int c = 1; c < 256; ++c) {
+                if (lower.of[c] == lower.of[key[0]]) starts_key[c] = true;
+                if (key[0] && lower.of[c] == lower.of[key[1]]) second_key[c] = true;
+            }
+        }
+        for (int c = 0; c < 256; ++c) {
+            bool ends = c == '\r' || c == 0 || c == '\n' || c == 0xFF;
+            if (!separator[c] && !starts_key[c] && !ends) plain[c] |= PLAIN_FIRST;
+            if (!separator[c] && starts_key[c] && two_letters) plain[c] |= PLAIN_BEFORE;
+            if (!second_key[c] && c != '\r' && c != 0xFF) plain[c] |= PLAIN_AFTER;
+        }
     }
 };
 
