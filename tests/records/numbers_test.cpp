@@ -75,4 +75,26 @@ TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     dos_close_read(f);
 }
 
+// A file is read as DOS text: carriage returns are no part of a line, also
+// where a line goes on past the reader's block, and a byte 26 ends the file.
+TEST_F(GetLine, CarriageReturnsAreDroppedAndAByte26EndsTheFile) {
+    std::string text = "one\r\ntwo\r\r\n\r\n";
+    text += std::string(LINE_BLOCK - 3 - text.size() - 1, 'x') + "\n";
+    text += "ab\r\rcd\r\n" + std::string(300, '\r') + "ef\r\nthree\x1A after\r\n";
+    put("t.txt", text);
+    DOS_READ f;
+    ASSERT_TRUE(dos_open_read("t.txt", f));
+    auto reader = std::make_unique<LINE_READER>(f);
+    char line[80];
+    const char *const lines[] = {"one", "two", "", nullptr, "abcd", "ef"};
+    for (const char *expected : lines) {
+        ASSERT_EQ(get_line(*reader, line, sizeof line), 10);
+        if (expected) EXPECT_STREQ(line, expected);
+    }
+    EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
+    EXPECT_STREQ(line, "three");
+    EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
+    dos_close_read(f);
+}
+
 } // namespace
