@@ -670,7 +670,6 @@ bool dos_open_read(const char *path, DOS_READ &file, std::string *bytes) {
     file.fd = open_regular(dos_host_path(path).c_str(), O_RDONLY | O_CLOEXEC, &st);
     if (file.fd < 0) {
         file.error = errno == ENOTDIR ? ENOENT : errno;
-        errno = file.error;
         return false;
     }
     file.device = st.st_dev;

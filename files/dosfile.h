@@ -36,7 +36,7 @@ struct DOS_READ {
     std::string *bytes = nullptr; // every byte read, when asked for
 };
 // Opens the DOS path for dos_read, as dos_fopen opens a file; false when it
-// does not open, with file.error (and errno) as dos_stamp would tell it
+// does not open, errno telling why and file.error as dos_stamp would tell it
 // (ENOENT for no such file). With bytes, the bytes read are kept there too,
 // for a caller that keeps a copy of the file as it was read.
 bool dos_open_read(const char *path, DOS_READ &file, std::string *bytes = nullptr);

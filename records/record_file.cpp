@@ -279,16 +279,16 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     // file as it is after, and is told as changed at the next save.
     DOS_READ source;
     bool opened = false;
-    source.error = ENAMETOOLONG;
+    errno = ENAMETOOLONG;
     if (record_path(path, sizeof path, file, files.data))
         opened = dos_open_read(path, source, bytes);
     if (!opened) {
         RECORD_READ report;
         report.open_failed = true;
-        report.error = source.error ? source.error : EIO;
+        report.error = errno ? errno : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
-        report.stamp.error = report.error;
+        report.stamp.error = source.error;
         return report;
     }
     // The reader's block is large: it lives on the heap, not on the stack.
