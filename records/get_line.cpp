@@ -61,34 +61,38 @@ std::uint64_t plain_starts(std::uint64_t first, std::uint64_t before, std::uint6
     return first | (before & ((after >> 1) | std::uint64_t(next_after) << 63));
 }
 
-// The plain line starts too, with a table of all 256 bytes looked up 64 at
-// once; true in *cut when a byte 26 is among the bytes, where their text
-// ends. The bytes from 128 up are most often all alike but 0xFF, which ends
-// a line and stops the skipping anyway: one look-up then does.
+// The plain line starts too, with a table of the classes of all 256 bytes
+// looked up 64 at once (LINE_END on a line's ends); true in *cut when a
+// byte 26 is among the bytes, where their text ends. The bytes from 128 up
+// are most often all alike but 0xFF: one look-up then does, and a block with
+// a 0xFF in it is looked at again with two.
+const unsigned char LINE_END = 0x80;
 #define VECTOR_BYTES "avx512f,avx512bw,avx512vbmi"
 template <bool HIGH_ALIKE>
 __attribute__((target(VECTOR_BYTES))) bool
 find_plain_starts(const char *bytes, std::size_t words, std::uint64_t *ends,
-                  const unsigned char *plain, std::uint64_t *plains, bool *cut) {
-    const __m512i feed = _mm512_set1_epi8(10), end = _mm512_set1_epi8(char(0xFF));
+                  const unsigned char *classes, std::uint64_t *plains, bool *cut) {
     const __m512i text_end = _mm512_set1_epi8(26);
-    const __m512i t0 = _mm512_loadu_si512(plain), t1 = _mm512_loadu_si512(plain + 64);
-    const __m512i t2 = _mm512_loadu_si512(plain + 128), t3 = _mm512_loadu_si512(plain + 192);
-    const __m512i high_class = _mm512_set1_epi8(char(plain[128]));
+    const __m512i t0 = _mm512_loadu_si512(classes), t1 = _mm512_loadu_si512(classes + 64);
+    const __m512i t2 = _mm512_loadu_si512(classes + 128), t3 = _mm512_loadu_si512(classes + 192);
+    const __m512i high_class = _mm512_set1_epi8(char(classes[128]));
+    const __m512i end_bit = _mm512_set1_epi8(char(LINE_END));
     const __m512i first_bit = _mm512_set1_epi8(PLAIN_FIRST);
     const __m512i before_bit = _mm512_set1_epi8(PLAIN_BEFORE);
     const __m512i after_bit = _mm512_set1_epi8(PLAIN_AFTER);
-    __mmask64 stops = 0, cuts = 0;
+    // The largest byte tells whether there is a 0xFF; the smallest after
+    // xor 26 whether there is a 26.
+    __m512i largest = _mm512_setzero_si512(), smallest = _mm512_set1_epi8(char(0xFF));
     std::uint64_t first_was = 0, before_was = 0, after_was = 0;
     for (std::size_t w = 0; w < words; ++w, bytes += 64) {
         __m512i v = _mm512_loadu_si512(bytes);
-        __mmask64 at_end = _mm512_cmpeq_epi8_mask(v, end);
-        stops |= at_end;
-        cuts |= _mm512_cmpeq_epi8_mask(v, text_end);
-        ends[w] = _mm512_cmpeq_epi8_mask(v, feed) | at_end;
+        largest = _mm512_max_epu8(largest, v);
+        smallest = _mm512_min_epu8(smallest, _mm512_xor_si512(v, text_end));
         __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
-        __m512i high = HIGH_ALIKE ? high_class : _mm512_permutex2var_epi8(t2, v, t3);
-        __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+        __m512i looked = HIGH_ALIKE ? _mm512_mask_mov_epi8(low, _mm512_movepi8_mask(v), high_class)
+                                    : _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low,
+                                                             _mm512_permutex2var_epi8(t2, v, t3));
+        ends[w] = _mm512_test_epi8_mask(looked, end_bit);
         std::uint64_t first = _mm512_test_epi8_mask(looked, first_bit);
         std::uint64_t before = _mm512_test_epi8_mask(looked, before_bit);
         std::uint64_t after = _mm512_test_epi8_mask(looked, after_bit);
@@ -99,18 +103,23 @@ find_plain_starts(const char *bytes, std::size_t words, std::uint64_t *ends,
     }
     // The byte after the last word is one of the line feeds behind the text.
     if (words)
-        plains[words - 1] = plain_starts(first_was, before_was, after_was, plain[10] & PLAIN_AFTER);
-    *cut = cuts != 0;
-    return stops != 0;
+        plains[words - 1] =
+            plain_starts(first_was, before_was, after_was, classes[10] & PLAIN_AFTER);
+    *cut = _mm512_cmpeq_epi8_mask(smallest, _mm512_setzero_si512()) != 0;
+    return _mm512_cmpeq_epi8_mask(largest, _mm512_set1_epi8(char(0xFF))) != 0;
 }
 
 bool find_ends_and_plain(const char *bytes, std::size_t words, std::uint64_t *ends,
                          const unsigned char *plain, std::uint64_t *plains, bool *cut) {
+    alignas(64) unsigned char classes[256];
+    std::memcpy(classes, plain, sizeof classes);
+    classes[10] |= LINE_END;
+    classes[0xFF] |= LINE_END;
     bool alike = true;
     for (int c = 129; c < 255; ++c)
-        alike = alike && plain[c] == plain[128];
-    return alike ? find_plain_starts<true>(bytes, words, ends, plain, plains, cut)
-                 : find_plain_starts<false>(bytes, words, ends, plain, plains, cut);
+        alike = alike && classes[c] == classes[128];
+    if (alike && !find_plain_starts<true>(bytes, words, ends, classes, plains, cut)) return false;
+    return find_plain_starts<false>(bytes, words, ends, classes, plains, cut);
 }
 
 bool plain_at_once() {
