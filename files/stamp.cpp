@@ -23,7 +23,14 @@ bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b) {
 
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size) {
     print.size += size;
-    FINGERPRINT_UPDATE(&print.state, bytes, size);
+    // The widest unit is found with a few questions to the processor, each
+    // some microseconds on a virtual machine: asked only for a large block,
+    // not for a start with records of a few lines. Both give the same
+    // fingerprint.
+    if (size >= 65536)
+        FINGERPRINT_UPDATE(&print.state, bytes, size);
+    else
+        XXH3_64bits_update(&print.state, bytes, size);
 }
 
 std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print) {

@@ -1,5 +1,7 @@
 #include "records/readers.h"
 
+#include "base/cpu.h"
+
 #include <algorithm>
 #include <cstring>
 #if defined(__x86_64__)
@@ -49,7 +51,7 @@ bool find_ends_sse2(const char *bytes, std::size_t words, std::uint64_t *ends) {
 }
 
 bool find_ends(const char *bytes, std::size_t words, std::uint64_t *ends) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = cpu_has_avx2();
     return avx2 ? find_ends_avx2(bytes, words, ends) : find_ends_sse2(bytes, words, ends);
 }
 
@@ -123,9 +125,8 @@ bool find_ends_and_plain(const char *bytes, std::size_t words, std::uint64_t *en
 }
 
 bool plain_at_once() {
-    static const bool vbmi =
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    return vbmi;
+    static const bool tables = cpu_has_byte_tables();
+    return tables;
 }
 #else
 bool find_ends_and_plain(const char *, std::size_t, std::uint64_t *, const unsigned char *,
