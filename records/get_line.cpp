@@ -200,6 +200,16 @@ std::size_t next_end(LINE_READER &reader) {
 
 } // namespace
 
+void restart_lines(LINE_READER &reader, DOS_READ &source) {
+    reader.file = &source;
+    reader.ended = false;
+    reader.at = reader.end = reader.chunk = reader.words = 0;
+    reader.ends = 0;
+    reader.stops = false;
+    reader.plain = nullptr;
+    reader.plain_found = false;
+}
+
 int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
     std::size_t carried = 0;
     bool carrying = false;

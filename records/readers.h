@@ -36,6 +36,9 @@ struct LINE_READER {
     char carried[LINE_KEPT];
 };
 
+// The reader, with its block as it is, set to read source from its start.
+void restart_lines(LINE_READER &reader, DOS_READ &source);
+
 // The next line of the file: its bytes up to its end, where carriage returns
 // are still to be dropped (dos_text_copy). A line that goes on past the
 // reader's block comes without them, at most LINE_KEPT of its first bytes.
