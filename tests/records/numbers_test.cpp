@@ -89,7 +89,9 @@ TEST_F(GetLine, CarriageReturnsAreDroppedAndAByte26EndsTheFile) {
     const char *const lines[] = {"one", "two", "", nullptr, "abcd", "ef"};
     for (const char *expected : lines) {
         ASSERT_EQ(get_line(*reader, line, sizeof line), 10);
-        if (expected) EXPECT_STREQ(line, expected);
+        if (expected) {
+            EXPECT_STREQ(line, expected);
+        }
     }
     EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
     EXPECT_STREQ(line, "three");
