@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <unistd.h>
-#if defined(__x86_64__)
-// The widest vector unit the processor has: a damaged 10 MB record is
-// fingerprinted at start, and SSE2 alone takes three times as long.
+#if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
+// xxHash's own choice of the widest vector unit the processor has: a damaged
+// 10 MB record is fingerprinted at start, and SSE2 alone takes three times as
+// long. Elsewhere the library's build chose it.
 #include <xxh_x86dispatch.h>
 #define FINGERPRINT_UPDATE XXH3_64bits_update_dispatch
 #else
@@ -23,8 +24,9 @@ bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b) {
 
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size) {
     print.size += size;
-    // The widest unit is found with a few questions to the processor, each
-    // some microseconds on a virtual machine: asked only for a large block,
+    // The library finds the widest unit with a few questions to the processor
+    // the first time, each some microseconds on a virtual machine: asked only
+    // for a large block,
     // not for a start with records of a few lines. Both give the same
     // fingerprint.
     if (size >= 65536)

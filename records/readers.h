@@ -16,21 +16,11 @@ struct LINE_READER {
     DOS_READ *file;
     bool ended = false;          // the text ended within the block read last
     std::size_t at = 0, end = 0; // the block's bytes not taken yet
-    // Where the block's lines end, a bit for each byte, 64 bytes a word: the
-    // ends not taken yet of the word at chunk, and the words of the block.
-    std::size_t chunk = 0, words = 0;
-    std::uint64_t ends = 0;
-    std::uint64_t end_words[LINE_BLOCK / 64];
-    bool stops = false; // a byte 0xFF is among the block's line ends
-    // With plain (PLAIN_... of each byte), where in the block a plain line
-    // may begin, in words as its line ends, when the processor tells bytes
-    // apart a vector at a time; none found otherwise.
+    std::size_t stop = 0;        // the first byte 0xFF at or after at, or end
+    // With plain (PLAIN_... of each byte), lines can be taken by
+    // skip_plain_lines.
     const unsigned char *plain = nullptr;
-    bool plain_found = false;
-    std::uint64_t plain_words[LINE_BLOCK / 64];
-    // Room behind the block, so that its last bytes are looked at 64 at a
-    // time as well.
-    char block[LINE_BLOCK + 64];
+    char block[LINE_BLOCK];
     // The start of a line that goes on past the block, its carriage returns
     // dropped.
     char carried[LINE_KEPT];
@@ -55,10 +45,10 @@ int8u next_line(LINE_READER &reader, LINE_VIEW &line);
 const unsigned char PLAIN_FIRST = 1, PLAIN_BEFORE = 2, PLAIN_AFTER = 4;
 
 // Takes the whole lines that follow in the reader's block while each is
-// plain, and tells how many it took; the next line, one that
-// does not, or one that goes on past the block, is next_line's. None when
-// the block's plain line starts were not found, or a byte 0xFF ends a line in
-// it.
+// plain, by its first two bytes looked up in the reader's plain, and tells
+// how many it took; the next line, one that is not, one that goes on past
+// the block or one that a byte 0xFF ends, is next_line's. None without
+// plain.
 std::size_t skip_plain_lines(LINE_READER &reader);
 
 // Reads one line into line (at most size - 1 characters, at most LINE_KEPT,
