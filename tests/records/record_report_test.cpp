@@ -163,6 +163,27 @@ TEST_F(RecordReport, ADamagedRecordIsReadAsLineByLine) {
     }
 }
 
+// A byte 0xFF in the middle of a block ends the record there, also while
+// plain lines are only being counted: the lines after it are neither counted
+// nor read, the line it ends is not taken.
+TEST_F(RecordReport, AByte0xFFAmongCountedLinesEndsTheRecord) {
+    std::string text = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+    for (int i = 0; i < 300; ++i)
+        text += "junk line\n";
+    text += "zz\xFF";
+    for (int i = 0; i < 300; ++i)
+        text += "junk line\n";
+    text += dos("begin edit\n\tfrequency=152.0000\nend edit;\n");
+    put("data/stopped.dat", text);
+
+    RECORD_READ read = read_pager_record(record, "stopped");
+    EXPECT_EQ(read.file, RECORD_OPENED);
+    EXPECT_EQ(read.keys, 1u);
+    EXPECT_STREQ(record.frequency, "151.1234");
+    EXPECT_EQ(read.refusals, 300u);
+    EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
+}
+
 TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
     pager_defaults(record);
     RECORD_SAVE first = write_pager_record(record, "unit");
