@@ -4,8 +4,10 @@
 #include <unistd.h>
 #if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
 // xxHash's own choice of the widest vector unit the processor has: a damaged
-// 10 MB record is fingerprinted at start, and SSE2 alone takes three times as
-// long. Elsewhere the library's build chose it.
+// 10 MB record is fingerprinted at start, and SSE2 alone takes four times as
+// long. Elsewhere the library's build chose it. The plain calls stay plain
+// (the header would otherwise make every call a dispatched one).
+#define XXH_DISPATCH_DISABLE_REPLACE
 #include <xxh_x86dispatch.h>
 #define FINGERPRINT_UPDATE XXH3_64bits_update_dispatch
 #else
