@@ -65,13 +65,6 @@ struct DOS_STREAM {
     // written, from its making until the save has ended.
     int lock_fd = -1;
     std::string temp, target, backup;
-    // A stamping stream: every byte read from the file goes into print, and
-    // closing the stream reads the rest and gives the stamp.
-    DOS_STAMP *stamp = nullptr;
-    std::string *bytes = nullptr; // every byte read, when asked for
-    DOS_FINGERPRINT print;
-    unsigned long long device = 0, inode = 0;
-    int read_error = 0;
 };
 
 std::vector<DOS_STREAM *> replacing_streams;
@@ -81,25 +74,10 @@ ssize_t stream_read(void *cookie, char *buffer, size_t size) {
     while (!s->ended) {
         ssize_t n = read(s->fd, buffer, size);
         if (n < 0 && errno == EINTR) continue;
-        if (s->stamp && n > 0) fingerprint_add(s->print, buffer, size_t(n));
-        if (s->bytes && n > 0) s->bytes->append(buffer, size_t(n));
-        if (s->stamp && n < 0) s->read_error = errno;
         if (n <= 0 || !s->text) return n;
-        // Text mode: a byte 26 ends the file, carriage returns are dropped.
-        size_t length = size_t(n);
-        if (const void *end = std::memchr(buffer, 26, length)) {
-            s->ended = true;
-            length = size_t(static_cast<const char *>(end) - buffer);
-        }
-        size_t kept = 0;
-        for (size_t at = 0; at < length;) {
-            const void *cr = std::memchr(buffer + at, '\r', length - at);
-            size_t run = (cr ? size_t(static_cast<const char *>(cr) - buffer) : length) - at;
-            if (kept != at) std::memmove(buffer + kept, buffer + at, run);
-            kept += run;
-            at += run + 1;
-        }
-        if (kept) return ssize_t(kept);
+        size_t length = dos_text_length(buffer, size_t(n));
+        s->ended = length < size_t(n);
+        if (size_t kept = dos_text_copy(buffer, length, buffer, length)) return ssize_t(kept);
     }
     return 0;
 }
@@ -134,9 +112,6 @@ ssize_t stream_write(void *cookie, const char *buffer, size_t size) {
 
 int stream_close(void *cookie) {
     auto *s = static_cast<DOS_STREAM *>(cookie);
-    if (s->stamp)
-        *s->stamp = s->read_error ? DOS_STAMP{s->read_error}
-                                  : stamp_rest(s->fd, s->device, s->inode, s->print, s->bytes);
     int result = close(s->fd);
     if (s->replacing) {
         if (!s->keep_temp) {
@@ -546,38 +521,39 @@ int make_temp(const std::string &target, std::string *temp) {
     return -1;
 }
 
-// A stream on the regular file at the host path; with stamp, a stamping one
-// (that keeps the bytes it reads too, with bytes).
-FILE *open_file(const char *path, const char *mode, DOS_STAMP *stamp, std::string *bytes) {
-    OPEN_MODE m;
-    if (!parse_mode(mode, &m)) return nullptr;
-    auto *s = new DOS_STREAM;
-    s->text = m.text;
+// The regular file at the host path opened with flags, or -1 (errno tells
+// why); st tells which file it is.
+int open_regular(const char *path, int flags, struct stat *st) {
     // Not blocking: a FIFO in the place of a record would otherwise hold the
     // program until something writes to it, deaf to Ctrl-C. Nor may a
     // terminal device become the program's own. Both are refused below.
-    s->fd = open(path, m.flags | O_NONBLOCK | O_NOCTTY, 0666);
-    if (s->fd < 0) {
-        delete s;
-        return nullptr;
-    }
+    int fd = open(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
     // A folder opens on Linux but is no file on DOS; nor is a FIFO, a device
     // or a socket, which could wait for ever or never end.
-    struct stat st {};
-    if (fstat(s->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool folder = S_ISDIR(st.st_mode);
-        close(s->fd);
-        delete s;
+    *st = {};
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        bool folder = S_ISDIR(st->st_mode);
+        close(fd);
         errno = folder ? EISDIR : EINVAL;
-        return nullptr;
+        return -1;
     }
     // A regular file does not wait anyway; cleared so that no file system
     // can answer EAGAIN in the middle of a record.
-    fcntl(s->fd, F_SETFL, fcntl(s->fd, F_GETFL) & ~O_NONBLOCK);
-    s->stamp = stamp;
-    s->bytes = bytes;
-    s->device = st.st_dev;
-    s->inode = st.st_ino;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A stream on the regular file at the host path.
+FILE *open_file(const char *path, const char *mode) {
+    OPEN_MODE m;
+    if (!parse_mode(mode, &m)) return nullptr;
+    struct stat st;
+    int fd = open_regular(path, m.flags, &st);
+    if (fd < 0) return nullptr;
+    auto *s = new DOS_STREAM;
+    s->text = m.text;
+    s->fd = fd;
     return open_stream(s, mode);
 }
 
@@ -687,19 +663,70 @@ FILE *dos_fopen(const char *path, const char *mode) {
 }
 
 FILE *host_fopen(const char *path, const char *mode) {
-    return open_file(path, mode, nullptr, nullptr);
+    return open_file(path, mode);
 }
 
-FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp, std::string *bytes) {
-    *stamp = DOS_STAMP{};
-    if (bytes) bytes->clear();
-    if (mode[0] != 'r' || std::strchr(mode, '+')) {
-        stamp->error = errno = EINVAL;
-        return nullptr;
+std::size_t dos_text_length(const char *bytes, std::size_t size) {
+    const void *end = std::memchr(bytes, 26, size);
+    return end ? std::size_t(static_cast<const char *>(end) - bytes) : size;
+}
+
+std::size_t dos_text_copy(const char *text, std::size_t size, char *out, std::size_t room) {
+    std::size_t kept = 0;
+    while (size && kept < room) {
+        // Only the bytes that can still be kept are looked at: a long line's
+        // rest is not copied anyway.
+        std::size_t look = std::min(size, room - kept);
+        const void *cr = std::memchr(text, '\r', look);
+        std::size_t run = cr ? std::size_t(static_cast<const char *>(cr) - text) : look;
+        if (out + kept != text) std::memmove(out + kept, text, run);
+        kept += run;
+        text += run + (cr ? 1 : 0);
+        size -= run + (cr ? 1 : 0);
     }
-    FILE *stream = open_file(dos_host_path(path).c_str(), mode, stamp, bytes);
-    if (!stream) stamp->error = errno == ENOTDIR ? ENOENT : errno;
-    return stream;
+    return kept;
+}
+
+bool dos_open_read(const char *path, DOS_READ &file, std::string *bytes) {
+    file = DOS_READ{};
+    file.bytes = bytes;
+    if (bytes) bytes->clear();
+    struct stat st;
+    file.fd = open_regular(dos_host_path(path).c_str(), O_RDONLY | O_CLOEXEC, &st);
+    if (file.fd < 0) {
+        file.error = errno == ENOTDIR ? ENOENT : errno;
+        return false;
+    }
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    return true;
+}
+
+std::size_t dos_read(DOS_READ &file, char *block, std::size_t size) {
+    while (file.fd >= 0 && !file.error) {
+        ssize_t n = read(file.fd, block, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            file.error = errno;
+            return 0;
+        }
+        fingerprint_add(file.print, block, std::size_t(n));
+        if (file.bytes) file.bytes->append(block, std::size_t(n));
+        return std::size_t(n);
+    }
+    return 0;
+}
+
+void dos_close_read(DOS_READ &file, DOS_STAMP *stamp) {
+    if (file.fd < 0) {
+        if (stamp) *stamp = DOS_STAMP{file.error ? file.error : EBADF};
+        return;
+    }
+    if (stamp)
+        *stamp = file.error ? DOS_STAMP{file.error}
+                            : stamp_rest(file.fd, file.device, file.inode, file.print, file.bytes);
+    close(file.fd);
+    file.fd = -1;
 }
 
 unsigned long long host_file_id(const char *path) {

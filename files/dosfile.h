@@ -15,16 +15,37 @@
 FILE *dos_fopen(const char *path, const char *mode);
 // The same for a host path, taken as it is ('/' only, its letter case exact).
 FILE *host_fopen(const char *path, const char *mode);
-// dos_fopen for reading ("r" or "rb") that stamps the file as it reads it:
-// when the stream is closed, *stamp tells which file it read, with every
-// byte of it as the disk held it (what text mode drops, and whatever was not
-// read yet, which closing reads). The stamp is of the bytes this stream
-// read, so a file that changed while it was read does not match the file as
-// it is after. When the file does not open, *stamp holds why, as dos_stamp
-// would tell it (ENOENT for no such file). With bytes, those same bytes are
-// kept there too, for a caller that keeps a copy of the file as it was read.
-FILE *dos_fopen_stamped(const char *path, const char *mode, DOS_STAMP *stamp,
-                        std::string *bytes = nullptr);
+
+// DOS text, as text mode reads it: a byte 26 ends it and carriage returns are
+// no part of it. How many of size bytes are text: those before the first
+// byte 26.
+std::size_t dos_text_length(const char *bytes, std::size_t size);
+// Copies the text of size bytes to out without its carriage returns, at most
+// room bytes of it, and tells how many it copied; out may be text itself.
+std::size_t dos_text_copy(const char *text, std::size_t size, char *out, std::size_t room);
+
+// A regular file read from its start a block at a time, its bytes as the
+// disk holds them, stamped as it is read: the stamp tells which file it read,
+// with every byte of it (whatever was not read yet, closing reads), so a file
+// that changed while it was read does not match the file as it is after.
+struct DOS_READ {
+    int fd = -1;
+    int error = 0; // why it did not open or a read failed
+    unsigned long long device = 0, inode = 0;
+    DOS_FINGERPRINT print;
+    std::string *bytes = nullptr; // every byte read, when asked for
+};
+// Opens the DOS path for dos_read, as dos_fopen opens a file; false when it
+// does not open, errno telling why and file.error as dos_stamp would tell it
+// (ENOENT for no such file). With bytes, the bytes read are kept there too,
+// for a caller that keeps a copy of the file as it was read.
+bool dos_open_read(const char *path, DOS_READ &file, std::string *bytes = nullptr);
+// The next bytes of the file, up to size of them, into block: how many; 0 at
+// its end or when a read failed (file.error tells why).
+std::size_t dos_read(DOS_READ &file, char *block, std::size_t size);
+// Closes the file; with stamp, the file's stamp goes there, or why it could
+// not be read.
+void dos_close_read(DOS_READ &file, DOS_STAMP *stamp = nullptr);
 // What the host path names when that is no regular file, for a message: "a
 // folder", "a FIFO", "a socket", "a device"; empty for a regular file and for
 // nothing at all.

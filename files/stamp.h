@@ -23,12 +23,14 @@ bool dos_same_stamp(const DOS_STAMP &a, const DOS_STAMP &b);
 // Whether two files read whole held the same bytes, whichever files they were.
 bool dos_same_bytes(const DOS_STAMP &a, const DOS_STAMP &b);
 
-// The fingerprint of bytes taken in pieces of any size (xxHash's XXH64): the
-// same bytes give the same fingerprint however they were cut.
+// The fingerprint of bytes taken in pieces of any size (xxHash's XXH3, 64
+// bits): the same bytes give the same fingerprint however they were cut.
+// Fingerprints live only in memory, so one made by another build never meets
+// this one's.
 struct DOS_FINGERPRINT {
-    XXH64_state_t state;
+    XXH3_state_t state;
     unsigned long long size = 0;
-    DOS_FINGERPRINT() { XXH64_reset(&state, 0); }
+    DOS_FINGERPRINT() { XXH3_64bits_reset(&state); }
 };
 void fingerprint_add(DOS_FINGERPRINT &print, const void *bytes, std::size_t size);
 std::uint64_t fingerprint_value(const DOS_FINGERPRINT &print);

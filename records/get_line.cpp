@@ -3,30 +3,96 @@
 #include <algorithm>
 #include <cstring>
 
-int8u get_line(LINE_READER &reader, char *line, std::size_t size) {
-    std::size_t length = 0;
+namespace {
+
+// Where the first byte 0xFF at or after from is in the reader's block, which
+// reads as the end of the file; the block's end when there is none.
+std::size_t next_stop(const LINE_READER &reader, std::size_t from) {
+    const void *stop = std::memchr(reader.block + from, 0xFF, reader.end - from);
+    return stop ? std::size_t(static_cast<const char *>(stop) - reader.block) : reader.end;
+}
+
+// The next block of the file's text; false at its end.
+bool next_block(LINE_READER &reader) {
+    std::size_t size = reader.ended ? 0 : dos_read(*reader.file, reader.block, LINE_BLOCK);
+    std::size_t text = dos_text_length(reader.block, size);
+    reader.ended = reader.ended || text < size;
+    reader.at = 0;
+    reader.end = text;
+    reader.stop = next_stop(reader, 0);
+    return text > 0;
+}
+
+} // namespace
+
+void restart_lines(LINE_READER &reader, DOS_READ &source) {
+    reader.file = &source;
+    reader.ended = false;
+    reader.at = reader.end = reader.stop = 0;
+    reader.plain = nullptr;
+}
+
+int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
+    std::size_t carried = 0;
+    bool carrying = false;
     for (;;) {
-        if (reader.at == reader.end) {
-            reader.at = 0;
-            reader.end = std::fread(reader.block, 1, sizeof reader.block, reader.handle);
+        if (reader.at == reader.end && !next_block(reader)) {
+            line = {carrying ? reader.carried : reader.block, carried};
+            return 255;
         }
         const char *from = reader.block + reader.at;
-        std::size_t left = reader.end - reader.at;
-        // The end of the file reads as 0xFF, as does a data byte 0xFF.
-        const void *feed = std::memchr(from, 10, left);
-        std::size_t span = feed ? std::size_t(static_cast<const char *>(feed) - from) : left;
-        const void *end = std::memchr(from, 0xFF, span);
-        if (end) span = std::size_t(static_cast<const char *>(end) - from);
-        // Past the buffer the rest of the line is dropped, not kept for the
-        // next call.
-        std::size_t room = size > length + 1 ? size - length - 1 : 0;
-        std::memcpy(line + length, from, std::min(span, room));
-        length += std::min(span, room);
-        reader.at += span;
-        if (end || feed || left == 0) {
-            if (left) ++reader.at;
-            if (size) line[length] = 0;
-            return end || !feed ? 255 : 10;
+        // A line feed ends the line, or the block's first byte 0xFF before
+        // one.
+        const void *feed = std::memchr(from, 10, reader.stop - reader.at);
+        std::size_t end =
+            feed ? std::size_t(static_cast<const char *>(feed) - reader.block) : reader.stop;
+        std::size_t span = end - reader.at;
+        if (end < reader.end) {
+            if (carrying) {
+                carried += dos_text_copy(from, span, reader.carried + carried, LINE_KEPT - carried);
+                line = {reader.carried, carried};
+            } else {
+                line = {from, span};
+            }
+            reader.at = end + 1;
+            if (feed) return 10;
+            reader.stop = next_stop(reader, reader.at);
+            return 255;
         }
+        // The line goes on past the block: what of it is kept goes with it.
+        carried += dos_text_copy(from, span, reader.carried + carried, LINE_KEPT - carried);
+        carrying = true;
+        reader.at = reader.end;
     }
+}
+
+std::size_t skip_plain_lines(LINE_READER &reader) {
+    if (!reader.plain) return 0;
+    const unsigned char *plain = reader.plain;
+    const unsigned char *block = reinterpret_cast<const unsigned char *>(reader.block);
+    std::size_t taken = 0, at = reader.at;
+    // Only lines that end before the block's first byte 0xFF: the line it
+    // ends, and one that goes on past the block, are next_line's.
+    while (at + 1 < reader.stop) {
+        unsigned char first = plain[block[at]];
+        if (!(first & PLAIN_FIRST) &&
+            !((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER)))
+            break;
+        const void *feed = std::memchr(block + at, 10, reader.stop - at);
+        if (!feed) break;
+        at = std::size_t(static_cast<const unsigned char *>(feed) - block) + 1;
+        ++taken;
+    }
+    reader.at = at;
+    return taken;
+}
+
+int8u get_line(LINE_READER &reader, char *line, std::size_t size) {
+    LINE_VIEW view;
+    int8u ended = next_line(reader, view);
+    if (size) {
+        std::size_t room = std::min(size - 1, LINE_KEPT);
+        line[dos_text_copy(view.text, view.size, line, room)] = 0;
+    }
+    return ended;
 }

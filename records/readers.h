@@ -2,22 +2,57 @@
 // The line and number readers that every parser in the program uses: record
 // files, help pages and the numeric field editors.
 #include "base/types.h"
+#include "files/dosfile.h"
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 
-// A stream read for get_line a block at a time, so that the ends of lines
-// are looked for over whole blocks. It reads ahead of the lines taken.
+// A DOS text file read for get_line a block at a time, so that the ends of
+// lines are looked for over whole blocks. It reads ahead of the lines taken.
+const std::size_t LINE_BLOCK = 131072;
+const std::size_t LINE_KEPT = 255; // the most of a line that is kept
 struct LINE_READER {
-    explicit LINE_READER(FILE *stream) : handle(stream) {}
-    FILE *handle;
+    explicit LINE_READER(DOS_READ &source) : file(&source) {}
+    DOS_READ *file;
+    bool ended = false;          // the text ended within the block read last
     std::size_t at = 0, end = 0; // the block's bytes not taken yet
-    char block[16384];
+    std::size_t stop = 0;        // the first byte 0xFF at or after at, or end
+    // With plain (PLAIN_... of each byte), lines can be taken by
+    // skip_plain_lines.
+    const unsigned char *plain = nullptr;
+    char block[LINE_BLOCK];
+    // The start of a line that goes on past the block, its carriage returns
+    // dropped.
+    char carried[LINE_KEPT];
 };
 
-// Reads one line into line (at most size - 1 characters and a NUL); the rest
-// of a longer line is dropped. Returns 10 when a line feed ended the line,
-// 255 when the end of the file (or a byte 0xFF) did.
+// The reader, with its block as it is, set to read source from its start.
+void restart_lines(LINE_READER &reader, DOS_READ &source);
+
+// The next line of the file: its bytes up to its end, where carriage returns
+// are still to be dropped (dos_text_copy). A line that goes on past the
+// reader's block comes without them, at most LINE_KEPT of its first bytes.
+// The view holds until the next line is taken. Returns 10 when a line feed
+// ended the line, 255 when the end of the file (or a byte 0xFF) did.
+struct LINE_VIEW {
+    const char *text = nullptr;
+    std::size_t size = 0;
+};
+int8u next_line(LINE_READER &reader, LINE_VIEW &line);
+
+// What makes a line plain, for skip_plain_lines: its first byte is
+// PLAIN_FIRST, or PLAIN_BEFORE and its second byte PLAIN_AFTER.
+const unsigned char PLAIN_FIRST = 1, PLAIN_BEFORE = 2, PLAIN_AFTER = 4;
+
+// Takes the whole lines that follow in the reader's block while each is
+// plain, by its first two bytes looked up in the reader's plain, and tells
+// how many it took; the next line, one that is not, one that goes on past
+// the block or one that a byte 0xFF ends, is next_line's. None without
+// plain.
+std::size_t skip_plain_lines(LINE_READER &reader);
+
+// Reads one line into line (at most size - 1 characters, at most LINE_KEPT,
+// and a NUL); the rest of a longer line is dropped. Returns as next_line.
 int8u get_line(LINE_READER &reader, char *line, std::size_t size);
 
 // The decimal or hexadecimal number at the start of a text: white space, an

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 const char *KEYWORD_SEPARATORS = "= ,\t[];#";
@@ -142,21 +143,94 @@ void refuse_line(READER_STATE *reader) {
     if (report.refusals < 0xFFFFFFFFu) ++report.refusals;
 }
 
-RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record) {
-    errno = 0;
+namespace {
+
+// What a record's keywords are told apart by at a glance: the bytes that
+// separate a line's tokens, and those that can begin one of the kind's
+// keywords in either letter case. A line is refused as it stands when it
+// begins with a plain byte, none of those nor a carriage return, a NUL or a
+// line's end; or with a byte that begins a keyword and then one that is no
+// keyword's second (nor a carriage return), when every keyword has two.
+struct FIRST_TOKEN {
+    bool separator[256] = {};
+    bool starts_key[256] = {};
+    unsigned char plain[256] = {};
+    FIRST_TOKEN(const RECORD_KIND &kind, const LOWER_CASE &lower) {
+        for (const char *s = KEYWORD_SEPARATORS; *s; ++s)
+            separator[(unsigned char)*s] = true;
+        bool second_key[256] = {};
+        bool two_letters = true;
+        for (int16u i = 0; i < kind.count; ++i) {
+            const unsigned char *key = (const unsigned char *)kind.tokens[i].token;
+            two_letters = two_letters && key[0] && key[1];
+            for (int c = 1; c < 256; ++c) {
+                if (lower.of[c] == lower.of[key[0]]) starts_key[c] = true;
+                if (key[0] && lower.of[c] == lower.of[key[1]]) second_key[c] = true;
+            }
+        }
+        for (int c = 0; c < 256; ++c) {
+            bool ends = c == '\r' || c == 0 || c == '\n' || c == 0xFF;
+            if (!separator[c] && !starts_key[c] && !ends) plain[c] |= PLAIN_FIRST;
+            if (!separator[c] && starts_key[c] && two_letters) plain[c] |= PLAIN_BEFORE;
+            if (!second_key[c] && c != '\r' && c != 0xFF) plain[c] |= PLAIN_AFTER;
+        }
+    }
+};
+
+// The first byte of the line's first token, as the line buffer would hold
+// the line (its carriage returns dropped, cut to the buffer); 0 when the line
+// has none.
+unsigned char first_token_byte(const FIRST_TOKEN &first, const LINE_VIEW &line) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < line.size && kept < sizeof READER_STATE::line - 1; ++i) {
+        unsigned char c = (unsigned char)line.text[i];
+        if (c == '\r') continue;
+        ++kept;
+        if (!first.separator[c]) return c;
+    }
+    return 0;
+}
+
+// The line as the line buffer holds it.
+void take_line(char *buffer, const LINE_VIEW &line) {
+    buffer[dos_text_copy(line.text, line.size, buffer, sizeof READER_STATE::line - 1)] = 0;
+}
+
+RECORD_READ read_lines(LINE_READER &lines, const RECORD_KIND &kind, void *record) {
     RECORD_READ report;
     report.file = RECORD_OPENED;
     READER_STATE reader;
     reader.accept_commands = 0;
-    reader.handle = handle;
     reader.record = record;
     reader.line_number = 0;
     reader.report = &report;
-    // A line that the end of the file cuts off is not taken.
-    LINE_READER lines(handle);
     const LOWER_CASE lower;
-    while (get_line(lines, reader.temp_block, sizeof reader.temp_block) != 255) {
+    const FIRST_TOKEN first(kind, lower);
+    lines.plain = first.plain;
+    LINE_VIEW line;
+    for (;;) {
+        // Once no more refused lines are kept, those that begin with a plain
+        // byte are only counted, many at a time.
+        if (report.refused.size() == REFUSED_LINES_KEPT) {
+            int32u taken = int32u(skip_plain_lines(lines));
+            reader.line_number += taken;
+            report.refusals =
+                taken > 0xFFFFFFFFu - report.refusals ? 0xFFFFFFFFu : report.refusals + taken;
+        }
+        // A line that the end of the file cuts off is not taken.
+        if (next_line(lines, line) == 255) break;
         ++reader.line_number;
+        // Most lines of a damaged file begin with no keyword's letter: they
+        // are refused without being cut into tokens, and copied only while
+        // refused lines are still kept.
+        unsigned char c = first_token_byte(first, line);
+        if (!c) continue;
+        if (!first.starts_key[c]) {
+            if (report.refused.size() < REFUSED_LINES_KEPT) take_line(reader.line, line);
+            refuse_line(&reader);
+            continue;
+        }
+        take_line(reader.temp_block, line);
         std::memcpy(reader.line, reader.temp_block, sizeof reader.line);
         reader.rest = reader.temp_block;
         reader.token_ptr = next_token(&reader, KEYWORD_SEPARATORS);
@@ -188,12 +262,14 @@ RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *reco
     }
     // The end of the file and a failed read look alike to the line reader;
     // a record that was not read to its end is not the file's whole record.
-    if (std::ferror(handle)) {
+    if (lines.file->error) {
         report.file = RECORD_UNREADABLE;
-        report.error = errno ? errno : EIO;
+        report.error = lines.file->error;
     }
     return report;
 }
+
+} // namespace
 
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files, std::string *bytes) {
@@ -201,23 +277,30 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     // The stamp is made from the very bytes that the reading takes, in the
     // same pass: a record that changed while it was read does not match the
     // file as it is after, and is told as changed at the next save.
-    RECORD_STAMP stamp;
-    FILE *handle = nullptr;
+    DOS_READ source;
+    bool opened = false;
     errno = ENAMETOOLONG;
     if (record_path(path, sizeof path, file, files.data))
-        handle = dos_fopen_stamped(path, "r", &stamp, bytes);
-    if (!handle) {
+        opened = dos_open_read(path, source, bytes);
+    if (!opened) {
         RECORD_READ report;
         report.open_failed = true;
         report.error = errno ? errno : EIO;
         report.file =
             report.error == ENOENT || report.error == ENOTDIR ? RECORD_MISSING : RECORD_UNREADABLE;
-        report.stamp = stamp;
+        report.stamp.error = source.error;
         return report;
     }
-    RECORD_READ report = read_record_stream(handle, kind, record);
-    std::fclose(handle);
-    report.stamp = stamp;
+    // The reader's block is large: it lives on the heap, not on the stack,
+    // and is kept for the thread's next record, whose read would otherwise
+    // fault its pages in again (some 60 microseconds for a damaged record).
+    thread_local std::unique_ptr<LINE_READER> lines;
+    if (lines)
+        restart_lines(*lines, source);
+    else
+        lines = std::make_unique<LINE_READER>(source);
+    RECORD_READ report = read_lines(*lines, kind, record);
+    dos_close_read(source, &report.stamp);
     return report;
 }
 

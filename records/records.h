@@ -108,11 +108,10 @@ struct TOKEN_ENTRY {
 
 // The reader's state while it reads a file.
 struct READER_STATE {
-    char temp_block[80]; // the current line, cut into tokens
-    char line[80];       // the current line as read
-    char *token_ptr;     // the current token
-    char *rest;          // where the next token of the line starts
-    FILE *handle;
+    char temp_block[80];   // the current line, cut into tokens
+    char line[80];         // the current line as read
+    char *token_ptr;       // the current token
+    char *rest;            // where the next token of the line starts
     int8u accept_commands; // inside a block of the reader's own section
     void *record;          // the record being filled
     int32u line_number;
@@ -139,14 +138,12 @@ struct RECORD_KIND {
     STORE_ACTION store;
 };
 
-// Reads the open stream into record: the lines inside a block "begin
-// SECTION" ... "end" whose keywords are in the kind's table go to its store
-// action; unknown keywords, keys outside the block and bad indexes are
-// refused. The caller sets the defaults first and closes the stream.
-RECORD_READ read_record_stream(FILE *handle, const RECORD_KIND &kind, void *record);
-// The same on the data file of the record named file (missing or unreadable:
-// the record keeps its defaults). With bytes, the file's bytes as they were
-// read (those its stamp is of) go there too.
+// Reads the data file of the record named file into record: the lines inside
+// a block "begin SECTION" ... "end" whose keywords are in the kind's table go
+// to its store action; unknown keywords, keys outside the block and bad
+// indexes are refused. The caller sets the defaults first; a missing or
+// unreadable file leaves them. With bytes, the file's bytes as they were read
+// (those its stamp is of) go there too.
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files = DAT_FILES, std::string *bytes = nullptr);
 

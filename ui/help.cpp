@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 MENU help = {
@@ -62,18 +63,19 @@ void find_help_file(const char *name, char *help_file) {
 
 int8u show_page(MENU *menu, const char *name, int16u line) {
     if (!name || !*name) return 0;
-    FILE *handle = dos_fopen(name, "r");
-    if (!handle) return 0;
-    LINE_READER lines(handle);
+    DOS_READ file;
+    if (!dos_open_read(name, file)) return 0;
+    // The reader's block is large: it lives on the heap, not on the stack.
+    auto lines = std::make_unique<LINE_READER>(file);
     char buffer[HELP_LINE_SIZE];
     // A line that the end of the file cuts off counts as the end.
     for (int16u skipped = 1; skipped < line; ++skipped)
-        if (get_line(lines, buffer, sizeof buffer) == 255) {
-            std::fclose(handle);
+        if (get_line(*lines, buffer, sizeof buffer) == 255) {
+            dos_close_read(file);
             return 0;
         }
-    if (get_line(lines, buffer, sizeof buffer) == 255) {
-        std::fclose(handle);
+    if (get_line(*lines, buffer, sizeof buffer) == 255) {
+        dos_close_read(file);
         return 0;
     }
     clear_menu(menu);
@@ -83,8 +85,8 @@ int8u show_page(MENU *menu, const char *name, int16u line) {
     do {
         ++shown;
         print_cells(menu->y1 + 2, menu->x1 + shown, buffer, window_width(menu), 0x0F);
-    } while (shown < help_window_size && get_line(lines, buffer, sizeof buffer) != 255);
-    std::fclose(handle);
+    } while (shown < help_window_size && get_line(*lines, buffer, sizeof buffer) != 255);
+    dos_close_read(file);
     return shown;
 }
 

@@ -103,11 +103,11 @@ TEST(Fingerprint, TheSameBytesInAnyPiecesAndOneByteOther) {
 
 class Stamp : public TempFolder {};
 
-// A stamping stream stamps the file as dos_stamp does, read in either mode to
-// its end, in part or not at all: it stamps the file's bytes on the disk,
-// whatever text mode makes of them. A file changed in place is another; no
-// file is told as dos_stamp tells it.
-TEST_F(Stamp, AStreamStampsTheFileAsItIsOnTheDisk) {
+// A stamped read stamps the file as dos_stamp does, read to its end, in part
+// or not at all: it stamps the file's bytes on the disk, whatever text mode
+// makes of them, and keeps every one of them when asked. A file changed in
+// place is another; no file is told as dos_stamp tells it.
+TEST_F(Stamp, AReadStampsTheFileAsItIsOnTheDisk) {
     std::mt19937 random(31);
     std::string bytes(100000, '\0');
     for (char &c : bytes)
@@ -118,17 +118,18 @@ TEST_F(Stamp, AStreamStampsTheFileAsItIsOnTheDisk) {
     const DOS_STAMP whole = dos_stamp("x.dat");
     ASSERT_EQ(whole.error, 0);
     EXPECT_EQ(whole.size, bytes.size());
-    for (const char *mode : {"r", "rb"})
-        for (std::size_t take : {0, 1, 40, 8192, 100000}) {
-            SCOPED_TRACE(std::string(mode) + " " + std::to_string(take));
-            DOS_STAMP stamp;
-            FILE *stream = dos_fopen_stamped("x.dat", mode, &stamp);
-            ASSERT_NE(stream, nullptr);
-            std::vector<char> into(take);
-            EXPECT_LE(std::fread(into.data(), 1, take, stream), take);
-            std::fclose(stream);
-            EXPECT_TRUE(dos_same_stamp(stamp, whole));
-        }
+    for (std::size_t take : {0, 1, 40, 8192, 100000}) {
+        SCOPED_TRACE(take);
+        DOS_READ file;
+        std::string kept;
+        ASSERT_TRUE(dos_open_read("x.dat", file, &kept));
+        std::vector<char> into(take);
+        EXPECT_LE(dos_read(file, into.data(), take), take);
+        DOS_STAMP stamp;
+        dos_close_read(file, &stamp);
+        EXPECT_TRUE(dos_same_stamp(stamp, whole));
+        EXPECT_EQ(kept, bytes);
+    }
     {
         std::fstream file("x.dat", std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(90000);
@@ -136,13 +137,12 @@ TEST_F(Stamp, AStreamStampsTheFileAsItIsOnTheDisk) {
     }
     EXPECT_FALSE(dos_same_stamp(dos_stamp("x.dat"), whole));
 
+    DOS_READ missing;
+    EXPECT_FALSE(dos_open_read("none.dat", missing));
     DOS_STAMP none;
-    EXPECT_EQ(dos_fopen_stamped("none.dat", "r", &none), nullptr);
+    dos_close_read(missing, &none);
     EXPECT_EQ(none.error, ENOENT);
     EXPECT_TRUE(dos_same_stamp(none, dos_stamp("none.dat")));
-    DOS_STAMP written;
-    EXPECT_EQ(dos_fopen_stamped("x.dat", "w", &written), nullptr);
-    EXPECT_EQ(written.error, EINVAL);
 }
 
 } // namespace

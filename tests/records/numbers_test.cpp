@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -47,9 +48,10 @@ class GetLine : public TempFolder {};
 TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     std::string longer(300, 'x');
     put("l.txt", "short\n" + longer + "\nafter\n\xFFhidden\nlast");
-    FILE *f = std::fopen("l.txt", "rb");
-    ASSERT_NE(f, nullptr);
-    LINE_READER lines(f);
+    DOS_READ f;
+    ASSERT_TRUE(dos_open_read("l.txt", f));
+    auto reader = std::make_unique<LINE_READER>(f);
+    LINE_READER &lines = *reader;
     char line[80];
     EXPECT_EQ(get_line(lines, line, sizeof line), 10);
     EXPECT_STREQ(line, "short");
@@ -70,7 +72,31 @@ TEST_F(GetLine, LinesEndsAndTheBufferBound) {
     // The last line without a line feed is stored, but reported as the end.
     EXPECT_EQ(get_line(lines, line, sizeof line), 255);
     EXPECT_STREQ(line, "last");
-    std::fclose(f);
+    dos_close_read(f);
+}
+
+// A file is read as DOS text: carriage returns are no part of a line, also
+// where a line goes on past the reader's block, and a byte 26 ends the file.
+TEST_F(GetLine, CarriageReturnsAreDroppedAndAByte26EndsTheFile) {
+    std::string text = "one\r\ntwo\r\r\n\r\n";
+    text += std::string(LINE_BLOCK - 3 - text.size() - 1, 'x') + "\n";
+    text += "ab\r\rcd\r\n" + std::string(300, '\r') + "ef\r\nthree\x1A after\r\n";
+    put("t.txt", text);
+    DOS_READ f;
+    ASSERT_TRUE(dos_open_read("t.txt", f));
+    auto reader = std::make_unique<LINE_READER>(f);
+    char line[80];
+    const char *const lines[] = {"one", "two", "", nullptr, "abcd", "ef"};
+    for (const char *expected : lines) {
+        ASSERT_EQ(get_line(*reader, line, sizeof line), 10);
+        if (expected) {
+            EXPECT_STREQ(line, expected);
+        }
+    }
+    EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
+    EXPECT_STREQ(line, "three");
+    EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
+    dos_close_read(f);
 }
 
 } // namespace

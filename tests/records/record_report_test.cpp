@@ -4,6 +4,7 @@
 #include "pager/edit.h"
 #include "records/pager_info.h"
 #include "records/printer_info.h"
+#include "records/readers.h"
 #include "records/records.h"
 #include "setup/setup.h"
 #include "tests/support/default_record.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,96 @@ TEST_F(RecordReport, ManyRefusedLinesAreCountedAndTheFirstKept) {
     EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
     EXPECT_EQ(read.refused.back().number, REFUSED_LINES_KEPT);
     EXPECT_EQ(tones(), std::size_t(SOUNDED_REFUSALS));
+}
+
+// A damaged record of several blocks, its refused lines mostly counted many
+// at a time, is read as line by line: each kind of line refused or passed
+// over as it should be, the first refused kept by number with their text as
+// read, a key line across the end of a block taken, nothing after a byte
+// 0xFF.
+TEST_F(RecordReport, ADamagedRecordIsReadAsLineByLine) {
+    std::string text;
+    int32u lines = 0, refusals = 0;
+    std::vector<REFUSED_LINE> kept;
+    auto add = [&](const std::string &line, const char *refused_as) {
+        text += line;
+        ++lines;
+        if (!refused_as) return;
+        ++refusals;
+        if (kept.size() < REFUSED_LINES_KEPT) kept.push_back({lines, refused_as});
+    };
+    const std::string q79(79, 'q');
+    auto damaged_lines = [&] {
+        add("zz plain junk\r\n", "zz plain junk");
+        add("\r\n", nullptr);
+        add("\r\r zz\r\n", " zz");
+        add(" = \t\r\n", nullptr);
+        add(std::string("\0junk\r\n", 7), nullptr);
+        add("bogus line\r\n", "bogus line");
+        add("\talarm_time=20\r\n", "\talarm_time=20"); // outside the block
+        add(std::string(300, 'q') + "\r\n", q79.c_str());
+        add("#comment\r\n", "#comment");
+    };
+    while (text.size() + 400 < LINE_BLOCK)
+        damaged_lines();
+    // The key line across the end of the first block.
+    const std::string begin = "begin edit\r\n";
+    while (text.size() + 2 <= LINE_BLOCK - 5 - begin.size())
+        add("z\n", "z");
+    if (text.size() < LINE_BLOCK - 5 - begin.size()) add("\n", nullptr);
+    add(begin, nullptr);
+    add("\tfrequency=151.1234\r\n", nullptr);
+    add("end edit;\r\n", nullptr);
+    // Plain lines up to and across the end of the second, and a block after.
+    while (text.size() + 400 < 2 * LINE_BLOCK)
+        damaged_lines();
+    while (text.size() < 2 * LINE_BLOCK - 20)
+        add("z\n", "z");
+    add(std::string(40, 'z') + "\r\n", std::string(40, 'z').c_str());
+    for (int i = 0; i < 100; ++i)
+        damaged_lines();
+    add(begin, nullptr);
+    add("\talarm_time=30\r\n", nullptr);
+    add("end edit;\r\n", nullptr);
+    const int32u block_end = lines;
+    while (text.size() < 3 * LINE_BLOCK)
+        damaged_lines();
+    text += "zz\xFF" + dos("begin edit\n\tfrequency=152.0000\nend edit;\n");
+    put("data/damaged.dat", text);
+
+    RECORD_READ read = read_pager_record(record, "damaged");
+    EXPECT_EQ(read.file, RECORD_OPENED);
+    EXPECT_EQ(read.keys, 2u);
+    EXPECT_STREQ(record.frequency, "151.1234");
+    EXPECT_STREQ(record.alarm_time, "30");
+    EXPECT_EQ(read.block_end, block_end);
+    EXPECT_EQ(read.refusals, refusals);
+    ASSERT_EQ(read.refused.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(read.refused[i].number, kept[i].number) << i;
+        EXPECT_EQ(read.refused[i].text, kept[i].text) << i;
+    }
+}
+
+// A byte 0xFF in the middle of a block ends the record there, also while
+// plain lines are only being counted: the lines after it are neither counted
+// nor read, the line it ends is not taken.
+TEST_F(RecordReport, AByte0xFFAmongCountedLinesEndsTheRecord) {
+    std::string text = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+    for (int i = 0; i < 300; ++i)
+        text += "junk line\n";
+    text += "zz\xFF";
+    for (int i = 0; i < 300; ++i)
+        text += "junk line\n";
+    text += dos("begin edit\n\tfrequency=152.0000\nend edit;\n");
+    put("data/stopped.dat", text);
+
+    RECORD_READ read = read_pager_record(record, "stopped");
+    EXPECT_EQ(read.file, RECORD_OPENED);
+    EXPECT_EQ(read.keys, 1u);
+    EXPECT_STREQ(record.frequency, "151.1234");
+    EXPECT_EQ(read.refusals, 300u);
+    EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
 }
 
 TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
