@@ -1,5 +1,5 @@
 #include "print/cairo_library.h"
-#include "print/shared_library.h"
+#include "base/shared_library.h"
 
 namespace {
 

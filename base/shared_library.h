@@ -1,8 +1,10 @@
 #pragma once
 // A library of the system that the program is built against but does not
-// link: loaded the first time a label needs it, and kept. Each one's
-// functions come into a table of its own (cups_library.h, cairo_library.h,
-// zint_library.h); this is the loading they share.
+// link: loaded the first time the work that needs it comes (a label to a
+// queue, a label's page, a register), and kept. Each one's functions come
+// into a table of its own (print/cups_library.h, print/cairo_library.h,
+// print/zint_library.h, db/sqlite_library.h, db/pq_library.h); this is the
+// loading they share.
 #include <dlfcn.h>
 
 #include <functional>
@@ -21,7 +23,7 @@ struct SHARED_LIBRARY {
 
 // Loads library the first time, and keeps it: "" once take (which fills the
 // library's table from the handle, false at the first function it lacks)
-// has said so, else why not, as the label's problem: "<what> <file> cannot
+// has said so, else why not, as the work's problem: "<what> <file> cannot
 // be loaded: <why>". A failed load is tried again the next time (the
 // library may have been installed meanwhile). Safe from any thread.
 std::string load_shared_library(SHARED_LIBRARY &library, const std::function<bool(void *)> &take);

@@ -1,4 +1,4 @@
-#include "print/shared_library.h"
+#include "base/shared_library.h"
 
 #include <dlfcn.h>
 
@@ -17,7 +17,7 @@ std::string load_shared_library(SHARED_LIBRARY &library, const std::function<boo
     if (library.loaded) return "";
     std::string file = library.tests_file.empty() ? library.file : library.tests_file;
     std::string problem = std::string(library.what) + " " + file + " cannot be loaded: ";
-    // Kept open for the rest of the run: the next label needs it again.
+    // Kept open for the rest of the run: the next label or register needs it again.
     void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return problem + loader_error();
     if (!take(handle)) {
