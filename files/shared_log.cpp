@@ -53,6 +53,21 @@ std::string end_of_torn_line(int fd, off_t size) {
 
 } // namespace
 
+namespace {
+
+// The log's file at fd made ready for an append: a regular file, locked
+// whole, its size in st as it stands under the lock (of two programs that
+// find the log new, only the first writes the header). 0, or the errno.
+int lock_for_append(int fd, struct stat &st) {
+    if (fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (lock_whole(fd, F_WRLCK) != 0) return errno;
+    if (fstat(fd, &st) != 0) return errno;
+    return 0;
+}
+
+} // namespace
+
 int host_append_line(const char *path, const std::string &header, const std::string &line) {
     std::string host = dos_host_path(path);
     // Opened for reading too where that is allowed, to look at the last line.
@@ -61,20 +76,11 @@ int host_append_line(const char *path, const std::string &header, const std::str
     if (fd < 0 && errno == EACCES) fd = open(host.c_str(), O_WRONLY | flags, 0666);
     // A FIFO with no reader or a socket: no file, whatever opening it says.
     if (fd < 0) return errno == ENXIO ? EINVAL : errno;
-    int error = 0;
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (lock_whole(fd, F_WRLCK) != 0)
-        error = errno;
-    // The size is looked at under the lock: of two programs that find the
-    // log new, only the first writes the header.
-    else if (fstat(fd, &st) != 0)
-        error = errno;
-    else if ((error = write_once(fd, st.st_size == 0 ? header + line
-                                                     : end_of_torn_line(fd, st.st_size) + line)))
+    int error = lock_for_append(fd, st);
+    if (!error &&
+        (error = write_once(fd, st.st_size == 0 ? header + line
+                                                : end_of_torn_line(fd, st.st_size) + line)))
         // What a full disk took of the line is taken back, still under the
         // lock: no other program's line can have followed it.
         (void)!ftruncate(fd, st.st_size);
@@ -91,21 +97,13 @@ int host_append_at(const char *path, long long expected, const std::string &head
     int fd = open(host.c_str(), O_WRONLY | flags | (expected == 0 ? O_CREAT : 0), 0666);
     if (fd < 0 && errno == ENOENT) return -1;
     if (fd < 0) return errno == ENXIO ? EINVAL : errno;
-    int error = 0;
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (lock_whole(fd, F_WRLCK) != 0)
-        error = errno;
-    else if (fstat(fd, &st) != 0)
-        error = errno;
-    else if ((*length = st.st_size) != expected)
+    int error = lock_for_append(fd, st);
+    if (!error && (*length = st.st_size) != expected)
         error = -1;
-    else if ((error = write_once(fd, expected == 0 ? header + text : text)))
+    else if (!error && (error = write_once(fd, expected == 0 ? header + text : text)))
         (void)!ftruncate(fd, st.st_size);
-    else
+    else if (!error)
         *length =
             st.st_size + (long long)(expected == 0 ? header.size() : 0) + (long long)text.size();
     if (close(fd) != 0 && error == 0) error = errno;
