@@ -10,6 +10,7 @@
 #include "pager/edit.h"
 #include "pager/pager_image.h"
 #include "records/names.h"
+#include "register/register.h"
 #include "runs/roles.h"
 #include "serial/port_problems.h"
 #include "setup/setup.h"
@@ -273,6 +274,12 @@ void log_exchange(const LOG_ENTRY &entry) {
 int16 read_and_keep(const COMMAND_OPTIONS &o, int16u port, const char *name, int8u image[128],
                     PAGER_INFO &info, std::string &kept) {
     kept.clear();
+    // Every read is the register's; one it cannot take is not made.
+    std::string why;
+    if (!register_db(why)) {
+        fail(why + "; the pager was not read: every read goes into the register");
+        return EXIT_CANNOT_READ;
+    }
     int16 result = run_exchange(o, "Reading pager", read_vem, image, port);
     LOG_ENTRY entry;
     entry.operation = "read";

@@ -192,7 +192,8 @@ bool label_programmed(const COMMAND_OPTIONS &o, const PRINTER_INFO &setup, const
 // data/reads/. info takes what the pager holds; the members the image has no
 // place for (the frequency) stay as they were. The exchange's result; kept
 // gets the kept copy's name (data\reads\...), or is left empty after telling
-// that the read could not be kept.
+// that the read could not be kept. A register that cannot be opened: nothing
+// is sent, EXIT_CANNOT_READ.
 int16 read_and_keep(const COMMAND_OPTIONS &o, int16u port, const char *name, int8u image[128],
                     PAGER_INFO &info, std::string &kept);
 

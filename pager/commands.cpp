@@ -11,6 +11,7 @@
 #include "records/fixed_text.h"
 #include "records/names.h"
 #include "records/printer_info.h"
+#include "register/register.h"
 #include "register/register_log.h"
 #include "register/reservations.h"
 #include "runs/roles.h"
@@ -213,10 +214,9 @@ bool confirmed_same_pager(const RESERVATION &held) {
 
 } // namespace
 
-void tell_no_register(const std::string &why) {
+void tell_no_register(const std::string &why, const char *after) {
     alert(0);
-    host_tell_at_exit("the register could not be used (" + why +
-                      "); no pager was programmed without it");
+    host_tell_at_exit("the register could not be used (" + why + "); " + after);
     // The window's line: the last words of why, cut at a space to its width.
     std::size_t reason = why.rfind(": ");
     std::string line = why.substr(reason == std::string::npos ? 0 : reason + 2);
@@ -339,6 +339,12 @@ int8u get_com_port() {
 }
 
 int16 read_vem_pager() {
+    // Every read is the register's; one it cannot take is not made.
+    std::string why;
+    if (!register_db(why)) {
+        tell_no_register(why, "no pager was read without it");
+        return VEM_USER_ABORTED;
+    }
     set_message("Reading Pager ...");
     show_menu(&menu1);
     int8u port = get_com_port();

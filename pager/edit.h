@@ -125,10 +125,11 @@ bool write_vem_pager();
 // partly: it failed after the programmer had begun to answer, so the pager
 // may hold part of it.
 int16 write_run_pager(const RUN_PAGER &pager, bool &partly);
-// A register that cannot be read or written programs nothing: the tone and
-// "Register Not Open !" with the last words of why at once, why in full
-// when the program ends.
-void tell_no_register(const std::string &why);
+// A register that cannot be read or written programs (or reads) nothing:
+// the tone and "Register Not Open !" with the last words of why at once,
+// why in full when the program ends, with what was not done (after).
+void tell_no_register(const std::string &why,
+                      const char *after = "no pager was programmed without it");
 // A log that cannot be written stops nothing: the tone tells it at once and
 // the reason comes when the program ends.
 void tell_log_unwritten(int error);

@@ -742,16 +742,22 @@ TEST_F(CommandLine, ReadInAReadOnlyFolderSaysSo) {
     READ_ONLY_FOLDERS read_only;
     if (!read_only.make("data")) GTEST_SKIP() << "no read-only folder possible here";
     const std::string why = std::strerror(READ_ONLY_FOLDERS::error());
+    // The register cannot be made there: the pager is not read at all.
+    EXPECT_EQ(run({"read", "fleet"}), EXIT_CANNOT_READ);
+    EXPECT_TRUE(has(err, "norvak: data/register.db: " + why +
+                             "; the pager was not read: every read goes into the register"))
+        << err;
+    EXPECT_TRUE(pager().heard.empty());
+    // With the register elsewhere, the read goes through and what could not
+    // be written in the folder is told.
+    ASSERT_EQ(setenv("NORVAK_REGISTER", "register.db", 1), 0);
     EXPECT_EQ(run({"read", "fleet"}), EXIT_NOT_SAVED);
+    unsetenv("NORVAK_REGISTER");
     EXPECT_TRUE(has(err, "norvak: the read could not be kept in data/reads (" + why + ")\n"))
         << err;
     EXPECT_TRUE(has(err, "norvak: data/fleet.dat could not be saved: " + why)) << err;
-    // The register could not be made there either: the log's entry is not
-    // written anywhere, and the warning says why.
-    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (the register could "
-                         "not take the entry: data/register.db: " +
-                             why + ")"))
-        << err;
+    // The entry is in the register; only its CSV copy in the folder lags.
+    EXPECT_TRUE(has(err, "norvak: warning: data/log.csv could not be written (" + why)) << err;
 }
 
 } // namespace

@@ -312,15 +312,18 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
         register_close();
         std::filesystem::remove_all("data/register.db");
         c.spoil();
-        // F6, F7, and F7 on the record's run of which 3 places were given.
-        for (int way = 0; way < 3; ++way) {
+        // F6, F7, F7 on the record's run of which 3 places were given, and
+        // F5: a read the register cannot take is not made either.
+        for (int way = 0; way < 4; ++way) {
             SCOPED_TRACE(way);
             std::filesystem::remove("data/hospital.run");
             if (way == 2) put("data/hospital.run", RUN_OF_THREE);
             const std::string run = get("data/hospital.run");
             headless_start();
             headless_clear_tones();
-            play({{way == 0 ? pc::F6 : F7,
+            play({{way == 0   ? pc::F6
+                   : way == 3 ? pc::F5
+                              : F7,
                    [&] {
                        EXPECT_EQ(window_line(6), "Register Not Open !");
                        EXPECT_EQ(window_line(7), c.second);
@@ -331,6 +334,7 @@ TEST_F(FormRegister, RegisterThatCannotBeOpenedProgramsNothing) {
                        expect_nothing_sent();
                        EXPECT_EQ(field(10), "1300000");
                        EXPECT_EQ(screen_row(24).find("Pager programmed"), std::string::npos);
+                       EXPECT_EQ(screen_row(24).find("Pager read"), std::string::npos);
                    }}});
             EXPECT_EQ(get("data/hospital.run"), run); // no place taken
         }
