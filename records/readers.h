@@ -21,9 +21,6 @@ struct LINE_READER {
     // skip_plain_lines.
     const unsigned char *plain = nullptr;
     char block[LINE_BLOCK];
-    // A bit for each 64 bytes of the block's text, set where a line feed is
-    // among them (bit n of word w: the bytes from 64 * (64 * w + n)).
-    std::uint64_t feeds[LINE_BLOCK / 4096];
     // The start of a line that goes on past the block, its carriage returns
     // dropped.
     char carried[LINE_KEPT];
