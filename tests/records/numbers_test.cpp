@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,48 @@ TEST_F(GetLine, CarriageReturnsAreDroppedAndAByte26EndsTheFile) {
     EXPECT_STREQ(line, "three");
     EXPECT_EQ(get_line(*reader, line, sizeof line), 255);
     dos_close_read(f);
+}
+
+// Lines of every length up to a few hundred bytes, one of several
+// kilobytes, and lines on both sides of the reader's block end all read as
+// they were written, whether taken one by one or skipped as plain.
+TEST_F(GetLine, LinesOfEveryLengthAcrossPiecesAndTheBlockEnd) {
+    std::vector<std::string> written;
+    std::size_t size = 0;
+    for (std::size_t n = 0; size < LINE_BLOCK + 3000; ++n) {
+        std::size_t length = n < 200 ? n % 131 : n == 200 ? 9000 : (n * 37) % 300;
+        written.push_back(std::string(length, char('a' + n % 25)));
+        size += length + 1;
+    }
+    std::string text;
+    for (const std::string &line : written)
+        text += line + "\n";
+    put("p.txt", text + "end");
+    written.push_back("end");
+    for (bool skipping : {false, true}) {
+        DOS_READ f;
+        ASSERT_TRUE(dos_open_read("p.txt", f));
+        auto reader = std::make_unique<LINE_READER>(f);
+        // Every line is plain but the ones that start with 'y'.
+        unsigned char plain[256];
+        std::memset(plain, PLAIN_FIRST, sizeof plain);
+        plain['y'] = 0;
+        if (skipping) reader->plain = plain;
+        char line[LINE_KEPT + 1];
+        std::size_t n = 0;
+        while (n < written.size()) {
+            std::size_t skipped = skip_plain_lines(*reader);
+            for (std::size_t s = 0; s < skipped; ++s, ++n)
+                ASSERT_TRUE(written[n].empty() || written[n][0] != 'y') << "line " << n;
+            if (n == written.size()) break;
+            int8u ended = get_line(*reader, line, sizeof line);
+            ASSERT_EQ(std::string(line), written[n].substr(0, LINE_KEPT)) << "line " << n;
+            ASSERT_EQ(ended, n + 1 == written.size() ? 255 : 10) << "line " << n;
+            ++n;
+        }
+        EXPECT_EQ(n, written.size());
+        dos_close_read(f);
+    }
 }
 
 } // namespace
