@@ -85,13 +85,17 @@ bool run(const std::string &program, const std::vector<std::string> &args, std::
         argv.push_back(w.data());
     argv.push_back(nullptr);
     const char *env[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", nullptr};
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         why = "cannot start " + program;
         return false;
     }
     if (pid == 0) {
+        // Killed with the test; one killed before this line is told by its
+        // new parent.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(126);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (out >= 0) {
             dup2(out, 1);
@@ -145,12 +149,80 @@ void remove_folder() {
     if (!server.folder.empty()) std::filesystem::remove_all(server.folder, ignored);
 }
 
+// The watchdog: a process of its own session that sleeps on a pipe whose
+// only writer is this test program (and what it forks); when the last of
+// them is gone, however it ended (a time-out's kill, a crash), the watchdog
+// stops the server and removes the folder. Nothing else stops it at the end,
+// so a killed test leaves no server behind.
+int watchdog_pipe = -1;
+pid_t watchdog = -1;
+pid_t watchdog_owner = -1; // the process that started it: its forks only let go of the pipe
+
+bool start_watchdog(std::string &why) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        why = "cannot make the watchdog's pipe";
+        return false;
+    }
+    std::string pg_ctl = bin + "/pg_ctl", data = server.folder + "/data";
+    const char *argv[] = {"/bin/sh",
+                          "-c",
+                          "cat >/dev/null; \"$0\" -D \"$1\" -m immediate -w stop >/dev/null 2>&1; "
+                          "rm -rf \"$2\"",
+                          pg_ctl.c_str(),
+                          data.c_str(),
+                          server.folder.c_str(),
+                          nullptr};
+    const char *env[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", nullptr};
+    pid_t pid = fork();
+    if (pid < 0) {
+        why = "cannot start the watchdog";
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // Out of the test's process group, so a kill of the group spares it.
+        setsid();
+        dup2(ends[0], 0);
+        int none = open("/dev/null", O_WRONLY);
+        if (none >= 0) {
+            dup2(none, 1);
+            dup2(none, 2);
+        }
+        if (drop_root && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0))
+            _exit(126);
+        execve(argv[0], const_cast<char **>(argv), const_cast<char **>(env));
+        _exit(127);
+    }
+    close(ends[0]);
+    watchdog_pipe = ends[1];
+    watchdog = pid;
+    watchdog_owner = getpid();
+    return true;
+}
+
+// The watchdog let go; in the program that started it, also waited for, so
+// that the next test program finds the server gone.
+void let_watchdog_go() {
+    if (watchdog_pipe < 0) return;
+    close(watchdog_pipe);
+    watchdog_pipe = -1;
+    if (getpid() != watchdog_owner) return;
+    int pidfd = (int)syscall(SYS_pidfd_open, watchdog, 0);
+    bool ended = true;
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        ended = poll(&p, 1, (PROGRAM_SECONDS + 10) * 1000) == 1;
+        close(pidfd);
+    }
+    if (ended) waitpid(watchdog, nullptr, 0);
+}
+
 void stop_at_exit() {
     std::lock_guard<std::mutex> lock(guard);
-    std::string why;
-    if (server.running) run("pg_ctl", {"-D", "data", "-m", "immediate", "-w", "stop"}, why);
+    let_watchdog_go();
     server.running = false;
-    remove_folder();
 }
 
 void start_first() {
@@ -192,8 +264,9 @@ void start_first() {
     if (!run("initdb",
              {"-D", "data", "-A", "trust", "-U", ADMIN, "-E", "UTF8", "--locale=C", "--no-sync"},
              why) ||
-        !start_server(why)) {
+        !start_watchdog(why) || !start_server(why)) {
         server.why = why;
+        let_watchdog_go();
         remove_folder();
         return;
     }

@@ -2,7 +2,8 @@
 // A private PostgreSQL server for the tests of one test program: made with
 // initdb in a fresh temporary folder at the first call, reached only over a
 // Unix socket in that folder (no TCP), and stopped and removed when the
-// program ends. Run as root, every PostgreSQL program runs as an
+// program ends, however it ends (a watchdog process does it when the last
+// holder of its pipe is gone). Run as root, every PostgreSQL program runs as an
 // unprivileged user (nobody), which owns the folder. A machine with no
 // PostgreSQL server installed has none: the tests that need it skip
 // (PRIVATE_POSTGRES_OR_SKIP).
