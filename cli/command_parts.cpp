@@ -464,11 +464,7 @@ void records_below(const std::string &folder, std::vector<std::string> &names) {
         std::string whole = folder + below + "\\";
         // The kept reads are copies of pagers, named by their times.
         std::string path = "data\\" + below;
-        if (folder.empty() && path.size() == std::strlen(READS_FOLDER) &&
-            std::equal(path.begin(), path.end(), READS_FOLDER, [](char a, char b) {
-                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
-            }))
-            continue;
+        if (folder.empty() && dos_same_name(path, READS_FOLDER)) continue;
         records_below(whole, names);
     }
 }

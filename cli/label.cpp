@@ -5,6 +5,7 @@
 #include "labels/label.h"
 #include "cli/command_parts.h"
 #include "cli/commands.h"
+#include "files/dosfile.h"
 #include "pager/edit.h"
 #include "records/names.h"
 #include "register/reservations.h"
@@ -20,13 +21,6 @@
 namespace cli {
 
 namespace {
-
-bool same_name(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
-}
 
 // The register's pager that --serial or --capcode names; false with the
 // status when there is none to label.
@@ -59,7 +53,7 @@ bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int
         status = EXIT_CANNOT_READ;
         return false;
     }
-    if (o.operand && !same_name(pager.record, o.name)) {
+    if (o.operand && !dos_same_name(pager.record, o.name)) {
         fail("pager " + pager_name(pager) + " is of record " + pager.record + ", not " + o.name +
              "; its label is not printed with another record's settings");
         status = EXIT_REFUSED;
@@ -73,7 +67,7 @@ bool register_pager(const COMMAND_OPTIONS &o, PAGER_ROW &pager, bool &found, int
 bool wants_page(const char *file) {
     std::string name = file;
     if (name.size() < 4) return false;
-    return same_name(name.substr(name.size() - 4), ".pdf");
+    return dos_same_name(name.substr(name.size() - 4), ".pdf");
 }
 
 } // namespace

@@ -30,13 +30,7 @@ bool wanted(const COMMAND_OPTIONS &o, const std::vector<std::string_view> &f) {
         }
         if (!found) return false;
     }
-    if (!o.record.empty()) {
-        std::string_view name = f[LOG_RECORD];
-        if (name.size() != o.record.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (std::tolower((unsigned char)name[i]) != std::tolower((unsigned char)o.record[i]))
-                return false;
-    }
+    if (!o.record.empty() && !dos_same_name(f[LOG_RECORD], o.record)) return false;
     // Local times in ISO 8601 sort as text; the date given is their start.
     return o.since.empty() || f[LOG_TIME].compare(0, o.since.size(), o.since) >= 0;
 }

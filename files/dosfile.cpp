@@ -16,16 +16,21 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-bool same_name(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+bool dos_same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
         if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
         if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
         if (x != y) return false;
-        if (!x) return true;
     }
+    return true;
+}
+
+namespace {
+
+bool same_name(const char *a, const char *b) {
+    return dos_same_name(a, b);
 }
 
 // The real name in folder of an entry called name in any letter case; the

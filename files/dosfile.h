@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Whether two names are one for DOS: the same in any letter case.
+bool dos_same_name(std::string_view a, std::string_view b);
 
 // mode as for fopen: "r", "w", "a" open in text mode; with 'b' in binary mode.
 // Only a regular file opens, and the open never waits: a folder is refused
