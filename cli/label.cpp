@@ -12,7 +12,6 @@
 #include "runs/roles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

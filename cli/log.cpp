@@ -8,7 +8,6 @@
 #include "register/register_log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
