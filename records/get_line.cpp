@@ -15,11 +15,16 @@ std::size_t next_stop(const LINE_READER &reader, std::size_t from) {
 // The next block of the file's text; false at its end.
 bool next_block(LINE_READER &reader) {
     std::size_t size = reader.ended ? 0 : dos_read(*reader.file, reader.block, LINE_BLOCK);
-    std::size_t text = dos_text_length(reader.block, size);
+    // The first byte that ends the text (26) or reads as its end (0xFF), in
+    // one look at the block.
+    std::size_t end = first_end(reinterpret_cast<const unsigned char *>(reader.block), size);
+    std::size_t text = end < size && (unsigned char)reader.block[end] == 0xFF
+                           ? end + dos_text_length(reader.block + end, size - end)
+                           : end;
     reader.ended = reader.ended || text < size;
     reader.at = 0;
     reader.end = text;
-    reader.stop = next_stop(reader, 0);
+    reader.stop = end;
     return text > 0;
 }
 
@@ -29,7 +34,7 @@ void restart_lines(LINE_READER &reader, DOS_READ &source) {
     reader.file = &source;
     reader.ended = false;
     reader.at = reader.end = reader.stop = 0;
-    reader.plain = nullptr;
+    plain_lines(reader, nullptr);
 }
 
 int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
@@ -66,18 +71,34 @@ int8u next_line(LINE_READER &reader, LINE_VIEW &line) {
     }
 }
 
+void plain_lines(LINE_READER &reader, const unsigned char *plain) {
+    reader.plain = plain;
+    reader.plain_bits = PLAIN_BITS{};
+    if (!plain) return;
+    for (int c = 0; c < 256; ++c) {
+        const unsigned char bit = (unsigned char)(1u << (c & 7));
+        if (plain[c] & PLAIN_FIRST) reader.plain_bits.first[c >> 3] |= bit;
+        if (plain[c] & PLAIN_BEFORE) reader.plain_bits.before[c >> 3] |= bit;
+        if (plain[c] & PLAIN_AFTER) reader.plain_bits.after[c >> 3] |= bit;
+    }
+}
+
 std::size_t skip_plain_lines(LINE_READER &reader) {
     if (!reader.plain) return 0;
     const unsigned char *plain = reader.plain;
     const unsigned char *block = reinterpret_cast<const unsigned char *>(reader.block);
+    auto is_plain = [&](std::size_t at) {
+        unsigned char first = plain[block[at]];
+        return (first & PLAIN_FIRST) ||
+               ((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER));
+    };
     std::size_t taken = 0, at = reader.at;
     // Only lines that end before the block's first byte 0xFF: the line it
-    // ends, and one that goes on past the block, are next_line's.
-    while (at + 1 < reader.stop) {
-        unsigned char first = plain[block[at]];
-        if (!(first & PLAIN_FIRST) &&
-            !((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER)))
-            break;
+    // ends, and one that goes on past the block, are next_line's. Most are
+    // counted many at once; the block's last bytes one line at a time.
+    if (at + 1 < reader.stop && is_plain(at))
+        taken = count_plain_feeds(block, at, reader.stop, reader.plain_bits);
+    while (at + 1 < reader.stop && is_plain(at)) {
         const void *feed = std::memchr(block + at, 10, reader.stop - at);
         if (!feed) break;
         at = std::size_t(static_cast<const unsigned char *>(feed) - block) + 1;

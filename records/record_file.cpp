@@ -206,7 +206,7 @@ RECORD_READ read_lines(LINE_READER &lines, const RECORD_KIND &kind, void *record
     reader.report = &report;
     const LOWER_CASE lower;
     const FIRST_TOKEN first(kind, lower);
-    lines.plain = first.plain;
+    plain_lines(lines, first.plain);
     LINE_VIEW line;
     for (;;) {
         // Once no more refused lines are kept, those that begin with a plain

@@ -25,7 +25,7 @@
 # runs by itself, another install), waits for it up to five minutes before
 # giving up.
 set -euo pipefail
-packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev libsqlite3-dev libpq-dev
+packages=(g++ make cmake pkg-config libncurses-dev libcups2-dev libxxhash-dev libhwy-dev libsqlite3-dev libpq-dev
     libcairo2-dev libzint-dev)
 case "${1:-}" in
 "") ;;

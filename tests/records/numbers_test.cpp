@@ -125,7 +125,7 @@ TEST_F(GetLine, LinesOfEveryLengthAcrossPiecesAndTheBlockEnd) {
         unsigned char plain[256];
         std::memset(plain, PLAIN_FIRST, sizeof plain);
         plain['y'] = 0;
-        if (skipping) reader->plain = plain;
+        if (skipping) plain_lines(*reader, plain);
         char line[LINE_KEPT + 1];
         std::size_t n = 0;
         while (n < written.size()) {
