@@ -27,8 +27,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // from its halves of 16 (a lookup whose index has its top bit set finds
 // nothing), and in that byte the bit c & 7. (Vectors are no struct's members:
 // some units' vectors have no size known when compiled.)
-template <class D, class V>
-HWY_INLINE auto in_set(D d, V low, V high, V index, V bit) {
+template <class D, class V> HWY_INLINE auto in_set(D d, V low, V high, V index, V bit) {
     const auto byte =
         hn::Or(hn::TableLookupBytesOr0(low, hn::SaturatedAdd(index, hn::Set(d, 0x70))),
                hn::TableLookupBytesOr0(high, hn::Sub(index, hn::Set(d, 16))));
@@ -77,8 +76,9 @@ std::size_t Count(const unsigned char *block, std::size_t &at, std::size_t stop,
             const auto two = hn::LoadU(d, block + i + 2);
             const auto two_bit = hn::TableLookupBytes(bit_of, hn::And(two, seven));
             const auto plain =
-                hn::Or(plain_first, hn::And(in_set(d, before_low, before_high, one_index, one_bit),
-                                            in_set(d, after_low, after_high, hn::ShiftRight<3>(two), two_bit)));
+                hn::Or(plain_first,
+                       hn::And(in_set(d, before_low, before_high, one_index, one_bit),
+                               in_set(d, after_low, after_high, hn::ShiftRight<3>(two), two_bit)));
             const auto ends = hn::AndNot(plain, feeds);
             if (!hn::AllFalse(d, ends)) {
                 const std::size_t end = hn::FindKnownFirstTrue(d, ends);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 
 bool plain_at(const unsigned char *block, std::size_t at, const unsigned char *plain) {
     unsigned char first = plain[block[at]];
-    return (first & PLAIN_FIRST) || ((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER));
+    return (first & PLAIN_FIRST) ||
+           ((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER));
 }
 
 // The lines taken a byte at a time, as a block is read without vectors.
@@ -56,6 +58,8 @@ TEST(LineScan, TheBaselineIsAmongTheUnitsThisProcessorHas) {
 TEST(LineScan, EachUnitCountsThePlainLinesAsTheBytesDo) {
     std::mt19937 random(30);
     const unsigned char alphabet[] = {10, 10, 'a', 'b', 'k', ' ', 0, 13, 0x80, 0x9A, 0xF7, 0xFE};
+    DOS_READ none;
+    auto reader = std::make_unique<LINE_READER>(none); // its tables, as a record's read sets them
     for (const LINE_SCAN_UNIT *unit : units_here()) {
         SCOPED_TRACE(unit->name);
         for (int round = 0; round < 3000; ++round) {
@@ -63,12 +67,8 @@ TEST(LineScan, EachUnitCountsThePlainLinesAsTheBytesDo) {
             for (unsigned char &p : plain)
                 p = (unsigned char)(random() % 8);
             if (round % 3 == 0) plain['a'] = PLAIN_FIRST; // mostly plain lines
-            PLAIN_BITS bits;
-            for (int c = 0; c < 256; ++c)
-                for (int k = 0; k < 3; ++k)
-                    if (plain[c] & (1 << k))
-                        (k == 0 ? bits.first : k == 1 ? bits.before : bits.after)[c >> 3] |=
-                            (unsigned char)(1u << (c & 7));
+            plain_lines(*reader, plain);
+            const PLAIN_BITS &bits = reader->plain_bits;
             std::size_t size = round < 2980 ? random() % 700 : LINE_BLOCK;
             std::size_t feeds_in = 1 + random() % 300; // one feed in about this many
             std::vector<unsigned char> block(size + 2);
@@ -105,7 +105,8 @@ TEST(LineScan, EachUnitFindsTheFirstEndOfText) {
             if (size && round % 4) {
                 expected = random() % size;
                 bytes[expected] = round % 2 ? 26 : 0xFF;
-                if (expected + 1 < size) bytes[expected + 1 + random() % (size - expected - 1)] = 26;
+                if (expected + 1 < size)
+                    bytes[expected + 1 + random() % (size - expected - 1)] = 26;
             }
             bytes[size] = 26; // past the end: not looked at
             ASSERT_EQ(unit->first_end(bytes.data(), size), expected) << "round " << round;
