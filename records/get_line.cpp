@@ -80,6 +80,7 @@ void plain_lines(LINE_READER &reader, const unsigned char *plain) {
         if (plain[c] & PLAIN_FIRST) reader.plain_bits.first[c >> 3] |= bit;
         if (plain[c] & PLAIN_BEFORE) reader.plain_bits.before[c >> 3] |= bit;
         if (plain[c] & PLAIN_AFTER) reader.plain_bits.after[c >> 3] |= bit;
+        if (plain[c] & PLAIN_SEPARATOR) reader.plain_bits.separator[c >> 3] |= bit;
     }
 }
 
@@ -87,11 +88,7 @@ std::size_t skip_plain_lines(LINE_READER &reader) {
     if (!reader.plain) return 0;
     const unsigned char *plain = reader.plain;
     const unsigned char *block = reinterpret_cast<const unsigned char *>(reader.block);
-    auto is_plain = [&](std::size_t at) {
-        unsigned char first = plain[block[at]];
-        return (first & PLAIN_FIRST) ||
-               ((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER));
-    };
+    auto is_plain = [&](std::size_t at) { return plain_line(plain, block[at], block[at + 1]); };
     std::size_t taken = 0, at = reader.at;
     // Only lines that end before the block's first byte 0xFF: the line it
     // ends, and one that goes on past the block, are next_line's. Most are

@@ -52,7 +52,9 @@ std::size_t Count(const unsigned char *block, std::size_t &at, std::size_t stop,
             ++taken;
             at = i + 1;
             const unsigned char one = block[i + 1], two = block[i + 2];
-            if (!in(bits.first, one) && !(in(bits.before, one) && in(bits.after, two))) break;
+            if (!in(bits.first, one) && !(in(bits.before, one) && in(bits.after, two)) &&
+                !(in(bits.separator, one) && in(bits.first, two)))
+                break;
         }
         return taken;
     }
@@ -63,6 +65,8 @@ std::size_t Count(const unsigned char *block, std::size_t &at, std::size_t stop,
                before_high = hn::LoadDup128(d, bits.before + 16);
     const auto after_low = hn::LoadDup128(d, bits.after),
                after_high = hn::LoadDup128(d, bits.after + 16);
+    const auto separator_low = hn::LoadDup128(d, bits.separator),
+               separator_high = hn::LoadDup128(d, bits.separator + 16);
     // Lane j: a feed at i + j, the first two bytes of the line after it.
     // Most lines are plain by their first byte alone: the second is looked
     // at only in a vector where one is not.
@@ -74,11 +78,14 @@ std::size_t Count(const unsigned char *block, std::size_t &at, std::size_t stop,
         const auto plain_first = in_set(d, first_low, first_high, one_index, one_bit);
         if (!hn::AllFalse(d, hn::AndNot(plain_first, feeds))) {
             const auto two = hn::LoadU(d, block + i + 2);
+            const auto two_index = hn::ShiftRight<3>(two);
             const auto two_bit = hn::TableLookupBytes(bit_of, hn::And(two, seven));
             const auto plain =
                 hn::Or(plain_first,
-                       hn::And(in_set(d, before_low, before_high, one_index, one_bit),
-                               in_set(d, after_low, after_high, hn::ShiftRight<3>(two), two_bit)));
+                       hn::Or(hn::And(in_set(d, before_low, before_high, one_index, one_bit),
+                                      in_set(d, after_low, after_high, two_index, two_bit)),
+                              hn::And(in_set(d, separator_low, separator_high, one_index, one_bit),
+                                      in_set(d, first_low, first_high, two_index, two_bit))));
             const auto ends = hn::AndNot(plain, feeds);
             if (!hn::AllFalse(d, ends)) {
                 const std::size_t end = hn::FindKnownFirstTrue(d, ends);

@@ -13,12 +13,20 @@ const std::size_t LINE_BLOCK = 131072;
 const std::size_t LINE_KEPT = 255; // the most of a line that is kept
 
 // What makes a line plain, for skip_plain_lines: its first byte is
-// PLAIN_FIRST, or PLAIN_BEFORE and its second byte PLAIN_AFTER.
-const unsigned char PLAIN_FIRST = 1, PLAIN_BEFORE = 2, PLAIN_AFTER = 4;
-// The same as three sets of 256 bits, bit c of a set for byte c: the form
-// in which many lines are looked at together.
+// PLAIN_FIRST, or PLAIN_BEFORE and its second byte PLAIN_AFTER, or
+// PLAIN_SEPARATOR and its second byte PLAIN_FIRST.
+const unsigned char PLAIN_FIRST = 1, PLAIN_BEFORE = 2, PLAIN_AFTER = 4, PLAIN_SEPARATOR = 8;
+// Whether the line that begins with the bytes first and second is plain by
+// plain (PLAIN_... of each byte).
+inline bool plain_line(const unsigned char *plain, unsigned char first, unsigned char second) {
+    const unsigned char one = plain[first], two = plain[second];
+    return (one & PLAIN_FIRST) || ((one & PLAIN_BEFORE) && (two & PLAIN_AFTER)) ||
+           ((one & PLAIN_SEPARATOR) && (two & PLAIN_FIRST));
+}
+// The same as four sets of 256 bits, bit c of a set for byte c: the form in
+// which many lines are looked at together.
 struct PLAIN_BITS {
-    alignas(16) unsigned char first[32] = {}, before[32] = {}, after[32] = {};
+    alignas(16) unsigned char first[32] = {}, before[32] = {}, after[32] = {}, separator[32] = {};
 };
 
 struct LINE_READER {

@@ -150,7 +150,8 @@ namespace {
 // keywords in either letter case. A line is refused as it stands when it
 // begins with a plain byte, none of those nor a carriage return, a NUL or a
 // line's end; or with a byte that begins a keyword and then one that is no
-// keyword's second (nor a carriage return), when every keyword has two.
+// keyword's second (nor a carriage return), when every keyword has two; or
+// with a separator and then a plain byte.
 struct FIRST_TOKEN {
     bool separator[256] = {};
     bool starts_key[256] = {};
@@ -173,6 +174,7 @@ struct FIRST_TOKEN {
             if (!separator[c] && !starts_key[c] && !ends) plain[c] |= PLAIN_FIRST;
             if (!separator[c] && starts_key[c] && two_letters) plain[c] |= PLAIN_BEFORE;
             if (!second_key[c] && c != '\r' && c != 0xFF) plain[c] |= PLAIN_AFTER;
+            if (separator[c]) plain[c] |= PLAIN_SEPARATOR;
         }
     }
 };

@@ -13,9 +13,7 @@
 namespace {
 
 bool plain_at(const unsigned char *block, std::size_t at, const unsigned char *plain) {
-    unsigned char first = plain[block[at]];
-    return (first & PLAIN_FIRST) ||
-           ((first & PLAIN_BEFORE) && (plain[block[at + 1]] & PLAIN_AFTER));
+    return plain_line(plain, block[at], block[at + 1]);
 }
 
 // The lines taken a byte at a time, as a block is read without vectors.
@@ -65,7 +63,7 @@ TEST(LineScan, EachUnitCountsThePlainLinesAsTheBytesDo) {
         for (int round = 0; round < 3000; ++round) {
             unsigned char plain[256];
             for (unsigned char &p : plain)
-                p = (unsigned char)(random() % 8);
+                p = (unsigned char)(random() % 16);
             if (round % 3 == 0) plain['a'] = PLAIN_FIRST; // mostly plain lines
             plain_lines(*reader, plain);
             const PLAIN_BITS &bits = reader->plain_bits;

@@ -121,6 +121,8 @@ TEST_F(RecordReport, ADamagedRecordIsReadAsLineByLine) {
         add("\talarm_time=20\r\n", "\talarm_time=20"); // outside the block
         add(std::string(300, 'q') + "\r\n", q79.c_str());
         add("#comment\r\n", "#comment");
+        add("\tzz junk\r\n", "\tzz junk");
+        add("=\r\n", nullptr);
     };
     while (text.size() + 400 < LINE_BLOCK)
         damaged_lines();
