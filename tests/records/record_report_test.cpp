@@ -165,25 +165,30 @@ TEST_F(RecordReport, ADamagedRecordIsReadAsLineByLine) {
     }
 }
 
-// A byte 0xFF in the middle of a block ends the record there, also while
-// plain lines are only being counted: the lines after it are neither counted
-// nor read, the line it ends is not taken.
-TEST_F(RecordReport, AByte0xFFAmongCountedLinesEndsTheRecord) {
-    std::string text = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
-    for (int i = 0; i < 300; ++i)
-        text += "junk line\n";
-    text += "zz\xFF";
-    for (int i = 0; i < 300; ++i)
-        text += "junk line\n";
-    text += dos("begin edit\n\tfrequency=152.0000\nend edit;\n");
-    put("data/stopped.dat", text);
+// A byte 0xFF or 26 in the middle of a block ends the record there, also
+// while plain lines are only being counted: the lines after it are neither
+// counted nor read, the line it ends is not taken.
+TEST_F(RecordReport, AByte0xFFOr26AmongCountedLinesEndsTheRecord) {
+    // Either byte, at places around the vectors the lines are counted in.
+    for (char end : {'\xFF', '\x1A'})
+        for (int junk = 300; junk < 340; junk += 3) {
+            std::string text = dos("begin edit\n\tfrequency=151.1234\nend edit;\n");
+            for (int i = 0; i < junk; ++i)
+                text += "junk line\n";
+            text += std::string("zz") + end;
+            for (int i = 0; i < 300; ++i)
+                text += "junk line\n";
+            text += dos("begin edit\n\tfrequency=152.0000\nend edit;\n");
+            put("data/stopped.dat", text);
 
-    RECORD_READ read = read_pager_record(record, "stopped");
-    EXPECT_EQ(read.file, RECORD_OPENED);
-    EXPECT_EQ(read.keys, 1u);
-    EXPECT_STREQ(record.frequency, "151.1234");
-    EXPECT_EQ(read.refusals, 300u);
-    EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
+            RECORD_READ read = read_pager_record(record, "stopped");
+            SCOPED_TRACE(testing::Message() << int(end & 0xFF) << " after " << junk);
+            EXPECT_EQ(read.file, RECORD_OPENED);
+            EXPECT_EQ(read.keys, 1u);
+            EXPECT_STREQ(record.frequency, "151.1234");
+            EXPECT_EQ(read.refusals, int32u(junk));
+            EXPECT_EQ(read.refused.size(), REFUSED_LINES_KEPT);
+        }
 }
 
 TEST_F(RecordReport, SaveTellsWhetherTheRecordAndItsBackupAreOnDisk) {
