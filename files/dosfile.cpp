@@ -631,6 +631,12 @@ long long dos_modified(const char *path) {
     return (long long)st.st_mtim.tv_sec;
 }
 
+long long dos_file_size(const char *path) {
+    struct stat st;
+    if (stat(dos_host_path(path).c_str(), &st) != 0) return -1;
+    return (long long)st.st_size;
+}
+
 std::string host_folder_of(const std::string &path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";

@@ -70,6 +70,8 @@ std::vector<std::string> dos_folder_names(const char *folder);
 // When the DOS path's file last changed, in seconds since 1970; -1 when
 // there is none.
 long long dos_modified(const char *path);
+// How many bytes the DOS path's file holds; -1 when there is none.
+long long dos_file_size(const char *path);
 
 // The host path of a DOS path ('\' or '/' between names, relative to the
 // current directory): each name that exists is taken with its real letter

@@ -16,6 +16,12 @@ extern char file_name[120];
 // security code. A save under the name last read or saved never writes over
 // the file when another program changed it meanwhile.
 void read_pager(const char *name);
+// Starts reading record NAME on a thread of its own when its file is large
+// (a damaged one, say), so that it is read while the start reads setup.dat;
+// the next read_pager of NAME takes what that read found. Nothing for a
+// record of normal size, which is read sooner than a thread is started, nor
+// while another read ahead is not taken yet: false then.
+bool read_pager_ahead(const char *name);
 // True when the record is safely on disk under its name.
 bool write_pager(const char *name);
 

@@ -12,7 +12,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 char file_name[120];
 
@@ -191,8 +195,61 @@ const RECORD_SAVE &last_pager_save() {
     return form_save;
 }
 
+namespace {
+
+// A record read ahead on a thread of its own, until read_pager takes it.
+struct READ_AHEAD {
+    std::string name;
+    PAGER_INFO info;
+    RECORD_READ read;
+    bool done = false; // the read ended (not with a lack of memory)
+    std::thread thread;
+    ~READ_AHEAD() {
+        if (thread.joinable()) thread.join();
+    }
+};
+std::unique_ptr<READ_AHEAD> read_ahead;
+
+// Below this a record is read sooner than a thread is started for it.
+const long long READ_AHEAD_BYTES = 1 << 20;
+
+} // namespace
+
+bool read_pager_ahead(const char *name) {
+    if (read_ahead || dos_file_size(pager_record_file(name).c_str()) < READ_AHEAD_BYTES)
+        return false;
+    auto ahead = std::make_unique<READ_AHEAD>();
+    ahead->name = name;
+    READ_AHEAD *reading = ahead.get();
+    try {
+        ahead->thread = std::thread([reading] {
+            try {
+                reading->read = read_pager_record(reading->info, reading->name.c_str());
+                reading->done = true;
+            } catch (const std::bad_alloc &) {
+                // read_pager reads it again, and meets the lack itself.
+            }
+        });
+    } catch (const std::system_error &) {
+        return false; // no thread to be had: read_pager reads it
+    }
+    read_ahead = std::move(ahead);
+    return true;
+}
+
 void read_pager(const char *name) {
-    RECORD_READ read = read_pager_record(pager_info, name);
+    RECORD_READ read;
+    bool taken = false;
+    if (read_ahead) {
+        read_ahead->thread.join();
+        if (read_ahead->done && read_ahead->name == name) {
+            pager_info = read_ahead->info;
+            read = std::move(read_ahead->read);
+            taken = true;
+        }
+        read_ahead.reset();
+    }
+    if (!taken) read = read_pager_record(pager_info, name);
     sound_read(read);
     // A record that is not there yet is made by the operator at the form: it
     // is theirs, so it can be edited and programmed. One that is there keeps

@@ -90,6 +90,7 @@ int pager_main() {
     clrscr();
     REASON_TO_EXIT = 0;
     std::memset(&pager_info, 0, sizeof pager_info);
+    read_pager_ahead("default");
     read_printer();
     std::strcpy(file_name, "default");
     read_pager(file_name);

@@ -297,3 +297,45 @@ TEST_F(PagerFile, FilesMadeOnDosAreFoundAndKeptUnderTheirNames) {
 }
 
 } // namespace
+
+// A large record read ahead on a thread of its own, while another record is
+// read, is the record read_pager reads by itself: the same fields and tones,
+// and the stamp that guards its save. A read ahead of another name is left.
+TEST_F(PagerFile, ALargeRecordReadAheadIsTheOneReadPagerReads) {
+    std::string junk;
+    while (junk.size() < (3u << 19))
+        junk += "junk line of a damaged record\r\n";
+    const std::string big =
+        junk + dos("begin edit\n\tfrequency=151.1234\n\talarm_time=20\nend edit;\n") + junk;
+    put("data/big.dat", big);
+    put("data/small.dat", dos("begin edit\n\tfrequency=152.0000\nend edit;\n"));
+    headless_clear_tones();
+    read_pager("big");
+    const PAGER_INFO alone = pager_info;
+    const size_t alone_tones = tones();
+    ASSERT_STREQ(alone.frequency, "151.1234");
+
+    std::memset(&pager_info, 0, sizeof pager_info);
+    headless_clear_tones();
+    ASSERT_TRUE(read_pager_ahead("big"));
+    EXPECT_FALSE(read_pager_ahead("small")); // one at a time, and only a large one
+    PAGER_INFO meanwhile;
+    read_pager_record(meanwhile, "small"); // as the start reads setup.dat meanwhile
+    read_pager("big");
+    EXPECT_EQ(std::memcmp(&pager_info, &alone, sizeof alone), 0);
+    EXPECT_EQ(tones(), alone_tones);
+    EXPECT_TRUE(write_pager("big")); // the stamp is the file's as it is
+
+    put("data/big.dat", big);
+    ASSERT_TRUE(read_pager_ahead("big"));
+    read_pager("big");
+    put("data/big.dat", junk + "changed by another program\r\n");
+    std::strcpy(pager_info.frequency, "153.0000");
+    EXPECT_FALSE(write_pager("big")); // the read's stamp, not the file's now
+    EXPECT_TRUE(last_pager_save().changed);
+
+    ASSERT_TRUE(read_pager_ahead("big"));
+    read_pager("small");
+    EXPECT_STREQ(pager_info.frequency, "152.0000");
+    EXPECT_FALSE(read_pager_ahead("small"));
+}
