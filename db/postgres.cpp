@@ -216,15 +216,27 @@ bool postgres_lost(const POSTGRES_DB *db) {
     return pq.PQstatus(db->connection) == CONNECTION_BAD;
 }
 
-DB_RESULT postgres_run(POSTGRES_DB *db, const std::string &sql, const std::vector<DB_VALUE> &params,
-                       DB_EACH each, void *caller) {
+namespace {
+
+// Why a statement or a script cannot go to the server now: one while the
+// rows of a query are still being read, or the connection lost; DB_OK to
+// go on.
+DB_RESULT not_now(POSTGRES_DB *db, const char *what) {
     if (db->streaming)
         return DB_RESULT{DB_FAILED,
-                         db->shown + ": a statement was run while the rows of a query were "
-                                     "still being read",
+                         db->shown + ": a " + what +
+                             " was run while the rows of a query were still being read",
                          {},
                          0};
-    if (pq.PQstatus(db->connection) == CONNECTION_BAD) return gone(db);
+    if (postgres_lost(db)) return gone(db);
+    return DB_RESULT{};
+}
+
+} // namespace
+
+DB_RESULT postgres_run(POSTGRES_DB *db, const std::string &sql, const std::vector<DB_VALUE> &params,
+                       DB_EACH each, void *caller) {
+    if (DB_RESULT refused = not_now(db, "statement"); refused.status != DB_OK) return refused;
     if (each) return stream(db, sql, params, each, caller);
     PARAMETERS p = parameters(params);
     PGresult *res = pq.PQexecParams(db->connection, sql.c_str(), (int)params.size(), nullptr,
@@ -246,13 +258,7 @@ DB_RESULT postgres_run(POSTGRES_DB *db, const std::string &sql, const std::vecto
 }
 
 DB_RESULT postgres_script(POSTGRES_DB *db, const std::string &sql) {
-    if (db->streaming)
-        return DB_RESULT{DB_FAILED,
-                         db->shown + ": a script was run while the rows of a query were "
-                                     "still being read",
-                         {},
-                         0};
-    if (pq.PQstatus(db->connection) == CONNECTION_BAD) return gone(db);
+    if (DB_RESULT refused = not_now(db, "script"); refused.status != DB_OK) return refused;
     PGresult *res = pq.PQexec(db->connection, sql.c_str());
     ExecStatusType status = res ? pq.PQresultStatus(res) : PGRES_FATAL_ERROR;
     DB_RESULT result;

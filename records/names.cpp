@@ -102,15 +102,7 @@ RECORD_READ read_names(RECORD_NAMES &names, const char *name, std::string *why) 
     names = RECORD_NAMES{};
     NAMES_READING reading{&names, 0, {}, ""};
     RECORD_READ read = read_record(names_path(name).c_str(), NAMES_RECORD, &reading, NAME_FILES);
-    if (why) {
-        why->clear();
-        if (read.file == RECORD_UNREADABLE)
-            *why = std::strerror(read.error);
-        else if (read.file == RECORD_OPENED && !read.refused.empty())
-            *why = "line " + std::to_string(read.refused[0].number) + " not taken";
-        else if (read.file == RECORD_OPENED && !reading.fault.empty())
-            *why = reading.fault;
-    }
+    if (why) *why = read_fault(read, reading.fault);
     return read;
 }
 

@@ -306,6 +306,14 @@ RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
     return report;
 }
 
+std::string read_fault(const RECORD_READ &read, const std::string &stored) {
+    if (read.file == RECORD_UNREADABLE) return std::strerror(read.error ? read.error : EIO);
+    if (read.file != RECORD_OPENED) return "";
+    if (!read.refused.empty())
+        return "line " + std::to_string(read.refused[0].number) + " not taken";
+    return stored;
+}
+
 void store_field(void *record, const FIELD *field, const char *value) {
     copy_fixed(static_cast<char *>(record) + field->offset, field->width, value, field->pad,
                FIXED_NUL_FILL);

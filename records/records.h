@@ -146,6 +146,11 @@ struct RECORD_KIND {
 // (those its stamp is of) go there too.
 RECORD_READ read_record(const char *file, const RECORD_KIND &kind, void *record,
                         const RECORD_FILES &files = DAT_FILES, std::string *bytes = nullptr);
+// Why a file that read_record read was not taken whole, for a message: the
+// reason it could not be read, its first line refused ("line 7 not taken"),
+// else stored, the first fault its store action found; "" for none (a
+// missing file is none).
+std::string read_fault(const RECORD_READ &read, const std::string &stored);
 
 // A fixed text field of a record: the key's action that fills it (0 for the
 // parts of an indexed entry), where it lies, its width with the terminator,

@@ -228,15 +228,8 @@ bool read_list(std::vector<LIST_PAGER> &pagers, const char *name, std::string &w
     LIST_READING reading{&pagers, ""};
     RECORD_READ read =
         read_record((std::string("data\\") + name).c_str(), LIST_RECORD, &reading, LIST_FILES);
-    if (read.file != RECORD_OPENED)
-        why = std::strerror(read.error ? read.error : EIO);
-    else if (!read.refused.empty())
-        why = "line " + std::to_string(read.refused[0].number) + " not taken";
-    else if (!reading.fault.empty())
-        why = reading.fault;
-    else if (!read.block_end)
-        why = "it ends before the end of its list";
-    else
-        return true;
-    return false;
+    why = read.file == RECORD_OPENED ? read_fault(read, reading.fault)
+                                     : std::strerror(read.error ? read.error : EIO);
+    if (why.empty() && !read.block_end) why = "it ends before the end of its list";
+    return why.empty();
 }

@@ -2,7 +2,6 @@
 #include "register/log_import.h"
 #include "runs/run_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -92,14 +91,8 @@ RECORD_READ read_roles(ROLES_INFO &roles, const char *name, std::string *why) {
     ROLES_READING reading{&roles, 0, ""};
     RECORD_READ read = read_record(roles_path(name).c_str(), ROLES_RECORD, &reading, ROLE_FILES);
     if (why) {
-        why->clear();
-        if (read.file == RECORD_UNREADABLE)
-            *why = std::strerror(read.error);
-        else if (read.file == RECORD_OPENED && !read.refused.empty())
-            *why = "line " + std::to_string(read.refused[0].number) + " not taken";
-        else if (read.file == RECORD_OPENED && !reading.fault.empty())
-            *why = reading.fault;
-        else if (read.file == RECORD_OPENED && !reading.line)
+        *why = read_fault(read, reading.fault);
+        if (why->empty() && read.file == RECORD_OPENED && !reading.line)
             *why = "it holds no individual key";
     }
     return read;

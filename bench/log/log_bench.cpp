@@ -126,12 +126,11 @@ long write_log(const std::string &path, long lines, long n) {
     for (int c = 0; c < 2; ++c)
         std::strcpy(config.capcode_info[c].capcode_on, "\xFB");
     unsigned char image[128] = {};
-    LOG_ENTRY entry;
-    entry.operation = "run";
-    entry.record = "fleet";
-    entry.verified = VERIFY_PASSED;
-    entry.image = image;
-    entry.config = &config;
+    LOG_ENTRY entry{.operation = "run",
+                    .record = "fleet",
+                    .verified = VERIFY_PASSED,
+                    .image = image,
+                    .config = &config};
     char serial[16], time[32];
     entry.serial = serial;
     for (long i = 0; i < lines; ++i) {

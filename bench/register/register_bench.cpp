@@ -96,12 +96,11 @@ bool write_log(const fs::path &path, long lines) {
     std::fputs(csv_line(header).c_str(), f);
     PAGER_INFO config = fleet_config();
     unsigned char image[128] = {};
-    LOG_ENTRY entry;
-    entry.operation = "program";
-    entry.record = "fleet";
-    entry.verified = VERIFY_PASSED;
-    entry.image = image;
-    entry.config = &config;
+    LOG_ENTRY entry{.operation = "program",
+                    .record = "fleet",
+                    .verified = VERIFY_PASSED,
+                    .image = image,
+                    .config = &config};
     char serial[16], time[32];
     entry.serial = serial;
     for (long i = 0; i < lines; ++i) {
@@ -251,12 +250,11 @@ void measure(const fs::path &folder, const std::string &target, DATABASE *filled
             f.why = "pager " + serial + " not reserved: " + r.why;
             return;
         }
-        LOG_ENTRY entry;
-        entry.operation = "program";
-        entry.record = "fleet";
-        entry.verified = VERIFY_PASSED;
-        entry.image = image;
-        entry.config = &config;
+        LOG_ENTRY entry{.operation = "program",
+                        .record = "fleet",
+                        .verified = VERIFY_PASSED,
+                        .image = image,
+                        .config = &config};
         entry.serial = serial.c_str();
         RECORDED recorded = programming_ended(r, PROGRAMMED, true, entry);
         auto t3 = Clock::now();

@@ -10,12 +10,34 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+// The operator's answers to a run, one line a read; before each is given,
+// `before` learns its number (from 0), so a test can change the programmer
+// then.
+struct ANSWERS {
+    std::vector<std::string> lines;
+    std::function<void(std::size_t)> before;
+    std::size_t next = 0;
+
+    static ssize_t read(void *cookie, char *buffer, size_t size) {
+        ANSWERS &a = *static_cast<ANSWERS *>(cookie);
+        if (a.next >= a.lines.size()) return 0;
+        if (a.before) a.before(a.next);
+        std::string line = a.lines[a.next++] + "\n";
+        std::size_t n = std::min(size, line.size());
+        std::memcpy(buffer, line.data(), n);
+        return ssize_t(n);
+    }
+    FILE *stream() { return fopencookie(this, "r", {ANSWERS::read, nullptr, nullptr, nullptr}); }
+};
 
 class CommandLine : public LinkTest, protected WORK_FOLDER {
   protected:

@@ -153,6 +153,23 @@ class Lists : public Records {
             make(m);
     }
 
+    // The shop's pagers and one of a record whose name is 40 letters long,
+    // with all six capcodes its own: that record's name.
+    std::string make_pagers_and_a_long_one() {
+        make_pagers();
+        std::string longest(40, 'w');
+        put("data/" + longest + ".dat", get("data/fleet.dat"));
+        make({longest.c_str(),
+              "000300",
+              {"1500000", "1500008", "1500016", "1500024", "1500032", "1500040"},
+              6,
+              -1,
+              VERIFY_PASSED,
+              false,
+              "2027-01-05T12:00:00+01:00"});
+        return longest;
+    }
+
     // Each condition of the delivery list narrows it, a run's pagers come
     // in the order of their places, serials compare as numbers whatever
     // their leading zeros, and a date is a whole day.
@@ -388,17 +405,7 @@ TEST_F(Lists, PagersTakesOneRecordAndARangeInOrder) {
 // however long the record's name and however many capcodes, a cut cell
 // ending in '~'; --wide has every column, --csv the CSV.
 TEST_F(Lists, PagersTableFitsEightyColumns) {
-    make_pagers();
-    std::string longest(40, 'w');
-    put("data/" + longest + ".dat", get("data/fleet.dat"));
-    make({longest.c_str(),
-          "000300",
-          {"1500000", "1500008", "1500016", "1500024", "1500032", "1500040"},
-          6,
-          -1,
-          VERIFY_PASSED,
-          false,
-          "2027-01-05T12:00:00+01:00"});
+    const std::string longest = make_pagers_and_a_long_one();
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"pagers"}, {"pagers", "fleet"}, {"pagers", longest}}) {
         SCOPED_TRACE(args.back());
@@ -453,17 +460,7 @@ TEST_F(Lists, PagersOfARecordThatIsNotThere) {
 // to the minute, the capcodes folded (the one asked for first) and long
 // cells cut; --wide is the whole table; the CSV is the log's.
 TEST_F(Lists, LogTableFitsEightyColumns) {
-    make_pagers();
-    std::string longest(40, 'w');
-    put("data/" + longest + ".dat", get("data/fleet.dat"));
-    make({longest.c_str(),
-          "000300",
-          {"1500000", "1500008", "1500016", "1500024", "1500032", "1500040"},
-          6,
-          -1,
-          VERIFY_PASSED,
-          false,
-          "2027-01-05T12:00:00+01:00"});
+    const std::string longest = make_pagers_and_a_long_one();
     pager().faults.silent = true;
     ASSERT_EQ(run({"program", longest}), 1) << err;
     pager().faults = {};

@@ -88,7 +88,9 @@ std::size_t lines_in(const std::string &path) {
     return std::size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
-class SharedRegister : public ::testing::TestWithParam<DB_KIND>, protected WORK_FOLDER {
+// A test in a folder of its own as bench0, the register closed and its
+// settings as they were at the end.
+class BenchTest : public ::testing::Test, protected WORK_FOLDER {
   protected:
     void SetUp() override {
         enter();
@@ -101,6 +103,10 @@ class SharedRegister : public ::testing::TestWithParam<DB_KIND>, protected WORK_
         db_set_busy_ms(DB_BUSY_MS);
         leave();
     }
+};
+
+class SharedRegister : public BenchTest, public ::testing::WithParamInterface<DB_KIND> {
+  protected:
     // The shared register as NORVAK_REGISTER names it: a file in the test's
     // folder, or a fresh database on the private server. False when the
     // server could not give one (the test has failed).
@@ -321,20 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SharedRegister, ::testing::Values(DB_SQLITE, DB_
                          kind_name);
 
 // The register's faults, each on the database it belongs to.
-class RegisterFaults : public ::testing::Test, protected WORK_FOLDER {
-  protected:
-    void SetUp() override {
-        enter();
-        setenv("NORVAK_BENCH", "bench0", 1);
-    }
-    void TearDown() override {
-        register_close();
-        unsetenv("NORVAK_REGISTER");
-        unsetenv("NORVAK_BENCH");
-        db_set_busy_ms(DB_BUSY_MS);
-        leave();
-    }
-};
+using RegisterFaults = BenchTest;
 
 // The server stops at once (as a machine that loses power) after a pager's
 // capcode was reserved and before its programming's end is recorded, and
